@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every Debian package Norvane needs to build, run and test.
+# Idempotent and quiet; run as root (or through sudo) on Debian 12.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config git clang libclang-rt-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6opengl6-dev
+  libgl-dev libglx-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  unixodbc unixodbc-dev tdsodbc freetds-bin odbc-postgresql
+  postgresql postgresql-client
+  sqlite3 libsqlite3-dev
+  libmdb3 libmdbsql3 mdbtools mdbtools-dev
+  libsodium-dev
+  libxlsxwriter-dev xlsx2csv
+  libqscintilla2-qt6-dev
+  python3
+  xvfb xauth imagemagick fonts-noto-cjk x11-utils
+  curl ca-certificates
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq >/dev/null
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi

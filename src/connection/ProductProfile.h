@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace nv {
+
+/// 0 (no profile) to 7, derived from a product name.
+using ProductCode = int;
+
+ProductCode ClassifyProduct(const QString &name);
+/// Sets the profile globals for codes 1 to 7; code 0 changes nothing.
+void ApplyProductProfile(const QString &name);
+
+/// The table the table view opens first for a product code ("" for 0).
+QString DefaultTableFor(ProductCode code);
+/// The dictionary's field table for a product code ("" for 0).
+QString FieldDocTableFor(ProductCode code);
+/// Whether the login shows the year list for a product code.
+bool ProductHasYears(ProductCode code);
+
+} // namespace nv

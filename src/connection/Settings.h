@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+namespace nv {
+
+/// The application folder: the folder of the executable, unless a test or
+/// tool has set another.
+QString AppFolder();
+void setAppFolder(const QString &folder);
+/// AppFolder() + "/Server.INI".
+QString SettingsPath();
+
+/// Value of key in section of Server.INI, cleaned: "//" comment rule, NUL
+/// removal, space trim, at most 254 code-page-936 bytes.
+QString ReadSetting(const QString &section, const QString &key, const QString &def);
+/// Stores value under key in section of Server.INI (read-only mark cleared
+/// before and set after; written to a temporary file and renamed over the
+/// old one). A failed write is not reported.
+void WriteSetting(const QString &section, const QString &key, const QString &value);
+/// Text with every character of the given code removed.
+QString StripChar(const QString &text, int code);
+
+/// The same reader and writer on any profile file (the notice file's twin reader).
+QString ReadProfileValue(const QString &file, const QString &section, const QString &key, const QString &def);
+/// Returns false when the file could not be written (the old file stays intact).
+bool WriteProfileValue(const QString &file, const QString &section, const QString &key, const QString &value);
+
+/// "Count" as a number: the leading number of the value rounded half to
+/// even, 0 when it does not begin with a number, 16-bit signed.
+int SettingCount(const QString &value);
+
+/// The stored form of the password: libsodium secret box with the user's
+/// key, as hexadecimal of nonce and ciphertext. Empty stays empty.
+QString ProtectPassword(const QString &password);
+/// The password from its stored form; a value that does not unprotect is
+/// taken unchanged as a plain password.
+QString UnprotectPassword(const QString &stored);
+/// The per-user key file (created with mode 0600 on first use); tests may point it elsewhere.
+QString KeyFilePath();
+void setKeyFilePath(const QString &path);
+
+} // namespace nv

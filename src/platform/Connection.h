@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <memory>
+
+namespace nv {
+
+enum class Backend { None, Sqlite, Odbc };
+
+/// A database connection opened from one of the program's connection
+/// strings (see ConnectionString.h for how a string becomes a backend).
+/// Every failing operation throws DbError with the driver's description.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    /// Opens with the given string, or with connectionString() when it is
+    /// empty. user/password/options are accepted for the callers' sake and
+    /// ignored: the string carries the credentials.
+    /// \throws DbError
+    void open(const QString &connectionString = {}, const QString &user = {}, const QString &password = {},
+              int options = -1);
+    void setConnectionString(const QString &s) { m_connectionString = s; }
+    const QString &connectionString() const { return m_connectionString; }
+
+    /// Runs a statement that returns no rows; returns the number of rows it changed (-1 when unknown).
+    /// \throws DbError
+    int execute(const QString &sql, int options = -1);
+
+    void close();
+    /// 1 while open, 0 when closed.
+    int state() const;
+
+    Backend backend() const { return m_backend; }
+    /// True for a database served from a read-only copy (an Access dictionary).
+    bool isReadOnly() const { return m_readOnly; }
+    /// Why the database is read-only, for the user.
+    const QString &readOnlyReason() const { return m_readOnlyReason; }
+
+    /// The Qt connection underneath (valid while open).
+    QSqlDatabase database() const;
+
+    /// Reopens a connection that the server dropped, with the same string.
+    /// \throws DbError
+    void reopen();
+
+private:
+    QString m_connectionString;
+    QString m_qtName;
+    Backend m_backend = Backend::None;
+    bool m_readOnly = false;
+    QString m_readOnlyReason;
+};
+
+} // namespace nv

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/Connection.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace nv {
+
+/// Attributes of a connection string, in order, names as written.
+using ConnectionAttributes = QList<QPair<QString, QString>>;
+
+/// Splits "a=b;c={d;e};..." into attributes (ODBC rules: braces, doubled '}';
+/// OLE DB rules: single or double quotes). Names keep their spelling.
+ConnectionAttributes parseConnectionString(const QString &s);
+/// Value of an attribute by name, compared without regard to case.
+QString attribute(const ConnectionAttributes &a, const QString &name);
+
+/// Escapes a value for an ODBC connection string: a value with ';', '{',
+/// '}', '=' or surrounding blanks is wrapped in braces with '}' doubled.
+QString odbcEscape(const QString &value);
+
+/// A server name as SQL Server users type it: host, host,port,
+/// host\instance, (local) and "." (this machine).
+struct ServerAddress {
+    QString host;
+    QString instance;
+    int port = 0;  // 0: not given
+};
+ServerAddress parseServerName(const QString &server);
+
+/// What one of the program's connection strings opens.
+struct ConnectionTarget {
+    Backend backend = Backend::None;
+    QString sqliteFile;   // Sqlite: the database file
+    bool accessFile = false;  // Sqlite: sqliteFile is an Access database to import read-only
+    QString odbcString;   // Odbc: the complete string for the driver manager (holds the password)
+    int loginTimeoutSeconds = 5;
+};
+
+/// Maps "Driver={SQL Server};...", "Provider=SQLOLEDB;..." and
+/// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source='F';..." (and any other
+/// ODBC string, passed on as it stands) to a backend.
+/// \throws DbError for a string that names nothing usable
+ConnectionTarget mapConnectionString(const QString &connectionString);
+
+/// Text of a connection string safe to show: every password value replaced.
+QString redactConnectionString(const QString &connectionString);
+
+} // namespace nv

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace nv {
+
+/// The one error type of the database-access layer: carries the driver's
+/// description text (and the ODBC SQLSTATE where the driver gives one).
+class DbError : public std::runtime_error {
+public:
+    explicit DbError(const QString &description, const QString &sqlState = {})
+        : std::runtime_error(description.toStdString()), m_description(description), m_sqlState(sqlState) {}
+
+    const QString &description() const { return m_description; }
+    const QString &sqlState() const { return m_sqlState; }
+
+private:
+    QString m_description;
+    QString m_sqlState;
+};
+
+} // namespace nv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Ui.h"
+
+#include <QDialog>
+#include <deque>
+#include <functional>
+#include <vector>
+
+namespace nv::test {
+
+/// Records every message box and answers it; answers modal dialogs through
+/// a handler. Installed for its lifetime.
+class TestSeam : public ui::Seam {
+public:
+    TestSeam();
+    ~TestSeam() override;
+
+    ui::Answer message(QWidget *parent, const ui::Message &m) override;
+    int execDialog(QDialog &dialog) override;
+
+    std::vector<ui::Message> messages;
+    /// Answers given in order; ui::Answer::Ok (or Yes for a yes/no box) when empty.
+    std::deque<ui::Answer> answers;
+    /// Called for each modal dialog, shown (non-modal) for the call; returns
+    /// the result code. Without a handler the dialog is rejected.
+    std::function<int(QDialog &)> onDialog;
+    /// Last message text, empty when none.
+    QString lastText() const { return messages.empty() ? QString() : messages.back().text; }
+
+private:
+    ui::Seam *m_previous;
+};
+
+} // namespace nv::test
