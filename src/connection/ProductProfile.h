@@ -17,5 +17,8 @@ QString DefaultTableFor(ProductCode code);
 QString FieldDocTableFor(ProductCode code);
 /// Whether the login shows the year list for a product code.
 bool ProductHasYears(ProductCode code);
+/// The account-set database name for a product code: "ufdata_" + id + "_" +
+/// year (1, 5, 6, 7), id (2, 3), "uf_ndj_" + id (4), "" for code 0.
+QString AccountDatabaseName(ProductCode code, const QString &id, const QString &year);
 
 } // namespace nv

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace nv::profile {
+
+/// The profile layout on code page 936 bytes: "[section]" lines open a
+/// section, "key=value" lines set a key. Names match without regard to case;
+/// the first matching section and, inside it, the first matching key win.
+
+/// Raw value bytes (everything after the first '=' up to the line end) of
+/// key in section, or nothing when the key is missing.
+std::optional<QByteArray> lookup(const QByteArray &content, const QString &section, const QString &key);
+
+/// The content with key set to value: the value of an existing key is
+/// replaced in place, a missing key is added at the end of its section, a
+/// missing section at the end of the file. Every other byte is unchanged.
+QByteArray update(const QByteArray &content, const QString &section, const QString &key, const QByteArray &value);
+
+/// At most maxBytes bytes of code page 936 text, never splitting a two-byte character.
+QByteArray cutCp936(const QByteArray &bytes, int maxBytes);
+
+} // namespace nv::profile

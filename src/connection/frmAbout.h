@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QToolButton;
+
+namespace nv {
+
+/// The About box: a borderless window shown without blocking its opener.
+/// The caller sets the five public texts, then calls present(). The labels are
+/// filled when the box loads (its first show after creation or after it was
+/// closed); presenting it again while open only brings it to the front.
+class frmAbout : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmAbout(QWidget *parent = nullptr);
+    ~frmAbout() override;
+
+    QString cName;
+    QString cVersion;
+    QString cMaker;
+    QString cCopyRight;
+    QString cMessage;
+
+    /// Defaults of empty texts.
+    static QString defaultName() { return QStringLiteral("未命名"); }
+    static QString defaultVersion() { return QStringLiteral("V1.0"); }
+    static QString defaultMaker();
+    static QString defaultCopyRight();
+    static QString defaultMessage();
+
+    /// Shows the box (not modal) or brings it to the front.
+    void present();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void formLoad();
+    void openMaker();
+
+    QLabel *labHint;
+    QToolButton *picExit;
+    QLabel *Label1;
+    QLabel *imgLogo;
+    QLabel *LabToolText;
+    QLabel *labMaker;
+    QLabel *labCopyRight;
+    QFrame *Line1;
+    QFrame *lineFun;
+    QPlainTextEdit *txtMessage;
+
+    bool m_loaded = false;
+    bool m_dragging = false;
+    QPoint m_pressGlobal;
+    QPoint m_startPos;
+};
+
+} // namespace nv
