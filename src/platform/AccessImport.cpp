@@ -97,6 +97,23 @@ void setTextConversion(MdbHandle *mdb, int jet3CodePage)
         throw DbError(QStringLiteral("不支持 Access 数据库的代码页 %1。").arg(QString::fromLatin1(from)));
 }
 
+// libmdb skips catalog pages it cannot read; the catalog table's own row
+// count tells whether every row of it was there.
+bool catalogReadWhole(MdbHandle *mdb)
+{
+    MdbCatalogEntry *entry = mdb_get_catalogentry_by_name(mdb, "MSysObjects");
+    if (!entry)
+        return false;
+    TablePtr table(mdb_read_table(entry));
+    if (!table || !mdb_read_columns(table.get()))
+        return false;
+    mdb_rewind_table(table.get());
+    qint64 rows = 0;
+    while (mdb_fetch_row(table.get()))
+        ++rows;
+    return rows >= qint64(table->num_rows);
+}
+
 MdbPtr openAccess(const QString &mdbFile, int jet3CodePage)
 {
     const QFileInfo info(mdbFile);
@@ -110,10 +127,25 @@ MdbPtr openAccess(const QString &mdbFile, int jet3CodePage)
     MdbPtr mdb(mdb_open(QFile::encodeName(mdbFile).constData(), MDB_NOFLAGS));
     if (!mdb)
         throw DbError(QStringLiteral("无法打开 Access 数据库“%1”。").arg(mdbFile));
+    // A file cut short cannot be whole pages; libmdb would read what is
+    // there and quietly miss the rest.
+    const qint64 pageSize = mdb->fmt->pg_size;
+    if (pageSize <= 0 || info.size() % pageSize != 0)
+        throw DbError(QStringLiteral("Access 数据库“%1”不完整（文件可能被截断）。").arg(mdbFile));
     setTextConversion(mdb.get(), jet3CodePage);
     mdb_set_bind_size(mdb.get(), kBindSize);
     mdb_set_boolean_fmt_numbers(mdb.get());
-    if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
+    // Every Access database lists its own system tables; a catalog without
+    // them, or naming pages past the end of the file, was not read whole.
+    bool whole = mdb_read_catalog(mdb.get(), MDB_TABLE) != nullptr;
+    for (const char *system : {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships"})
+        whole = whole && mdb_get_catalogentry_by_name(mdb.get(), system);
+    for (unsigned i = 0; whole && i < mdb->num_catalog; ++i) {
+        const auto *entry = static_cast<const MdbCatalogEntry *>(g_ptr_array_index(mdb->catalog, i));
+        whole = qint64(entry->table_pg) < info.size() / pageSize;
+    }
+    whole = whole && catalogReadWhole(mdb.get());
+    if (!whole)
         throw DbError(QStringLiteral("无法读取 Access 数据库“%1”的表目录。").arg(mdbFile));
     return mdb;
 }
@@ -165,6 +197,9 @@ public:
                 fail(insert.lastError().text());
             ++rows;
         }
+        // The table records its row count; fewer rows read means pages were lost.
+        if (rows < qint64(m_table->num_rows))
+            fail(QStringLiteral("只读到 %1 行，表中记录有 %2 行").arg(rows).arg(m_table->num_rows));
         return rows;
     }
 
