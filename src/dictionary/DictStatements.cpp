@@ -1,0 +1,244 @@
+#include "dictionary/DictStatements.h"
+
+#include "connection/Globals.h"
+#include "platform/Connection.h"
+#include "platform/ResultSet.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace nv::dict {
+
+namespace {
+
+QSqlDatabase databaseOf(Connection &conn)
+{
+    if (conn.state() == 0)
+        throw DbError(QStringLiteral("词典数据库没有打开。"));
+    return conn.database();
+}
+
+/// Prepares and runs a statement with bound values.
+/// \throws DbError
+QSqlQuery run(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw dbErrorFrom(q.lastError());
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw dbErrorFrom(q.lastError());
+    return q;
+}
+
+/// A table or column name in square brackets; a name that would end the
+/// brackets early is refused.
+QString bracket(const QString &name)
+{
+    if (name.contains(QLatin1Char(']')) || name.isEmpty())
+        throw DbError(QStringLiteral("无效的名称：%1").arg(name));
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+const QString &filterColumnName(int index)
+{
+    static const QString names[] = {QStringLiteral("表名"), QStringLiteral("表中文名"), QStringLiteral("数据库")};
+    return names[(index >= 0 && index < 3) ? index : 0];
+}
+
+std::shared_ptr<ResultSet> openResult(Connection &conn, const QString &sql, int cursor, int lock)
+{
+    databaseOf(conn);
+    auto rs = std::make_shared<ResultSet>();
+    rs->open(sql, &conn, cursor, lock, -1);
+    return rs;
+}
+
+} // namespace
+
+Connection &DictConnection()
+{
+    if (!gDictConn || gDictConn->state() == 0)
+        throw DbError(QStringLiteral("词典数据库没有打开。"));
+    return *gDictConn;
+}
+
+void RequireWritable(const Connection &conn)
+{
+    if (conn.isReadOnly())
+        throw DbError(conn.readOnlyReason().isEmpty() ? QStringLiteral("词典数据库只能读取，修改无法保存。")
+                                                      : conn.readOnlyReason());
+}
+
+Transaction::Transaction(Connection &conn) : m_db(databaseOf(conn))
+{
+    if (!m_db.transaction())
+        throw dbErrorFrom(m_db.lastError());
+    m_open = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_open)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    if (!m_open)
+        return;
+    if (!m_db.commit()) {
+        const QSqlError e = m_db.lastError();
+        m_db.rollback();
+        m_open = false;
+        throw dbErrorFrom(e);
+    }
+    m_open = false;
+}
+
+QString QuoteLiteral(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return s;
+}
+
+QStringList CategoryNames(Connection &conn)
+{
+    auto rs = openResult(conn, QStringLiteral("select Type from [数据表分类] order by ID"), adOpenStatic,
+                         adLockPessimistic);
+    QStringList names;
+    for (qint64 r = 0; r < rs->recordCount(); ++r)
+        names << rs->textAt(r, 0);
+    rs->close();
+    return names;
+}
+
+TableListQuery TableListFor(const QString &categoryItem, int filterColumn, const QString &filterText)
+{
+    TableListQuery q;
+    if (categoryItem == AllCategories)
+        q.kind = TableListKind::All;
+    else if (categoryItem == OtherCategory)
+        q.kind = TableListKind::Uncategorised;
+    else {
+        q.kind = TableListKind::Category;
+        q.category = categoryItem;
+    }
+    q.filterColumn = filterColumn;
+    q.filterText = filterText;
+    return q;
+}
+
+QString TableListSql(const TableListQuery &q)
+{
+    const QString doc = QStringLiteral("[数据库表文档]");
+    const QString filter = q.filterText.isEmpty()
+        ? QStringLiteral("1=1")
+        : QStringLiteral("%1.[%2] like '%%3%'").arg(doc, filterColumnName(q.filterColumn), QuoteLiteral(q.filterText));
+    const QString columns = QStringLiteral("%1.[表名], %1.[表中文名], %1.[数据库]").arg(doc);
+    QString from;
+    QString category;
+    switch (q.kind) {
+    case TableListKind::All:
+        from = doc;
+        category = QStringLiteral("1=1");
+        break;
+    case TableListKind::Category:
+        from = QStringLiteral("%1 right join [数据表分类] on %1.[类型] = [数据表分类].[ID]").arg(doc);
+        category = QStringLiteral("[数据表分类].[Type] = '%1'").arg(QuoteLiteral(q.category));
+        break;
+    case TableListKind::Uncategorised:
+        // A category row without an ID must not hide every table: Nulls are
+        // kept out of the sub-query.
+        from = doc;
+        category = QStringLiteral("(%1.[类型] is null or %1.[类型] not in "
+                                  "(select [ID] from [数据表分类] where [ID] is not null))")
+                       .arg(doc);
+        break;
+    }
+    return QStringLiteral("select %1 from %2 where (%3) and (%4) order by %5.[表名]")
+        .arg(columns, from, category, filter, doc);
+}
+
+std::shared_ptr<ResultSet> OpenTableList(Connection &conn, const TableListQuery &q)
+{
+    return openResult(conn, TableListSql(q), adOpenStatic, adLockOptimistic);
+}
+
+std::shared_ptr<ResultSet> OpenCategoryGrid(Connection &conn)
+{
+    return openResult(conn, QStringLiteral("select * from [数据表分类] order by ID"), adOpenDynamic,
+                      adLockPessimistic);
+}
+
+void SaveCategories(Connection &conn, const std::vector<CategoryRow> &rows)
+{
+    RequireWritable(conn);
+    QSqlDatabase db = databaseOf(conn);
+    Transaction t(conn);
+    run(db, QStringLiteral("delete from [数据表分类]"), {});
+    QSqlQuery insert(db);
+    if (!insert.prepare(QStringLiteral("insert into [数据表分类] ([ID], [Type]) values (?, ?)")))
+        throw dbErrorFrom(insert.lastError());
+    for (const CategoryRow &row : rows) {
+        insert.bindValue(0, row.id);
+        insert.bindValue(1, row.type);
+        if (!insert.exec())
+            throw dbErrorFrom(insert.lastError());
+    }
+    insert.finish();
+    t.commit();
+}
+
+bool SaveTableProperties(Connection &conn, const QString &engName, const QString &chiName, const QVariant &typeId)
+{
+    RequireWritable(conn);
+    QSqlDatabase db = databaseOf(conn);
+    const QVariant type = typeId.isNull() ? QVariant(QMetaType::fromType<double>()) : typeId;
+    QSqlQuery q = run(db,
+                      QStringLiteral("update [数据库表文档] set [表中文名] = ?, [类型] = ? where rowid = "
+                                     "(select rowid from [数据库表文档] where [表名] = ? limit 1)"),
+                      {chiName, type, engName});
+    return q.numRowsAffected() > 0;
+}
+
+QVariant LookupFieldValue(Connection &conn, const QString &column, const QString &table, const QString &condition,
+                          const QVariantList &values)
+{
+    try {
+        QSqlQuery q = run(databaseOf(conn),
+                          QStringLiteral("select %1 from %2 where %3").arg(bracket(column), bracket(table), condition),
+                          values);
+        if (!q.next())
+            return {};
+        return q.value(0);
+    } catch (const DbError &) {
+        return {};
+    }
+}
+
+QVariant CategoryIdByName(Connection &conn, const QString &type)
+{
+    return LookupFieldValue(conn, QStringLiteral("ID"), CategoryTable, QStringLiteral("[Type] = ?"), {type});
+}
+
+std::shared_ptr<ResultSet> OpenTableFields(Connection &conn, const QString &fieldTable, const QString &tableName)
+{
+    return openResult(conn,
+                      QStringLiteral("select * from %1 where [表名] = '%2' order by [序号]")
+                          .arg(bracket(fieldTable), QuoteLiteral(tableName)),
+                      adOpenStatic, adLockPessimistic);
+}
+
+std::shared_ptr<ResultSet> OpenColumnCaptions(Connection &conn, const QString &fieldTable, const QString &columnName)
+{
+    return openResult(conn,
+                      QStringLiteral("select * from %1 where [字段名] = '%2' order by [序号]")
+                          .arg(bracket(fieldTable), QuoteLiteral(columnName)),
+                      adOpenStatic, adLockPessimistic);
+}
+
+} // namespace nv::dict

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/Connection.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <memory>
+
+namespace nv::test {
+
+/// A dictionary file in a temporary folder with the four tables of the
+/// dictionary (数据库表文档, 数据表分类, 数据库字段文档, 数据库表字段文档),
+/// and gDictConn opened on it through the dictionary connection string.
+/// Destroying it closes gDictConn.
+class DictFixture {
+public:
+    DictFixture();
+    ~DictFixture();
+
+    QString path() const { return m_path; }
+    Connection &conn() { return *m_conn; }
+
+    /// Runs SQL on a separate plain SQLite handle (setup and checks).
+    void exec(const QString &sql, const QVariantList &values = {});
+    /// First column of the rows of a query, as text joined with "|" (Null as "<null>").
+    QString column(const QString &sql);
+
+    void addCategory(const QVariant &id, const QString &type);
+    void addTable(const QString &name, const QString &chinese, const QString &database, const QVariant &type);
+
+    /// Opens gDictConn on the file (again).
+    void open();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    QString m_qtName;
+    Connection *m_conn = nullptr;
+};
+
+} // namespace nv::test
