@@ -1,0 +1,104 @@
+#include "connection/LoginLogic.h"
+
+#include "platform/Connection.h"
+#include "platform/ConnectionString.h"
+#include "platform/DbError.h"
+
+#include <QFileInfo>
+
+namespace nv::login {
+
+namespace {
+
+TestLoginFunction &testLoginOverride()
+{
+    static TestLoginFunction f;
+    return f;
+}
+
+QString doubledQuotes(QString s) { return s.replace(u'\'', QStringLiteral("''")); }
+
+} // namespace
+
+std::optional<QString> AccountIdFromEntry(const QString &entry)
+{
+    const qsizetype close = entry.indexOf(u']');
+    if (entry.isEmpty() || close < 0)
+        return std::nullopt;
+    if (close == 0)  // "]..." : nothing between the first character and the bracket
+        return QString();
+    return entry.mid(1, close - 1);
+}
+
+QString AccountEntry(const QString &id, const QString &name) { return u'[' + id + u']' + name; }
+
+QString YearQuery(const QString &accountId)
+{
+    return QStringLiteral("Select DISTINCT iYear From UA_Period Where cAcc_ID='") + doubledQuotes(accountId)
+           + QStringLiteral("' and iYear<>'9999' Order by iYear");
+}
+
+QString CatalogConnectionString(const QString &server, const QString &user, const QString &password,
+                                const QString &catalogDb)
+{
+    return QStringLiteral("Driver={SQL Server};Server=") + odbcEscape(server) + QStringLiteral(";Uid=")
+           + odbcEscape(user) + QStringLiteral(";Pwd=") + odbcEscape(password) + QStringLiteral(";Database=")
+           + odbcEscape(catalogDb);
+}
+
+QString DictionaryConnectionString(const QString &appFolder, const QString &mdbFile)
+{
+    // The quoted Data Source is read up to the closing "';" written here, so
+    // a quote inside the path needs no escape and cannot end the value early.
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='") + appFolder + u'/' + mdbFile
+           + QStringLiteral("';Persist Security Info=False;Jet OLEDB:DataBase Password=''");
+}
+
+QString AccountConnectionString(const QString &server, const QString &database, const QString &user,
+                                const QString &password)
+{
+    return QStringLiteral("Provider=SQLOLEDB;Server=") + odbcEscape(server) + QStringLiteral(";Database=")
+           + odbcEscape(database) + QStringLiteral(";Uid=") + odbcEscape(user) + QStringLiteral(";Pwd=")
+           + odbcEscape(password) + u';';
+}
+
+QString TestLoginConnectionString(const QString &server, const QString &user, const QString &password)
+{
+    return QStringLiteral("Provider=SQLOLEDB;Connect Timeout=%1;Server=").arg(TestLoginTimeoutSeconds)
+           + odbcEscape(server) + QStringLiteral(";Database=master;Uid=") + odbcEscape(user)
+           + QStringLiteral(";Pwd=") + odbcEscape(password) + u';';
+}
+
+bool IsLocalFolderServer(const QString &server)
+{
+    const QString s = server.trimmed();
+    if (s.isEmpty())
+        return false;
+    if (QFileInfo(s).isDir())
+        return true;
+    QString p = s;
+    p.replace(u'\\', u'/');
+    return QFileInfo(p).isDir();
+}
+
+bool TestServerLogin(const QString &server, const QString &user, const QString &password)
+{
+    if (const TestLoginFunction &f = testLoginOverride())
+        return f(server, user, password);
+    if (IsLocalFolderServer(server))
+        return true;
+    if (server.trimmed().isEmpty())
+        return false;
+    try {
+        Connection c;
+        c.open(TestLoginConnectionString(server, user, password));
+        c.close();
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+void setTestLoginFunction(TestLoginFunction f) { testLoginOverride() = std::move(f); }
+
+} // namespace nv::login

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QNetworkAccessManager;
+
+namespace nv {
+
+class frmAbout;
+
+/// Creates the document window (the table view) inside the main window's
+/// document area; the program's entry point installs it. Without one the
+/// main window shows an empty window named mdiTableData.
+using DocumentWindowFactory = std::function<QWidget *(QWidget *parent)>;
+void setDocumentWindowFactory(DocumentWindowFactory factory);
+
+/// Ends the program (退出 and the close box). Tests replace it; an empty
+/// function restores QCoreApplication::quit.
+void setProgramEnder(std::function<void()> ender);
+
+/// The main window: a multiple-document frame holding the table view, the
+/// vendor notice line at its bottom edge, and the commands to log in again,
+/// to quit and to show the About box.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    /// Load of the window: refreshes and reads the vendor notice, shows its
+    /// line and the document window. Called once before the window is shown.
+    void formLoad();
+
+    void mnuFileLoginClick();
+    void mnuFileExitClick();
+    void mnuHelpAboutClick();
+
+    QMdiArea *documentArea() const { return m_area; }
+    /// The document window, null once it is gone.
+    QWidget *documentWindow() const { return m_document; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+
+    QMdiArea *m_area = nullptr;
+    QWidget *Picture1 = nullptr;
+    QLabel *lblNotice = nullptr;
+    std::unique_ptr<QNetworkAccessManager> InetReadme;
+    QPointer<QWidget> m_document;
+    QPointer<QMdiSubWindow> m_documentFrame;
+    QPointer<frmAbout> m_about;
+    bool m_relogin = false;
+};
+
+} // namespace nv
