@@ -3,6 +3,8 @@
 #include <QString>
 #include <stdexcept>
 
+class QSqlError;
+
 namespace nv {
 
 /// The one error type of the database-access layer: carries the driver's
@@ -19,5 +21,9 @@ private:
     QString m_description;
     QString m_sqlState;
 };
+
+/// The error of a failed Qt SQL call: the driver's own text (the database's
+/// diagnostic where there is one) and, for ODBC, the SQLSTATE.
+DbError dbErrorFrom(const QSqlError &error);
 
 } // namespace nv

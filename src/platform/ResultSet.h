@@ -103,6 +103,13 @@ public:
 
 private:
     QVariant typed(qint64 row, int col) const;
+    void requireCurrent() const;
+    void requireUpdatable() const;
+    void writeChanges();
+    void insertNew();
+
+    QString m_tableSql;      // the base table, ready to stand in SQL
+    qint64 m_posBeforeAdd = 0;
 
     Connection *m_conn = nullptr;
     int m_cursorLocation = adUseServer;

@@ -1,0 +1,137 @@
+#include "platform/Connection.h"
+
+#include "platform/AccessImport.h"
+#include "platform/ConnectionString.h"
+#include "platform/DbError.h"
+#include "platform/ResultSet.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <atomic>
+
+namespace nv {
+
+namespace {
+
+QString nextQtName()
+{
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("nv-connection-%1").arg(++counter);
+}
+
+} // namespace
+
+DbError dbErrorFrom(const QSqlError &e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("Unknown database error.");
+    return DbError(text, e.nativeErrorCode());
+}
+
+Connection::Connection() = default;
+
+Connection::~Connection() { close(); }
+
+void Connection::open(const QString &connectionString, const QString &, const QString &, int)
+{
+    if (!connectionString.isEmpty())
+        m_connectionString = connectionString;
+    close();
+    const ConnectionTarget target = mapConnectionString(m_connectionString);
+    const QString name = nextQtName();
+    bool ok = false;
+    QString readOnlyReason;
+    QSqlError failure;
+    {
+        QSqlDatabase db;
+        if (target.backend == Backend::Sqlite) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            if (target.accessFile) {
+                db.setDatabaseName(QStringLiteral(":memory:"));
+            } else {
+                // Never create a missing file: it was checked, and a vanished one fails here.
+                if (!QFileInfo(target.sqliteFile).isFile()) {
+                    db = QSqlDatabase();
+                    QSqlDatabase::removeDatabase(name);
+                    throw DbError(QStringLiteral("database does not exist: '%1'").arg(target.sqliteFile));
+                }
+                db.setDatabaseName(target.sqliteFile);
+                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            }
+        } else if (target.backend == Backend::Odbc) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+            db.setDatabaseName(target.odbcString);
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3;SQL_ATTR_LOGIN_TIMEOUT=%1")
+                                     .arg(target.loginTimeoutSeconds));
+        }
+        ok = db.isValid() && db.open();
+        if (!ok)
+            failure = db.isValid() ? db.lastError() : QSqlError(QStringLiteral("The database driver is not available."));
+        if (ok && target.accessFile) {
+            try {
+                ImportAccessDatabase(target.sqliteFile, db);
+                QSqlQuery(QStringLiteral("PRAGMA query_only=1"), db);
+            } catch (const DbError &) {
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
+                throw;
+            }
+            readOnlyReason = QStringLiteral("词典文件“%1”是 Access 数据库，只能读取，所做的修改无法保存。"
+                                            "请用随程序提供的 norvane-dict 工具把它转换为 SQLite 词典文件，"
+                                            "再在 Server.INI 中改用转换后的文件。")
+                                 .arg(QFileInfo(target.sqliteFile).fileName());
+        }
+    }
+    if (!ok) {
+        QSqlDatabase::removeDatabase(name);
+        throw dbErrorFrom(failure);
+    }
+    m_qtName = name;
+    m_backend = target.backend;
+    m_readOnly = target.accessFile;
+    m_readOnlyReason = readOnlyReason;
+}
+
+int Connection::execute(const QString &sql, int)
+{
+    ResultSet rs;
+    rs.open(sql, this, adOpenForwardOnly, adLockReadOnly);
+    const int n = rs.rowsAffected();
+    rs.close();
+    return n;
+}
+
+void Connection::close()
+{
+    if (m_qtName.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_qtName);
+    m_qtName.clear();
+    m_backend = Backend::None;
+    m_readOnly = false;
+    m_readOnlyReason.clear();
+}
+
+int Connection::state() const { return m_qtName.isEmpty() ? 0 : 1; }
+
+QSqlDatabase Connection::database() const
+{
+    return m_qtName.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_qtName, false);
+}
+
+void Connection::reopen()
+{
+    close();
+    open();
+}
+
+} // namespace nv

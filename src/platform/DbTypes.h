@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace nv {
+
+/// Type code (DataTypeCode) of a column declared with an SQL type name such
+/// as "nvarchar(50)", "int" or "datetime"; adVarWChar when the name is unknown.
+int typeCodeFromDeclared(const QString &declared);
+/// Type code of an ODBC SQL data type (SQL_INTEGER, SQL_WVARCHAR, ...).
+int typeCodeFromOdbc(int odbcSqlType);
+
+/// A cell's stored text turned into a value of the field's type; text that
+/// does not convert stays text.
+QVariant typedValue(int typeCode, QByteArrayView utf8);
+/// How a value is stored in a cell (dates as "yyyy-MM-dd hh:mm:ss[.zzz]").
+QByteArray cellText(const QVariant &v);
+/// A value made ready for binding to a column of the given type: text
+/// converted where it can be, empty text of a non-text column and Null as a
+/// typed Null.
+QVariant bindableValue(int typeCode, const QVariant &v);
+bool isTextType(int typeCode);
+bool isBinaryType(int typeCode);
+
+/// "select <columns> from <one table> [where ...] [order by ...]" read far
+/// enough to tell whether every column comes straight from one table.
+struct SimpleSelect {
+    bool simple = false;
+    QString table;              // as written, e.g. "dbo.[Item]"
+    QStringList tableParts;     // "dbo", "Item" (delimiters removed)
+    QList<bool> tablePartQuoted;
+    QString why;                // when not simple: what stands in the way
+    // One entry per select item: "*" for a star, else the column as written
+    // (delimiters removed) and its alias (empty when none).
+    QStringList columns;
+    QStringList aliases;
+};
+SimpleSelect parseSimpleSelect(const QString &sql);
+
+} // namespace nv

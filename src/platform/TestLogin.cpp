@@ -1,0 +1,51 @@
+#include "platform/TestLogin.h"
+
+#include "platform/Connection.h"
+#include "platform/ConnectionString.h"
+#include "platform/DbError.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <atomic>
+
+namespace nv {
+
+QString TestDatabaseLogin(const QString &server, const QString &user, const QString &password, int timeoutSeconds)
+{
+    QString folder = server.trimmed();
+    if (!folder.isEmpty() && !QFileInfo::exists(folder))
+        folder.replace(u'\\', u'/');
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        return {};
+    // The catalog string without a database: the login's default database.
+    // Built here rather than by appending, so the values are escaped.
+    ConnectionTarget target;
+    try {
+        target = mapConnectionString(QStringLiteral("Provider=SQLOLEDB;Server=") + odbcEscape(server)
+                                     + QStringLiteral(";Uid=") + odbcEscape(user) + QStringLiteral(";Pwd=")
+                                     + odbcEscape(password) + u';');
+    } catch (const DbError &e) {
+        return e.description();
+    }
+    if (target.backend == Backend::Sqlite)
+        return {};
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("nv-test-login-%1").arg(++counter);
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(target.odbcString);
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3;SQL_ATTR_LOGIN_TIMEOUT=%1")
+                                 .arg(timeoutSeconds > 0 ? timeoutSeconds : 5));
+        if (!db.open())
+            error = dbErrorFrom(db.lastError()).description();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (password.size() >= 4)
+        error.replace(password, QStringLiteral("***"));
+    return error;
+}
+
+} // namespace nv
