@@ -24,7 +24,7 @@ namespace nv {
 namespace {
 
 // Text columns longer than this (in UTF-8 bytes) cannot be read whole.
-constexpr size_t kBindSize = 1024 * 1024;
+constexpr size_t kBindSize = 256 * 1024;
 // Row offsets on a data page carry flags in their high bits.
 constexpr int kRowOffsetMask = 0x1fff;
 
