@@ -289,8 +289,8 @@ ConnectionTarget mapSqlServer(const ConnectionAttributes &a, const SqlServerDriv
 
     ConnectionTarget t;
     t.loginTimeoutSeconds = timeoutFrom(a);
-    const QString folder = localPath(server.trimmed());
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+    const QString folder = embeddedServerFolder(server);
+    if (!folder.isEmpty()) {
         if (database.trimmed().isEmpty())
             throw DbError(QStringLiteral("No database given for server '%1'.").arg(server));
         const QString file = QDir(folder).absoluteFilePath(database + QStringLiteral(".sqlite"));
@@ -480,6 +480,15 @@ ServerAddress parseServerName(const QString &server)
         s = QStringLiteral("localhost");
     a.host = s;
     return a;
+}
+
+QString embeddedServerFolder(const QString &server)
+{
+    const QString s = server.trimmed();
+    if (s.isEmpty() || s == u"." || s == u"..")
+        return {};
+    const QString folder = localPath(s);
+    return QFileInfo(folder).isDir() ? folder : QString();
 }
 
 const SqlServerDriver &findSqlServerDriver()

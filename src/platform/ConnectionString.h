@@ -30,6 +30,11 @@ struct ServerAddress {
 };
 ServerAddress parseServerName(const QString &server);
 
+/// The folder of the embedded server a server name names: an existing local
+/// folder (backslashes read as slashes), never "." or "..", which name this
+/// machine. Empty when the name is not such a folder.
+QString embeddedServerFolder(const QString &server);
+
 /// What one of the program's connection strings opens.
 struct ConnectionTarget {
     Backend backend = Backend::None;

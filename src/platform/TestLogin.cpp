@@ -4,7 +4,6 @@
 #include "platform/ConnectionString.h"
 #include "platform/DbError.h"
 
-#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <atomic>
@@ -13,10 +12,7 @@ namespace nv {
 
 QString TestDatabaseLogin(const QString &server, const QString &user, const QString &password, int timeoutSeconds)
 {
-    QString folder = server.trimmed();
-    if (!folder.isEmpty() && !QFileInfo::exists(folder))
-        folder.replace(u'\\', u'/');
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+    if (!embeddedServerFolder(server).isEmpty())
         return {};
     // The catalog string without a database: the login's default database.
     // Built here rather than by appending, so the values are escaped.
