@@ -88,7 +88,8 @@ void setTextConversion(MdbHandle *mdb, int jet3CodePage)
         const int cp = jet3CodePage > 0 ? jet3CodePage : Jet3TextCodePage(mdb->f->code_page, mdb->f->lang_id);
         from = "CP" + QByteArray::number(cp);
     } else {
-        from = "UCS-2LE";
+        // UTF-16 rather than UCS-2, so that characters beyond the BMP survive.
+        from = "UTF-16LE";
     }
     mdb_iconv_close(mdb);
     mdb->iconv_in = iconv_open("UTF-8", from.constData());
@@ -301,7 +302,9 @@ private:
         case MDB_OLE:
             return oleValue(col);
         case MDB_MEMO:
-            if (size_t(bound.length) + 1 >= kBindSize || std::strlen(text) + 1 >= kBindSize)
+            // libmdb cuts a longer text at the buffer's end, possibly a few
+            // bytes short of it to keep whole characters.
+            if (size_t(bound.length) + 8 >= kBindSize || std::strlen(text) + 8 >= kBindSize)
                 fail(QStringLiteral("备注字段“%1”的内容过长").arg(fromMdb(col->name)));
             return QVariant(fromMdb(text));
         default:
