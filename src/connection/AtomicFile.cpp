@@ -41,8 +41,11 @@ void syncFolder(const QByteArray &folder)
 
 bool ReplaceFileContents(const QString &path, const QByteArray &bytes, bool readOnly)
 {
-    const QByteArray target = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    // A link is followed: the file it names is replaced, the link stays.
+    const QFileInfo info(path);
+    const QFileInfo real(info.isSymLink() && info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+    const QByteArray target = QFile::encodeName(real.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(real.absolutePath());
 
     struct stat old {};
     const bool existed = ::stat(target.constData(), &old) == 0;

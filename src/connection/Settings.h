@@ -16,12 +16,16 @@ QString SettingsPath();
 QString ReadSetting(const QString &section, const QString &key, const QString &def);
 /// Stores value under key in section of Server.INI (read-only mark cleared
 /// before and set after; written to a temporary file and renamed over the
-/// old one). A failed write is not reported.
+/// old one). A failed write is not reported and leaves the old file intact.
+/// Line breaks in value are dropped (a value is one line).
 void WriteSetting(const QString &section, const QString &key, const QString &value);
 /// Text with every character of the given code removed.
 QString StripChar(const QString &text, int code);
 
-/// The same reader and writer on any profile file (the notice file's twin reader).
+/// The same reader and writer on any profile file (the notice file's twin
+/// reader). Both read and write code page 936; names match without regard to
+/// case, the first matching section and key win, and a write changes only the
+/// value of that key (or appends the key, or the section and key).
 QString ReadProfileValue(const QString &file, const QString &section, const QString &key, const QString &def);
 /// Returns false when the file could not be written (the old file stays intact).
 bool WriteProfileValue(const QString &file, const QString &section, const QString &key, const QString &value);
@@ -36,7 +40,9 @@ QString ProtectPassword(const QString &password);
 /// The password from its stored form; a value that does not unprotect is
 /// taken unchanged as a plain password.
 QString UnprotectPassword(const QString &stored);
-/// The per-user key file (created with mode 0600 on first use); tests may point it elsewhere.
+/// The per-user key file, ~/.config/norvane/key (created with mode 0600 on
+/// first use; never replaced). Tests must point it into a temporary folder.
+/// Without a usable key ProtectPassword returns "" (never the clear text).
 QString KeyFilePath();
 void setKeyFilePath(const QString &path);
 

@@ -90,6 +90,27 @@ TEST_F(SettingsWriteTest, GbkFileRoundTripsByteForByte)
     EXPECT_EQ(ReadSetting(QStringLiteral("说明"), QStringLiteral("中"), QString()), fromCp936("\xCE\xC4\x81\x5D"));
 }
 
+TEST_F(SettingsWriteTest, SectionNameWhoseCharacterEndsInABracketByte)
+{
+    // 0x5D (']') is the second byte of the character 0x81 0x5D: the name is that character plus "x".
+    const QByteArray before = "[\x81\x5Dx]\r\nk=1\r\n[\x81]\r\nk=2\r\n";
+    writeBytes(ini(), before);
+    const QString name = fromCp936("\x81\x5Dx");
+    EXPECT_EQ(ReadSetting(name, QStringLiteral("k"), QString()), QStringLiteral("1"));
+    WriteSetting(name, QStringLiteral("k"), QStringLiteral("3"));
+    EXPECT_EQ(readBytes(ini()), QByteArray("[\x81\x5Dx]\r\nk=3\r\n[\x81]\r\nk=2\r\n"));
+}
+
+TEST_F(SettingsWriteTest, LinkedSettingsFileIsWrittenThroughTheLink)
+{
+    const QString real = dir.filePath(QStringLiteral("real.ini"));
+    writeBytes(real, "[A]\r\nk=1\r\n");
+    ASSERT_TRUE(QFile::link(real, ini()));
+    WriteSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
+    EXPECT_TRUE(QFileInfo(ini()).isSymLink());
+    EXPECT_EQ(readBytes(real), QByteArray("[A]\r\nk=2\r\n"));
+}
+
 TEST_F(SettingsWriteTest, WriteCreatesTheFileAndLeavesItReadOnly)
 {
     WriteSetting(QStringLiteral("UserName"), QStringLiteral("User"), QStringLiteral("sa"));
