@@ -1,0 +1,174 @@
+#include "filter/ConditionBuilder.h"
+
+#include "platform/FlexGrid.h"
+
+#include <QStringList>
+
+namespace nv {
+
+namespace {
+
+const QString RangeSeparator = QStringLiteral("--");
+
+struct Bounds {
+    bool found = false;
+    QString lo, hi;
+};
+
+/// A range value split at its first "--"; the bounds lose surrounding blanks.
+Bounds splitRange(const QString &value)
+{
+    Bounds b;
+    const qsizetype at = value.indexOf(RangeSeparator);
+    if (at < 0) {
+        b.lo = value.trimmed();
+        return b;
+    }
+    b.found = true;
+    b.lo = value.left(at).trimmed();
+    b.hi = value.mid(at + RangeSeparator.size()).trimmed();
+    return b;
+}
+
+QString quoted(const QString &value)
+{
+    QString v = value;
+    v.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + v + u'\'';
+}
+
+} // namespace
+
+QString GetOperatorWord(const QString &cell)
+{
+    const qsizetype open = cell.indexOf(u'[');
+    const qsizetype close = cell.indexOf(u']');
+    if (open < 0 || close < 0 || close <= open)
+        return {};
+    return cell.mid(open + 1, close - open - 1);
+}
+
+QString GetConditionValue(const QString &cell)
+{
+    const qsizetype close = cell.indexOf(u']');
+    if (close < 0)
+        return {};
+    return cell.mid(close + 1).trimmed();
+}
+
+QString MapOperator(const QString &word)
+{
+    static const QList<QPair<QString, QString>> table = {
+        {QStringLiteral("等于"), QStringLiteral("=")},
+        {QStringLiteral("大于"), QStringLiteral(">")},
+        {QStringLiteral("小于"), QStringLiteral("<")},
+        {QStringLiteral("大于等于"), QStringLiteral(">=")},
+        {QStringLiteral("小于等于"), QStringLiteral("<=")},
+        {QStringLiteral("不等于"), QStringLiteral("<>")},
+        {QStringLiteral("包含"), QStringLiteral("Like")},
+        {QStringLiteral("在...范围"), QStringLiteral("Between...And")},
+        {QStringLiteral("在...之间"), QStringLiteral("Between...And")},
+    };
+    for (const auto &entry : table)
+        if (entry.first == word)
+            return entry.second;
+    return {};
+}
+
+ValueKind ColumnKind(const QString &typeName)
+{
+    static const QStringList numbers = {"Bit", "float", "int", "real", "smallint", "tinyint", "bit"};
+    static const QStringList dates = {"datetime", "smalldatetime", "timestamp"};
+    static const QStringList texts = {"ntext", "text", "nvarchar", "varchar"};
+    if (numbers.contains(typeName, Qt::CaseSensitive))
+        return ValueKind::Number;
+    if (dates.contains(typeName, Qt::CaseSensitive))
+        return ValueKind::Date;
+    if (texts.contains(typeName, Qt::CaseSensitive))
+        return ValueKind::Text;
+    return ValueKind::None;
+}
+
+bool IsPlainDecimal(const QString &value)
+{
+    qsizetype i = 0;
+    if (i < value.size() && (value[i] == u'+' || value[i] == u'-'))
+        ++i;
+    int digits = 0, points = 0;
+    for (; i < value.size(); ++i) {
+        const QChar ch = value[i];
+        if (ch >= u'0' && ch <= u'9')
+            ++digits;
+        else if (ch == u'.' && points == 0)
+            ++points;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
+QString SqlValue(const QString &value, ValueKind kind)
+{
+    // Only a number column takes a bare value, and only one that cannot be
+    // anything but a number; every other value is a quoted literal.
+    if (kind != ValueKind::Text && kind != ValueKind::Date && IsPlainDecimal(value))
+        return value;
+    return quoted(value);
+}
+
+QString StripSortMark(const QString &headerText)
+{
+    if (headerText.endsWith(QChar(0x2193)) || headerText.endsWith(QChar(0x2191)))
+        return headerText.chopped(1);
+    return headerText;
+}
+
+QString BuildTerm(const QString &field, const QString &typeName, const QString &cell)
+{
+    const QString op = MapOperator(GetOperatorWord(cell));
+    const QString value = GetConditionValue(cell);
+    const ValueKind kind = ColumnKind(typeName);
+    QString term = QStringLiteral(" And ");
+    if (op.contains(QStringLiteral("Between"))) {
+        const Bounds b = splitRange(value);
+        term += u'(' + field + QStringLiteral(" Between ") + SqlValue(b.lo, kind) + QStringLiteral(" And ") +
+                SqlValue(b.hi, kind) + u')';
+    } else if (op.contains(QStringLiteral("Like"))) {
+        term += u'(' + field + u' ' + op + u' ' + quoted(u'%' + value) + u')';
+    } else {
+        term += u'(' + field + op + SqlValue(value, kind) + u')';
+    }
+    return term;
+}
+
+QString BuildCondition(const FlexGrid &list, const FlexGrid &data)
+{
+    QString result;
+    for (int r = 1; r < list.rows(); ++r) {
+        const QString cell = list.textMatrix(r, 1);
+        if (cell.isEmpty())
+            continue;
+        bool ok = false;
+        const int c = list.textMatrix(r, 2).toInt(&ok);
+        if (!ok)
+            continue;
+        const QString field = StripSortMark(data.textMatrix(1, c));
+        result += BuildTerm(field, data.textMatrix(2, c), cell);
+    }
+    return result;
+}
+
+QString CheckCondition(const QString &word, const QString &value)
+{
+    const QString op = MapOperator(word);
+    if (op.isEmpty())
+        return QStringLiteral("无法识别的条件“%1”，请从列表中选择一个条件。").arg(word);
+    if (op.contains(QStringLiteral("Between"))) {
+        const Bounds b = splitRange(value);
+        if (!b.found || b.lo.isEmpty() || b.hi.isEmpty())
+            return QStringLiteral("范围条件需要填写起止两个值。");
+    }
+    return {};
+}
+
+} // namespace nv

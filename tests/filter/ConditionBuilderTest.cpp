@@ -1,0 +1,200 @@
+#include "filter/ConditionBuilder.h"
+#include "filter/FilterFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace nv;
+
+namespace {
+
+struct CellCase {
+    const char *cell;
+    const char *word;
+    const char *value;
+};
+
+TEST(ConditionCell, ReadsWordAndTrimmedValue)
+{
+    const CellCase cases[] = {
+        {"[等于]100", "等于", "100"},
+        {"[在...范围]10--20", "在...范围", "10--20"},
+        {"[包含]abc", "包含", "abc"},
+        {"[等于] 5", "等于", "5"},
+        {"[等于]  abc ", "等于", "abc"},
+        {"[等于]a]b", "等于", "a]b"},
+        {"[]x", "", "x"},
+        {"", "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(GetOperatorWord(QString::fromUtf8(c.cell)), QString::fromUtf8(c.word));
+        EXPECT_EQ(GetConditionValue(QString::fromUtf8(c.cell)), QString::fromUtf8(c.value));
+    }
+}
+
+TEST(ConditionCell, MapsOperatorWordsExactly)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"等于", "="},       {"大于", ">"},       {"小于", "<"},
+        {"大于等于", ">="},  {"小于等于", "<="},  {"不等于", "<>"},
+        {"包含", "Like"},    {"在...范围", "Between...And"}, {"在...之间", "Between...And"},
+        {"等 于", ""},       {"在…范围", ""},     {"=", ""},
+        {"", ""},            {"Between...And", ""},
+    };
+    for (const auto &[word, op] : cases) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(MapOperator(QString::fromUtf8(word)), QString::fromUtf8(op));
+    }
+}
+
+TEST(ConditionCell, ColumnKindByExactTypeName)
+{
+    const std::pair<const char *, ValueKind> cases[] = {
+        {"Bit", ValueKind::Number},       {"bit", ValueKind::Number},     {"float", ValueKind::Number},
+        {"int", ValueKind::Number},       {"real", ValueKind::Number},    {"smallint", ValueKind::Number},
+        {"tinyint", ValueKind::Number},   {"datetime", ValueKind::Date},  {"smalldatetime", ValueKind::Date},
+        {"timestamp", ValueKind::Date},   {"ntext", ValueKind::Text},     {"text", ValueKind::Text},
+        {"nvarchar", ValueKind::Text},    {"varchar", ValueKind::Text},   {"BIT", ValueKind::None},
+        {"Int", ValueKind::None},         {"DateTime", ValueKind::None},  {"char", ValueKind::None},
+        {"decimal", ValueKind::None},     {"money", ValueKind::None},     {"", ValueKind::None},
+        {"202", ValueKind::None},         {"int ", ValueKind::None},
+    };
+    for (const auto &[type, kind] : cases) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(ColumnKind(QString::fromUtf8(type)), kind);
+    }
+}
+
+TEST(ConditionCell, PlainDecimalTest)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"5", true},   {"-5", true},   {"+5", true},    {"3.25", true}, {".5", true},  {"5.", true},
+        {"-0.5", true}, {"", false},   {"-", false},    {".", false},   {"5kg", false}, {"1.2.3", false},
+        {"--5", false}, {"1e5", false}, {" 5", false},  {"5 ", false},  {"0x10", false}, {"１２", false},
+        {"1;drop", false}, {"1 or 1=1", false},
+    };
+    for (const auto &[text, plain] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(IsPlainDecimal(QString::fromUtf8(text)), plain);
+    }
+}
+
+struct TermCase {
+    const char *type;
+    const char *cell;
+    const char *term;
+};
+
+TEST(BuildTerm, OneTermPerCondition)
+{
+    const TermCase cases[] = {
+        {"varchar", "[等于]C001", " And (F='C001')"},
+        {"int", "[大于]10", " And (F>10)"},
+        {"int", "[小于]10", " And (F<10)"},
+        {"float", "[大于等于]1.5", " And (F>=1.5)"},
+        {"int", "[小于等于]-3", " And (F<=-3)"},
+        {"int", "[不等于]0", " And (F<>0)"},
+        {"nvarchar", "[大于]b", " And (F>'b')"},
+        {"nvarchar", "[等于]O'Neil", " And (F='O''Neil')"},
+        {"nvarchar", "[包含]abc", " And (F Like '%abc')"},
+        {"int", "[包含]12", " And (F Like '%12')"},
+        {"nvarchar", "[包含]a_b%", " And (F Like '%a_b%')"},
+        {"nvarchar", "[包含]O'N", " And (F Like '%O''N')"},
+        {"int", "[在...范围]10--20", " And (F Between 10 And 20)"},
+        {"int", "[在...范围]-5---10", " And (F Between -5 And -10)"},
+        {"float", "[在...范围]1.5--x", " And (F Between 1.5 And 'x')"},
+        {"datetime", "[在...之间]2024-01-01--2024-03-31", " And (F Between '2024-01-01' And '2024-03-31')"},
+        {"datetime", "[等于]2024-01-01", " And (F='2024-01-01')"},
+        {"smalldatetime", "[不等于]2024-01-01", " And (F<>'2024-01-01')"},
+        {"int", "[等于] 5", " And (F=5)"},
+        {"int", "[等于]5kg", " And (F='5kg')"},
+        {"int", "[等于]1 or 1=1", " And (F='1 or 1=1')"},
+        {"int", "[等于]1); drop table T;--", " And (F='1); drop table T;--')"},
+        {"varchar", "[等于]5", " And (F='5')"},
+        {"char", "[等于]x'y", " And (F='x''y')"},
+        {"char", "[等于]7", " And (F=7)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(BuildTerm("F", QString::fromUtf8(c.type), QString::fromUtf8(c.cell)), QString::fromUtf8(c.term));
+    }
+}
+
+TEST(BuildCondition, WalksTheListInOrder)
+{
+    auto grid = test::MakeViewGrid({"客户编码", "数量", "日期", "名称", "金额"},
+                                   {"cCusCode", "iQuantity", "dDate", "cName", "mMoney"},
+                                   {"varchar", "int", "datetime", "nvarchar", "money"});
+    struct Case {
+        const char *name;
+        QList<QPair<int, QString>> rows;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"empty list", {}, ""},
+        {"no conditions", {{0, ""}, {1, ""}, {2, ""}}, ""},
+        {"two terms", {{0, "[等于]C001"}, {1, "[大于]10"}}, " And (cCusCode='C001') And (iQuantity>10)"},
+        {"ranges on several columns",
+         {{0, "[包含]01"}, {1, "[在...范围]1--5"}, {2, "[在...之间]2024-01-01--2024-02-01"}, {3, "[等于]x"}},
+         " And (cCusCode Like '%01') And (iQuantity Between 1 And 5)"
+         " And (dDate Between '2024-01-01' And '2024-02-01') And (cName='x')"},
+        {"gaps skipped", {{0, ""}, {1, "[在...范围]-5---10"}, {3, ""}, {2, "[等于]2024-05-06"}},
+         " And (iQuantity Between -5 And -10) And (dDate='2024-05-06')"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto list = test::MakeConditionList(c.rows);
+        EXPECT_EQ(BuildCondition(*list, *grid), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(BuildCondition, StripsSortMarkFromFieldName)
+{
+    auto grid = test::MakeViewGrid({"编码", "数量"}, {"cCode\u2193", "iQty\u2191"}, {"varchar", "int"}, {}, "英文");
+    auto list = test::MakeConditionList({{0, "[等于]A"}, {1, "[等于]2"}});
+    EXPECT_EQ(BuildCondition(*list, *grid), QStringLiteral(" And (cCode='A') And (iQty=2)"));
+}
+
+TEST(BuildCondition, ReadsNeitherGridIntoChange)
+{
+    auto grid = test::MakeViewGrid({"编码"}, {"cCode"}, {"varchar"}, {{"A"}, {"B"}});
+    auto list = test::MakeConditionList({{0, "[等于]A"}});
+    const int rows = grid->rows(), listRows = list->rows();
+    BuildCondition(*list, *grid);
+    EXPECT_EQ(grid->rows(), rows);
+    EXPECT_EQ(list->rows(), listRows);
+    EXPECT_EQ(list->textMatrix(1, 1), QStringLiteral("[等于]A"));
+    EXPECT_EQ(grid->textMatrix(1, 0), QStringLiteral("cCode"));
+}
+
+TEST(CheckCondition, RefusesTheOpenCases)
+{
+    struct Case {
+        const char *word;
+        const char *value;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"等于", "5", false},
+        {"包含", "abc", false},
+        {"在...范围", "10--20", false},
+        {"在...范围", "-5---10", false},
+        {"在...之间", "2024-01-01--2024-02-01", false},
+        {"在...范围", "10", true},
+        {"在...范围", "10--", true},
+        {"在...范围", "--20", true},
+        {"在...范围", "10-- ", true},
+        {"在...之间", "2024-01-01", true},
+        {"等", "5", true},
+        {"like", "5", true},
+        {"等于]x", "5", true},
+        {"", "5", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " " + c.value);
+        const QString why = CheckCondition(QString::fromUtf8(c.word), QString::fromUtf8(c.value));
+        EXPECT_EQ(!why.isEmpty(), c.refused) << why.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#include "filter/FilterFixture.h"
+
+namespace nv::test {
+
+std::unique_ptr<FlexGrid> MakeViewGrid(const QStringList &captions, const QStringList &fields,
+                                       const QStringList &types, const QList<QStringList> &records,
+                                       const QString &mode)
+{
+    auto grid = std::make_unique<FlexGrid>();
+    grid->setCols(int(fields.size()));
+    grid->setRows(0);
+    for (const QStringList &rec : records)
+        grid->addItem(rec.join(u'\t'));
+    grid->addItem(captions.join(u'\t'), 0);
+    grid->addItem(fields.join(u'\t'), 1);
+    grid->addItem(types.join(u'\t'), 2);
+    grid->setRowHeight(2, 0);
+    if (grid->rows() == 3) {
+        grid->addItem(QString());
+        grid->setRowHeight(3, 0);
+    }
+    grid->setFixedRows(3);
+    grid->setRowHeight(0, 300);
+    grid->setRowHeight(1, 300);
+    if (mode == QStringLiteral("中文"))
+        grid->setRowHeight(1, 0);
+    else if (mode == QStringLiteral("英文"))
+        grid->setRowHeight(0, 0);
+    return grid;
+}
+
+std::unique_ptr<FlexGrid> MakeConditionList(const QList<QPair<int, QString>> &rows)
+{
+    auto list = std::make_unique<FlexGrid>();
+    list->setCols(3);
+    list->setRows(1);
+    list->setTextMatrix(0, 0, QStringLiteral("列名"));
+    list->setTextMatrix(0, 1, QStringLiteral("条件"));
+    list->setTextMatrix(0, 2, QStringLiteral("列位置"));
+    for (const auto &row : rows) {
+        list->addItem(QString());
+        const int r = list->rows() - 1;
+        list->setTextMatrix(r, 1, row.second);
+        list->setTextMatrix(r, 2, QString::number(row.first));
+    }
+    if (list->rows() == 1) {
+        list->addItem(QString());
+        list->setRowHeight(1, 0);
+    }
+    list->setFixedRows(1);
+    return list;
+}
+
+} // namespace nv::test

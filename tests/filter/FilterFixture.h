@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/FlexGrid.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace nv::test {
+
+/// A view grid laid out as the table view leaves it: row 0 captions, row 1
+/// field names, row 2 type names (height 0), records from row 3, three fixed
+/// rows, rows 0 and 1 shown as the caption mode ("中文", "英文", "中英文") says.
+std::unique_ptr<FlexGrid> MakeViewGrid(const QStringList &captions, const QStringList &fields,
+                                       const QStringList &types, const QList<QStringList> &records = {},
+                                       const QString &mode = QStringLiteral("中英文"));
+
+/// A condition list as the filter dialog keeps it: header row, then one row
+/// per (column index, condition cell).
+std::unique_ptr<FlexGrid> MakeConditionList(const QList<QPair<int, QString>> &rows);
+
+} // namespace nv::test
