@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <iconv.h>
 
 namespace {
@@ -160,8 +161,9 @@ void expectSameValue(const QVariant &ours, const QString &declared, const CsvCel
     } else if (declared == QLatin1String("BLOB")) {
         EXPECT_EQ(QString::fromLatin1(ours.toByteArray().toHex().toUpper()), theirs.text) << at;
     } else if (declared == QLatin1String("DATETIME")) {
-        if (isCalendarDate(theirs.text))
+        if (isCalendarDate(theirs.text)) {
             EXPECT_EQ(ours.toString(), theirs.text) << at;
+        }
     } else {
         EXPECT_EQ(ours.toString(), theirs.text) << at;
     }
@@ -317,10 +319,23 @@ QString iconvDecode(const QByteArray &bytes, const char *codePage)
     return QString::fromUtf8(out.constData(), out.size() - qsizetype(outLeft));
 }
 
-// No Chinese Jet 3 file is at hand; read the sample's 1252 text as code
-// page 936 instead: "ä t" is a two-byte GBK character, so the name must
-// arrive as GBK decodes it.
-TEST(AccessImport, Jet3TextInCodePage936ArrivesAsUnicode)
+QByteArray iconvEncode(const QString &text, const char *codePage)
+{
+    iconv_t cd = iconv_open(codePage, "UTF-8");
+    EXPECT_NE(cd, iconv_t(-1));
+    QByteArray utf8 = text.toUtf8();
+    QByteArray out(utf8.size() * 2 + 4, '\0');
+    char *in = utf8.data();
+    char *to = out.data();
+    size_t inLeft = size_t(utf8.size()), outLeft = size_t(out.size());
+    EXPECT_NE(iconv(cd, &in, &inLeft, &to, &outLeft), size_t(-1));
+    iconv_close(cd);
+    return out.left(out.size() - qsizetype(outLeft));
+}
+
+// A code page given overrides the file's: the sample's 1252 text read as
+// code page 936 ("ät" is one two-byte GBK character) arrives as GBK decodes it.
+TEST(AccessImport, AGivenJet3CodePageOverridesTheFiles)
 {
     MemoryDb target;
     const nv::AccessTableCounts counts = nv::ImportAccessDatabase(fixture("jet3-northwind.mdb"), target.db(), 936);
@@ -330,6 +345,91 @@ TEST(AccessImport, Jet3TextInCodePage936ArrivesAsUnicode)
     EXPECT_EQ(counts.last().first, expected);
     EXPECT_EQ(counts.last().second, 830);
     EXPECT_EQ(target.scalar("SELECT COUNT(*) FROM " + quoted(expected)).toInt(), 830);
+}
+
+// Chinese Access files, made from the samples by replacing text in place
+// with the same number of bytes (the pages keep their layout).
+QString patchedCopy(const QTemporaryDir &dir, const QString &sample, const QList<QPair<QByteArray, QByteArray>> &swaps,
+                    const std::function<void(QByteArray &)> &more = {})
+{
+    QFile in(fixture(sample));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    for (const auto &[from, to] : swaps) {
+        EXPECT_EQ(from.size(), to.size());
+        EXPECT_TRUE(bytes.contains(from)) << from.toStdString();
+        bytes.replace(from, to);
+    }
+    if (more)
+        more(bytes);
+    QFile out(dir.filePath("zh-" + sample));
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    return out.fileName();
+}
+
+QByteArray utf16(const QString &s)
+{
+    return QByteArray(reinterpret_cast<const char *>(s.utf16()), s.size() * 2);
+}
+
+// Jet 4 keeps text as UTF-16, the samples' in the compressed form
+// (FF FE and one byte a character); Chinese text is stored uncompressed.
+TEST(AccessImport, Jet4ChineseTextArrivesAsUnicode)
+{
+    QTemporaryDir dir;
+    const QString names = QString::fromUtf8("数据库表字段文档");
+    const QString beyondBmp = QString::fromUtf8("表名\xf0\xa0\x80\x80字段中文");  // U+20000 takes two UTF-16 units
+    ASSERT_EQ(utf16(names).size(), 16);
+    ASSERT_EQ(utf16(beyondBmp).size(), 16);
+    const QString file = patchedCopy(dir, "jet4-dates.mdb",
+                                     {{QByteArray("\xff\xfePre-1900 years"), utf16(names)},
+                                      {QByteArray("\xff\xfePre-1000 years"), utf16(beyondBmp)}});
+    MemoryDb target;
+    nv::ImportAccessDatabase(file, target.db());
+    QSqlQuery q(target.db());
+    ASSERT_TRUE(q.exec("SELECT LongTextCol, ShortTextCol FROM DateTest WHERE IDCol IN (3, 4) ORDER BY IDCol"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), names);
+    EXPECT_EQ(q.value(1).toString(), names);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), beyondBmp);
+    EXPECT_EQ(q.value(1).toString(), beyondBmp);
+
+    // mdbtools' own export reads the BMP text the same way.
+    const QList<CsvRow> exported = mdbExport(file, "DateTest");
+    ASSERT_GE(exported.size(), 4);
+    EXPECT_EQ(exported[3][4].text, names);
+}
+
+// A Jet 3 file made on a Chinese system records code page 936 and sort
+// language 2052 in its header, and keeps its text in GBK. The header is
+// stored masked by a fixed key stream, so flipping the bits of the masked
+// bytes changes the recorded values.
+TEST(AccessImport, Jet3FileInCodePage936ArrivesAsUnicode)
+{
+    QTemporaryDir dir;
+    const QString title = QString::fromUtf8("销售代表销售代表中文");
+    auto recordChinese = [](QByteArray &bytes) {
+        auto flip16 = [&](int offset, quint16 was, quint16 now) {
+            bytes[offset] = char(bytes[offset] ^ ((was ^ now) & 0xff));
+            bytes[offset + 1] = char(bytes[offset + 1] ^ ((was ^ now) >> 8));
+        };
+        flip16(0x3c, 1252, 936);   // code page
+        flip16(0x3a, 1033, 2052);  // sort language
+    };
+    const QString file = patchedCopy(dir, "jet3-northwind.mdb",
+                                     {{QByteArray("Sales Representative"), iconvEncode(title, "CP936")}}, recordChinese);
+    MemoryDb target;
+    const nv::AccessTableCounts counts = nv::ImportAccessDatabase(file, target.db());
+    ASSERT_EQ(counts.size(), 9);
+    EXPECT_EQ(counts.last().first, iconvDecode(QByteArray("Ums\xe4tze"), "CP936"));
+    EXPECT_EQ(target.scalar("SELECT Title FROM Employees WHERE EmployeeID = 1").toString(), title);
+    EXPECT_EQ(target.scalar("SELECT COUNT(*) FROM Employees WHERE Title = '" + title + "'").toInt(), 6);
+
+    const QList<CsvRow> exported = mdbExport(file, "Employees");
+    ASSERT_GE(exported.size(), 2);
+    EXPECT_EQ(exported[1][3].text, title);
 }
 
 TEST(AccessImport, TextConversionIgnoresTheEnvironment)
