@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/CellStore.h"
+#include "platform/DbError.h"
 #include "platform/ResultSet.h"
 
+#include <QSqlQuery>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -22,6 +24,10 @@ struct LoadedResult {
     QString tableSql;        // the same, ready to stand in SQL
     QString notUpdatableWhy; // when table is empty
 };
+
+/// The error of a failed ODBC statement, with the SQLSTATE of its first
+/// diagnostic record (Qt keeps only the native error number).
+DbError odbcStatementError(const QSqlQuery &q);
 
 /// \throws DbError
 LoadedResult loadSqlite(Connection &conn, const QString &sql);

@@ -9,12 +9,54 @@
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+#include <dlfcn.h>
 
 // Read forward-only: a scrollable QSqlQuery makes FreeTDS use slow server
 // cursors, and FreeTDS allows one active result per connection, so every
 // result of the text is finished before the next statement runs.
 
 namespace nv {
+
+namespace {
+
+// SQLGetDiagRec of the driver manager that the QODBC plug-in has loaded; the
+// library is not linked here, so it is found at run time.
+using GetDiagRec = short (*)(short, void *, short, unsigned char *, int *, unsigned char *, short, short *);
+
+GetDiagRec getDiagRec()
+{
+    static const GetDiagRec f = [] {
+        for (const char *lib : {"libodbc.so.2", "libodbc.so", "libodbc.so.1"}) {
+            if (void *h = dlopen(lib, RTLD_NOW | RTLD_NOLOAD))
+                if (void *sym = dlsym(h, "SQLGetDiagRec"))
+                    return reinterpret_cast<GetDiagRec>(sym);
+        }
+        return GetDiagRec(nullptr);
+    }();
+    return f;
+}
+
+} // namespace
+
+DbError odbcStatementError(const QSqlQuery &q)
+{
+    const DbError e = dbErrorFrom(q.lastError());
+    const QSqlResult *r = q.result();
+    const QVariant h = r ? r->handle() : QVariant();
+    const GetDiagRec diag = getDiagRec();
+    if (!diag || !h.isValid() || (qstrcmp(h.typeName(), "void*") != 0 && qstrcmp(h.typeName(), "SQLHANDLE") != 0))
+        return e;
+    void *stmt = *static_cast<void *const *>(h.constData());
+    unsigned char state[6] = {0};
+    int native = 0;
+    unsigned char text[2];
+    short len = 0;
+    const short rc = diag(3 /* SQL_HANDLE_STMT */, stmt, 1, state, &native, text, short(sizeof text), &len);
+    if ((rc == 0 || rc == 1) && state[0])
+        return DbError(e.description(), QString::fromLatin1(reinterpret_cast<const char *>(state), 5));
+    return e;
+}
 
 namespace {
 
@@ -40,7 +82,7 @@ void readRows(QSqlQuery &q, LoadedResult &r)
         }
     }
     if (q.lastError().isValid())
-        throw dbErrorFrom(q.lastError());
+        throw odbcStatementError(q);
 }
 
 // Finds the one base table of a simple selection and checks every column
@@ -108,7 +150,7 @@ LoadedResult loadOdbc(Connection &conn, const QString &sql)
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!q.exec(sql))
-            throw dbErrorFrom(q.lastError());
+            throw odbcStatementError(q);
         const bool more = db.driver()->hasFeature(QSqlDriver::MultipleResultSets);
         qint64 changed = 0;
         bool anyChange = false;
@@ -127,7 +169,7 @@ LoadedResult loadOdbc(Connection &conn, const QString &sql)
                 break;
             if (!q.nextResult()) {
                 if (q.lastError().type() != QSqlError::NoError)
-                    throw dbErrorFrom(q.lastError());
+                    throw odbcStatementError(q);
                 break;
             }
         }

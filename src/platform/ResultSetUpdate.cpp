@@ -1,10 +1,12 @@
 #include "platform/Connection.h"
+#include "platform/DbLoad.h"
 #include "platform/DbTypes.h"
 #include "platform/ResultSet.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <optional>
 
 // Rows are written back the way the Windows component does for a client-side
 // optimistic result: one parameterised statement on the base table, located
@@ -28,7 +30,7 @@ int runWrite(QSqlDatabase &db, const QString &sql, const QVariantList &values, b
 {
     const bool tx = exactlyOne && db.driver()->hasFeature(QSqlDriver::Transactions) && db.transaction();
     int n = -1;
-    QSqlError err;
+    std::optional<DbError> failure;
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -41,13 +43,13 @@ int runWrite(QSqlDatabase &db, const QString &sql, const QVariantList &values, b
         if (ok)
             n = q.numRowsAffected();
         else
-            err = q.lastError();
+            failure = db.driverName() == u"QODBC" ? odbcStatementError(q) : dbErrorFrom(q.lastError());
         q.finish();
     }
-    if (err.type() != QSqlError::NoError) {
+    if (failure) {
         if (tx)
             db.rollback();
-        throw dbErrorFrom(err);
+        throw *failure;
     }
     if (exactlyOne && n != 1) {
         if (tx)

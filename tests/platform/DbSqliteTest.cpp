@@ -3,6 +3,7 @@
 #include "platform/DbError.h"
 #include "platform/ResultSet.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
