@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
@@ -21,7 +22,8 @@ namespace {
 QFont songTi(double points)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Sans CJK SC"),
+    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"),
+                   QStringLiteral("Noto Sans CJK SC"),
                    QStringLiteral("WenQuanYi Zen Hei")});
     f.setPointSizeF(points);
     f.setBold(true);
@@ -99,7 +101,7 @@ frmAbout::frmAbout(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWi
     place(Label1, 1320, 480, 2400, 300);
 
     imgLogo = label(this, "imgLogo");
-    imgLogo->setAccessibleName(QStringLiteral("Logo"));
+    imgLogo->setAccessibleName(QStringLiteral("网站标志"));
     imgLogo->setScaledContents(true);
     place(imgLogo, 300, 540, 795, 795);
     imgLogo->setPixmap(about_art::Logo(imgLogo->width() * 2));
@@ -141,6 +143,7 @@ frmAbout::frmAbout(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWi
     QPalette msgPal = txtMessage->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         msgPal.setColor(group, QPalette::Base, QColor(0xF9, 0xF9, 0xF9)); // &H00F9F9F9&
+    msgPal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x60, 0x60, 0x60)); // readable though disabled
     txtMessage->setPalette(msgPal);
     place(txtMessage, 300, 2430, BoxWidth - 600, 810);
 }
@@ -193,6 +196,16 @@ void frmAbout::closeEvent(QCloseEvent *event)
     m_loaded = false;
     m_dragging = false;
     QWidget::closeEvent(event);
+}
+
+void frmAbout::keyPressEvent(QKeyEvent *event)
+{
+    // Without a title bar, Esc is the keyboard's way to close the box.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmAbout::mousePressEvent(QMouseEvent *event)

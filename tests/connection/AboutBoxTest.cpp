@@ -85,6 +85,10 @@ TEST_F(AboutBoxTest, ShowsTheCallersTextsWithoutBlocking)
 
     // The opener stays usable while the box is open.
     EXPECT_TRUE(owner.isEnabled());
+
+    // A picture of the box for a look by eye, when asked for.
+    if (const QString shots = qEnvironmentVariable("NORVANE_SHOT_DIR"); !shots.isEmpty())
+        box.grab().save(shots + QStringLiteral("/about.png"));
 }
 
 TEST_F(AboutBoxTest, EmptyTextsTakeDefaults)
