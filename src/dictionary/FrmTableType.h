@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+
+namespace nv {
+
+class FlexGrid;
+class FlexGridView;
+class ResultSet;
+
+/// The category editor: the rows of 数据表分类 in a grid, edited cell by
+/// cell through an edit box over the current cell; 确定 writes the grid back.
+/// Loads the categories when it is created.
+class frmTableType : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmTableType(QWidget *parent = nullptr);
+    ~frmTableType() override;
+
+    /// The window's load: the category rows bound to the grid, one empty row appended.
+    void FormLoad();
+    /// Double-click on the grid: sort on the header row, else edit the cell.
+    void GridDoubleClick();
+    /// 确定: writes the valid rows; closes when done.
+    void Save();
+
+    FlexGrid &grid() { return *m_grid; }
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void editorChanged(const QString &text);
+    void editorLeft();
+
+    std::unique_ptr<FlexGrid> m_grid;
+    std::shared_ptr<ResultSet> m_rs;
+    FlexGridView *grdTable;
+    QLineEdit *txtData;
+    QPushButton *cmdOK, *cmdExit;
+    QString m_loadError;   // why the categories could not be read; empty when they were
+    bool m_leaving = false;
+};
+
+/// Lays an edit box over a grid's current cell (1 pixel-exact cell, 100
+/// twips shorter), puts the cell's text in it, shows it with the text selected.
+void ShowCellEditor(FlexGridView &grid, QLineEdit &box);
+
+} // namespace nv

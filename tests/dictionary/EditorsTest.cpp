@@ -1,0 +1,318 @@
+#include "dictionary/DictFixture.h"
+#include "dictionary/WidgetDriver.h"
+
+#include "connection/Globals.h"
+#include "dictionary/FrmEditTable.h"
+#include "dictionary/FrmTableType.h"
+#include "platform/FlexGrid.h"
+#include "platform/FlexGridView.h"
+#include "support/TestEnv.h"
+#include "support/TestSeam.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace nv::test {
+namespace {
+
+QStringList items(const QComboBox *c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+
+/// Opens gDictConn on the Access sample file, which is served read-only.
+bool openAccessDictionary()
+{
+    const QString mdb = QDir(SharedFixturesDir()).absoluteFilePath(QStringLiteral("jet/jet4-dates.mdb"));
+    if (!QFileInfo::exists(mdb))
+        return false;
+    gDictConn = std::make_unique<Connection>();
+    gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False").arg(mdb));
+    return gDictConn->isReadOnly();
+}
+
+class CategoryEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f.addCategory(2, QStringLiteral("科目"));
+        f.addCategory(1, QStringLiteral("凭证"));
+        editor = std::make_unique<frmTableType>();
+        grdTable = editor->findChild<FlexGridView *>(QStringLiteral("grdTable"));
+        txtData = editor->findChild<QLineEdit *>(QStringLiteral("txtData"));
+        ASSERT_TRUE(grdTable && txtData);
+        editor->show();
+        QApplication::setActiveWindow(editor.get());
+    }
+    QPushButton *button(const char *name) { return editor->findChild<QPushButton *>(QString::fromUtf8(name)); }
+    QString saved() { return f.column(QStringLiteral("select [ID] || ':' || [Type] from [数据表分类] order by [ID]")); }
+
+    DictFixture f;
+    TestSeam seam;
+    std::unique_ptr<frmTableType> editor;
+    FlexGridView *grdTable = nullptr;
+    QLineEdit *txtData = nullptr;
+};
+
+TEST_F(CategoryEditorTest, LoadsEveryColumnInIdOrderWithAnEmptyRow)
+{
+    EXPECT_EQ(editor->objectName(), QStringLiteral("frmTableType"));
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("报表分类"));
+    EXPECT_EQ(editor->size(), QSize(twipsToPixels(3465), twipsToPixels(4470)));
+    FlexGrid &g = editor->grid();
+    EXPECT_EQ(g.fixedRows(), 1);
+    ASSERT_EQ(g.rows(), 4);
+    EXPECT_EQ(g.textMatrix(0, 0), QStringLiteral("ID"));
+    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("Type"));
+    EXPECT_EQ(g.textMatrix(0, 2), QStringLiteral("说明"));
+    EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("凭证"));
+    EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("科目"));
+    EXPECT_EQ(g.textMatrix(3, 0) + g.textMatrix(3, 1), QString());
+    EXPECT_FALSE(txtData->isVisible());
+    EXPECT_EQ(button("cmdOK")->text(), QStringLiteral("确定(&Y)"));
+    EXPECT_EQ(button("cmdExit")->text(), QStringLiteral("退出(&X)"));
+}
+
+TEST_F(CategoryEditorTest, CellEditorWritesTheCellAndAppendsARowWhenTheLastRowGotText)
+{
+    FlexGrid &g = editor->grid();
+    doubleClickCell(grdTable, 2, 1);
+    ASSERT_TRUE(txtData->isVisible());
+    EXPECT_EQ(txtData->text(), QStringLiteral("科目"));
+    EXPECT_EQ(txtData->selectedText(), QStringLiteral("科目"));
+    EXPECT_TRUE(txtData->hasFocus() || QApplication::focusWidget() == txtData);
+    typeText(txtData, QStringLiteral("科目表"));
+    EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("科目表"));
+    grdTable->setFocus();
+    EXPECT_FALSE(txtData->isVisible());
+    EXPECT_EQ(g.rows(), 4);   // the last row is still empty
+
+    doubleClickCell(grdTable, 3, 0);   // leaving the empty row untouched appends nothing
+    grdTable->setFocus();
+    EXPECT_EQ(g.rows(), 4);
+
+    doubleClickCell(grdTable, 3, 0);
+    typeText(txtData, QStringLiteral("7"));
+    pressKey(txtData, Qt::Key_Return);
+    EXPECT_FALSE(txtData->isVisible());
+    ASSERT_EQ(g.rows(), 5);
+    EXPECT_EQ(g.textMatrix(3, 0), QStringLiteral("7"));
+    doubleClickCell(grdTable, 3, 1);
+    typeText(txtData, QStringLiteral(" 新类 "));
+    button("cmdOK")->click();
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(editor->result(), int(QDialog::Accepted));
+    EXPECT_EQ(saved(), QStringLiteral("1:凭证|2:科目表|7:新类"));
+}
+
+TEST_F(CategoryEditorTest, HeaderDoubleClickSortsAndSaveKeepsFirstOfEqualIdsInTheNewOrder)
+{
+    FlexGrid &g = editor->grid();
+    g.setTextMatrix(2, 0, QStringLiteral("1.0"));   // 科目 now has 凭证's ID
+    doubleClickCell(grdTable, 0, 1);                // Type descending: 科目, 凭证, empty
+    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("Type↓"));
+    EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("科目"));
+    EXPECT_FALSE(txtData->isVisible());
+    button("cmdOK")->click();
+    EXPECT_EQ(saved(), QStringLiteral("1:科目"));
+}
+
+TEST_F(CategoryEditorTest, ExitDiscardsTheEdits)
+{
+    editor->grid().setTextMatrix(1, 1, QStringLiteral("改了"));
+    button("cmdExit")->click();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(saved(), QStringLiteral("1:凭证|2:科目"));
+}
+
+TEST_F(CategoryEditorTest, FailingSaveIsReportedAndLosesNothing)
+{
+    f.exec(QStringLiteral("create trigger boom before insert on [数据表分类] when new.[Type] = '科目' "
+                          "begin select raise(abort, 'refused by trigger'); end"));
+    editor->grid().setTextMatrix(1, 1, QStringLiteral("凭证2"));
+    button("cmdOK")->click();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.messages[0].text.contains(QStringLiteral("refused by trigger"))) << seam.lastText().toStdString();
+    EXPECT_EQ(seam.messages[0].icon, ui::Icon::Exclamation);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(saved(), QStringLiteral("1:凭证|2:科目"));
+    EXPECT_EQ(f.column(QStringLiteral("select [说明] from [数据表分类]")), QStringLiteral("x|x"));
+    // Still usable: after the user mends the row the save goes through.
+    editor->grid().setTextMatrix(2, 1, QStringLiteral("科目表"));
+    button("cmdOK")->click();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(saved(), QStringLiteral("1:凭证2|2:科目表"));
+}
+
+TEST_F(CategoryEditorTest, MissingCategoryTableIsReportedAndNothingIsDeleted)
+{
+    f.exec(QStringLiteral("alter table [数据表分类] rename to [别的]"));
+    TestSeam local;
+    frmTableType broken;
+    ASSERT_EQ(local.messages.size(), 1u);
+    broken.show();
+    broken.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+    EXPECT_EQ(local.messages.size(), 2u);
+    EXPECT_TRUE(broken.isVisible());
+    f.exec(QStringLiteral("alter table [别的] rename to [数据表分类]"));
+    EXPECT_EQ(saved(), QStringLiteral("1:凭证|2:科目"));
+}
+
+TEST(CategoryEditorReadOnly, AccessDictionaryRefusesTheSave)
+{
+    TestSeam seam;
+    if (!openAccessDictionary())
+        GTEST_SKIP() << "Access sample file not found";
+    frmTableType editor;
+    seam.messages.clear();
+    editor.show();
+    editor.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.messages[0].text.contains(gDictConn->readOnlyReason())) << seam.lastText().toStdString();
+    EXPECT_TRUE(seam.messages[0].text.contains(QStringLiteral("norvane-dict")));
+    EXPECT_TRUE(editor.isVisible());
+    gDictConn.reset();
+}
+
+class PropertiesEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        f.addCategory(1, QStringLiteral("凭证"));
+        f.addCategory(2, QStringLiteral("it's"));
+        f.addTable(QStringLiteral("T'1"), QStringLiteral("旧名"), QString(), 1);
+    }
+    /// Shows the editor for a table and lets act work on it.
+    void run(const QString &eng, const QString &chi, const QString &type, const std::function<void(QDialog &)> &act)
+    {
+        frmEditTable editor;
+        editor.EngName = eng;
+        editor.ChiName = chi;
+        editor.TType = type;
+        seam.onDialog = [&](QDialog &d) {
+            act(d);
+            return d.result();
+        };
+        ui::ExecModal(editor);
+    }
+    QString row() { return f.column(QStringLiteral("select [表中文名] || ':' || ifnull([类型], 'null') from [数据库表文档]")); }
+
+    DictFixture f;
+    TestSeam seam;
+};
+
+TEST_F(PropertiesEditorTest, LoadShowsTheTableAndItsCategory)
+{
+    run(QStringLiteral("T'1"), QStringLiteral("旧名"), QStringLiteral("it's"), [&](QDialog &d) {
+        EXPECT_EQ(d.objectName(), QStringLiteral("frmEditTable"));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("修改表属性"));
+        EXPECT_EQ(d.size(), QSize(twipsToPixels(3825), twipsToPixels(2025)));
+        EXPECT_EQ(d.findChild<QGroupBox *>(QStringLiteral("fraName"))->title(), QStringLiteral("T'1"));
+        EXPECT_EQ(d.findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral("表中文名"));
+        EXPECT_EQ(d.findChild<QLabel *>(QStringLiteral("Label5"))->text(), QStringLiteral("分类"));
+        EXPECT_EQ(d.findChild<QLineEdit *>(QStringLiteral("txtName"))->text(), QStringLiteral("旧名"));
+        auto *cbo = d.findChild<QComboBox *>(QStringLiteral("cboTableName"));
+        EXPECT_EQ(items(cbo), (QStringList{"凭证", "it's", "其它"}));
+        EXPECT_EQ(cbo->currentText(), QStringLiteral("it's"));
+    });
+    // A category name that is no longer listed preselects the first; 确定 stores it.
+    run(QStringLiteral("T'1"), QStringLiteral("旧名"), QStringLiteral("没了"), [&](QDialog &d) {
+        EXPECT_EQ(d.findChild<QComboBox *>(QStringLiteral("cboTableName"))->currentText(), QStringLiteral("凭证"));
+        d.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+    });
+    EXPECT_EQ(row(), QStringLiteral("旧名:1"));
+}
+
+TEST_F(PropertiesEditorTest, SaveRules)
+{
+    struct Case {
+        const char *eng;
+        const char *name;
+        const char *category;
+        const char *expectedRow;
+        const char *message;   // empty: none, dialog closed
+    };
+    const Case cases[] = {
+        {"T'1", "  新名 ", "it's", "新名:2", ""},
+        {"T'1", "另名", "其它", "另名:null", ""},
+        {"T'1", "   ", "凭证", "另名:null", "请录入表中文名！"},
+        {"none", "x", "凭证", "另名:null", ""},
+        {"", "x", "凭证", "另名:null", ""},
+    };
+    for (const Case &c : cases) {
+        seam.messages.clear();
+        bool visibleAfter = false;
+        bool focusOnName = false;
+        run(QString::fromUtf8(c.eng), QStringLiteral("旧名"), QStringLiteral("凭证"), [&](QDialog &d) {
+            auto *name = d.findChild<QLineEdit *>(QStringLiteral("txtName"));
+            name->setText(QString::fromUtf8(c.name));
+            auto *cbo = d.findChild<QComboBox *>(QStringLiteral("cboTableName"));
+            cbo->setCurrentIndex(cbo->findText(QString::fromUtf8(c.category)));
+            d.findChild<QPushButton *>(QStringLiteral("cmdExit"))->setFocus();
+            d.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+            visibleAfter = d.isVisible();
+            focusOnName = d.focusWidget() == name;
+        });
+        EXPECT_EQ(row().toStdString(), std::string(c.expectedRow)) << c.eng << "/" << c.name;
+        if (*c.message) {
+            ASSERT_EQ(seam.messages.size(), 1u) << c.name;
+            EXPECT_EQ(seam.messages[0].text, QString::fromUtf8(c.message));
+            EXPECT_EQ(seam.messages[0].icon, ui::Icon::Question);
+            EXPECT_TRUE(visibleAfter);
+            EXPECT_TRUE(focusOnName);
+        } else {
+            EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+            EXPECT_FALSE(visibleAfter) << c.eng << "/" << c.name;
+        }
+    }
+}
+
+TEST_F(PropertiesEditorTest, ReadOnlyDictionaryIsReportedAndLosesNothing)
+{
+    QSqlQuery(QStringLiteral("PRAGMA query_only=1"), f.conn().database());
+    bool visibleAfter = false;
+    run(QStringLiteral("T'1"), QStringLiteral("旧名"), QStringLiteral("凭证"), [&](QDialog &d) {
+        d.findChild<QLineEdit *>(QStringLiteral("txtName"))->setText(QStringLiteral("新名"));
+        d.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+        visibleAfter = d.isVisible();
+    });
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.messages[0].text.contains(QStringLiteral("readonly"))) << seam.lastText().toStdString();
+    EXPECT_TRUE(visibleAfter);
+    EXPECT_EQ(row(), QStringLiteral("旧名:1"));
+}
+
+TEST(PropertiesEditorAccess, AccessDictionaryRefusesTheSave)
+{
+    TestSeam seam;
+    if (!openAccessDictionary())
+        GTEST_SKIP() << "Access sample file not found";
+    frmEditTable editor;
+    editor.EngName = QStringLiteral("T");
+    editor.ChiName = QStringLiteral("表");
+    bool visibleAfter = false;
+    seam.onDialog = [&](QDialog &d) {
+        d.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+        visibleAfter = d.isVisible();
+        return 0;
+    };
+    ui::ExecModal(editor);
+    ASSERT_FALSE(seam.messages.empty());
+    EXPECT_TRUE(seam.lastText().contains(gDictConn->readOnlyReason())) << seam.lastText().toStdString();
+    EXPECT_TRUE(visibleAfter);
+    gDictConn.reset();
+}
+
+} // namespace
+} // namespace nv::test

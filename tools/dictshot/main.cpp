@@ -1,0 +1,84 @@
+// dictshot picker|types|edit [seconds]: opens one dictionary dialog on a
+// sample dictionary in a temporary folder and quits after the given time
+// (default 5 s), so that a screenshot can be taken meanwhile.
+#include "connection/Globals.h"
+#include "connection/ViewState.h"
+#include "dictionary/FrmEditTable.h"
+#include "dictionary/FrmTableName.h"
+#include "dictionary/FrmTableType.h"
+#include "platform/Connection.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+bool buildSample(const QString &path)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sample"));
+    db.setDatabaseName(path);
+    if (!db.open())
+        return false;
+    QSqlQuery q(db);
+    const char *statements[] = {
+        "create table [数据库表文档] ([表名] text, [表中文名] text, [数据库] text, [类型] integer)",
+        "create table [数据表分类] ([ID] integer, [Type] text)",
+        "insert into [数据表分类] values (1, '总账'), (2, '应收应付'), (3, '基础档案'), (4, '系统')",
+        "insert into [数据库表文档] values ('GL_accvouch', '凭证及明细账', '', 1), ('GL_accsum', '科目总账', '', 1),"
+        " ('GL_mccontrol', '科目并发控制表', '', 1), ('Ap_CloseBill', '收付款结算表', '', 2),"
+        " ('Ap_Vouch', '应收应付单据主表', '', 2), ('code', '会计科目', '', 3), ('customer', '客户档案', '', 3),"
+        " ('vendor', '供应商档案', '', 3), ('Accinformation', '账套参数表', 'UFSystem', 4),"
+        " ('UA_Account', '账套信息', 'UFSystem', 4), ('UA_User', '操作员', 'Ufsys', 4), ('tmp_log', '临时日志', '', null)",
+    };
+    for (const char *s : statements) {
+        if (!q.exec(QString::fromUtf8(s)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("picker");
+    const int seconds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dict.db"));
+    if (!buildSample(path)) {
+        std::fprintf(stderr, "dictshot: cannot build the sample dictionary\n");
+        return 1;
+    }
+    nv::gDictConn = std::make_unique<nv::Connection>();
+    nv::gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
+                                       "Jet OLEDB:DataBase Password=''")
+                            .arg(path));
+
+    nv::ViewState view;
+    QLabel label;
+    view.lblTablename = &label;
+    std::unique_ptr<QDialog> dialog;
+    if (which == QLatin1String("types")) {
+        dialog = std::make_unique<nv::frmTableType>();
+    } else if (which == QLatin1String("edit")) {
+        auto editor = std::make_unique<nv::frmEditTable>();
+        editor->EngName = QStringLiteral("GL_accvouch");
+        editor->ChiName = QStringLiteral("凭证及明细账");
+        editor->TType = QStringLiteral("总账");
+        dialog = std::move(editor);
+    } else {
+        dialog = std::make_unique<nv::FrmTableName>(&view);
+    }
+    dialog->show();
+    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    const int rc = app.exec();
+    dialog.reset();
+    nv::gDictConn.reset();
+    return rc;
+}
