@@ -3,6 +3,7 @@
 #include "platform/DbLoad.h"
 #include "platform/DbTypes.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <sqlite3.h>
 
@@ -115,7 +116,13 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql)
 {
     sqlite3 *db = handleOf(conn);
     LoadedResult r;
-    const QByteArray text = sql.toUtf8();
+    // Jet's "Delete * from T" (the dictionary's own statement) is "delete from T" here.
+    static const QRegularExpression jetDelete(QStringLiteral("^\\s*delete\\s+\\*\\s*from\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString statement = sql;
+    if (const auto m = jetDelete.match(statement); m.hasMatch())
+        statement.replace(0, m.capturedLength(), QStringLiteral("delete from"));
+    const QByteArray text = statement.toUtf8();
     const char *at = text.constData();
     const char *end = at + text.size();
     qint64 changed = 0;
