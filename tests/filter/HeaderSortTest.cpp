@@ -1,7 +1,6 @@
 #include "filter/HeaderSort.h"
 #include "platform/FlexGrid.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using nv::FlexGrid;
@@ -176,10 +175,11 @@ TEST(HeaderSort, NoRecordsAndNoFixedRowsStillEndDrawingOn)
     FlexGrid g;
     g.setRows(1);   // no fixed rows, nothing to sort
     g.setTextMatrix(0, 0, "only");
-    QSignalSpy spy(&g, &FlexGrid::changed);
+    int changes = 0;
+    QObject::connect(&g, &FlexGrid::changed, [&changes] { ++changes; });
     doubleClick(g, 0, 1);
     EXPECT_TRUE(g.redraw());
-    EXPECT_EQ(spy.count(), 1);   // drawn once
+    EXPECT_EQ(changes, 1);   // drawn once
     EXPECT_EQ(g.textMatrix(0, 1), Down);
 
     FlexGrid e;

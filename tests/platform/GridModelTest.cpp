@@ -1,6 +1,5 @@
 #include "platform/FlexGrid.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using nv::FlexGrid;
@@ -200,16 +199,17 @@ TEST(GridModel, RemoveItemKeepsARowBelowFixedRows)
 TEST(GridModel, DrawingSwitchAnnouncesOnce)
 {
     FlexGrid g;
-    QSignalSpy spy(&g, &FlexGrid::changed);
+    int changes = 0;
+    QObject::connect(&g, &FlexGrid::changed, [&changes] { ++changes; });
     g.setRedraw(false);
     g.setRows(50);
     for (int r = 0; r < 50; ++r)
         g.setTextMatrix(r, 0, "x");
-    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(changes, 0);
     g.setRedraw(true);
-    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(changes, 1);
     g.setTextMatrix(1, 1, "y");
-    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST(GridModel, CellRectFollowsWidthsHeightsAndScroll)

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <map>
+#include <memory>
+
+namespace nv {
+
+class ResultSet;
+
+/// Table model over a result set for the edit grid: field names as column
+/// headers, one row per record. A Null cell shows a grey "NULL" and edits
+/// as empty text; an edit (empty text included) is a value, and
+/// setData(QVariant()) makes a cell Null. Edits of one row wait in the
+/// result set until commitRow() writes them.
+class EditGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    /// True for a cell whose value is Null (data() role).
+    static constexpr int IsNullRole = Qt::UserRole + 1;
+
+    explicit EditGridModel(QObject *parent = nullptr);
+    ~EditGridModel() override;
+
+    /// Binds a result (nullptr: no rows); pending edits of the old one are dropped.
+    void setResultSet(std::shared_ptr<ResultSet> rs);
+    std::shared_ptr<ResultSet> resultSet() const { return m_rs; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    /// Changes a cell of the pending row (or starts one); refused while
+    /// another row's edits wait, or when the result cannot be written.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    /// Row whose edits wait to be written; -1 when none.
+    int pendingRow() const { return m_pendingRow; }
+    /// Writes the pending row through the result set.
+    /// \throws DbError (the edits stay pending)
+    void commitRow();
+    /// Drops the pending row's edits.
+    void cancelRow();
+
+private:
+    bool isNullCell(int row, int col) const;
+    QString cellText(int row, int col) const;
+
+    std::shared_ptr<ResultSet> m_rs;
+    int m_rows = 0;
+    int m_cols = 0;
+    int m_pendingRow = -1;
+    std::map<int, QVariant> m_pending;   // the pending row's changed values by column
+};
+
+} // namespace nv
