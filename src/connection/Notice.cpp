@@ -99,9 +99,15 @@ QString NoticeBaseUrl()
     return QStringLiteral("http://") + configured;
 }
 
-QString NoticeUrl() { return NoticeBaseUrl() + QStringLiteral("/Readme.txt"); }
+QString NoticeUrl()
+{
+    return NoticeBaseUrl() + QStringLiteral("/Readme.txt");
+}
 
-QString NoticeFilePath() { return QDir(AppFolder()).filePath(QStringLiteral("Readme.txt")); }
+QString NoticeFilePath()
+{
+    return QDir(AppFolder()).filePath(QStringLiteral("Readme.txt"));
+}
 
 bool DownloadNotice(QNetworkAccessManager &transfer, const QString &url, const QString &target, const QString &marker,
                     int timeoutMs)
@@ -156,7 +162,10 @@ void LoadVendorNotice()
     gNoticeIntro = ReadNotice(section, QStringLiteral("简介"), d::Intro);
 }
 
-bool FileExists(const QString &path) { return !path.isEmpty() && QFileInfo::exists(path); }
+bool FileExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
 
 bool FileContainsText(const QString &path, const QString &text)
 {
@@ -179,6 +188,9 @@ bool OpenWithShell(const QString &target, QWidget *)
     return QDesktopServices::openUrl(url);
 }
 
-void setShellOpener(std::function<bool(const QUrl &)> opener) { shellOpener() = std::move(opener); }
+void setShellOpener(std::function<bool(const QUrl &)> opener)
+{
+    shellOpener() = std::move(opener);
+}
 
 } // namespace nv

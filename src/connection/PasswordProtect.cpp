@@ -82,7 +82,10 @@ QString KeyFilePath()
         .filePath(QStringLiteral("norvane/key"));
 }
 
-void setKeyFilePath(const QString &path) { keyFileOverride() = path; }
+void setKeyFilePath(const QString &path)
+{
+    keyFileOverride() = path;
+}
 
 QString ProtectPassword(const QString &password)
 {

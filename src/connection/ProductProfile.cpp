@@ -17,7 +17,10 @@ QString firstChars(const QString &name, qsizetype n)
 }
 
 /// Whether part occurs in text (exact, case-sensitive; "" occurs everywhere).
-bool occursIn(const QString &part, const QString &text) { return text.indexOf(part, 0, Qt::CaseSensitive) >= 0; }
+bool occursIn(const QString &part, const QString &text)
+{
+    return text.indexOf(part, 0, Qt::CaseSensitive) >= 0;
+}
 
 } // namespace
 
@@ -50,9 +53,9 @@ void ApplyProductProfile(const QString &name)
     case 2:
     case 3:
         gCatalogDb = QStringLiteral("master");
-        gAccountListSql = code == 2
-                              ? QStringLiteral("SELECT DBName as cAcc_Name,ZTName as cAcc_ID FROM Sub_List where flgVer=1")
-                              : QStringLiteral("SELECT DBName as cAcc_Name,ZTName as cAcc_ID FROM Sub_List where flgVer=0");
+        gAccountListSql =
+            code == 2 ? QStringLiteral("SELECT DBName as cAcc_Name,ZTName as cAcc_ID FROM Sub_List where flgVer=1")
+                      : QStringLiteral("SELECT DBName as cAcc_Name,ZTName as cAcc_ID FROM Sub_List where flgVer=0");
         break;
     case 4:
         gCatalogDb = QStringLiteral("uf_ndj_sys");
@@ -106,7 +109,10 @@ QString FieldDocTableFor(ProductCode code)
     }
 }
 
-bool ProductHasYears(ProductCode code) { return code == 1 || code == 5 || code == 6 || code == 7; }
+bool ProductHasYears(ProductCode code)
+{
+    return code == 1 || code == 5 || code == 6 || code == 7;
+}
 
 QString AccountDatabaseName(ProductCode code, const QString &id, const QString &year)
 {

@@ -43,7 +43,10 @@ QString trimBlanks(const QString &s)
     return s.mid(b, e - b);
 }
 
-QByteArray body(const QByteArray &content, const Line &l) { return content.mid(l.begin, l.bodyEnd - l.begin); }
+QByteArray body(const QByteArray &content, const Line &l)
+{
+    return content.mid(l.begin, l.bodyEnd - l.begin);
+}
 
 /// The section name when the line opens a section.
 std::optional<QString> sectionName(const QByteArray &content, const Line &l)
@@ -63,7 +66,10 @@ qsizetype equalsPos(const QByteArray &content, const Line &l)
     return eq >= 0 && eq < l.bodyEnd ? eq : -1;
 }
 
-bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 struct Place {
     int sectionLine = -1; // line of the first matching section header

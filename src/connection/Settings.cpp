@@ -60,9 +60,15 @@ QString AppFolder()
     return QCoreApplication::applicationDirPath();
 }
 
-void setAppFolder(const QString &folder) { appFolderOverride() = folder; }
+void setAppFolder(const QString &folder)
+{
+    appFolderOverride() = folder;
+}
 
-QString SettingsPath() { return QDir(AppFolder()).filePath(QStringLiteral("Server.INI")); }
+QString SettingsPath()
+{
+    return QDir(AppFolder()).filePath(QStringLiteral("Server.INI"));
+}
 
 QString StripChar(const QString &text, int code)
 {

@@ -23,8 +23,7 @@ QFont songTi(double points)
 {
     QFont f;
     f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("Noto Serif CJK SC"),
-                   QStringLiteral("Noto Sans CJK SC"),
-                   QStringLiteral("WenQuanYi Zen Hei")});
+                   QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")});
     f.setPointSizeF(points);
     f.setBold(true);
     return f;
@@ -60,8 +59,14 @@ constexpr int BoxHeight = 3405; // twips
 
 } // namespace
 
-QString frmAbout::defaultMaker() { return QStringLiteral("http://") + notice_defaults::WebAddress; }
-QString frmAbout::defaultCopyRight() { return QStringLiteral("版权所有 (C) 2026 ") + notice_defaults::Company; }
+QString frmAbout::defaultMaker()
+{
+    return QStringLiteral("http://") + notice_defaults::WebAddress;
+}
+QString frmAbout::defaultCopyRight()
+{
+    return QStringLiteral("版权所有 (C) 2026 ") + notice_defaults::Company;
+}
 QString frmAbout::defaultMessage()
 {
     return QStringLiteral("本工具直接读取和修改帐套数据库中的数据。修改数据或运行脚本之前，请先备份帐套；"
@@ -142,7 +147,7 @@ frmAbout::frmAbout(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWi
     txtMessage->setFrameShape(QFrame::NoFrame);
     QPalette msgPal = txtMessage->palette();
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        msgPal.setColor(group, QPalette::Base, QColor(0xF9, 0xF9, 0xF9)); // &H00F9F9F9&
+        msgPal.setColor(group, QPalette::Base, QColor(0xF9, 0xF9, 0xF9));          // &H00F9F9F9&
     msgPal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x60, 0x60, 0x60)); // readable though disabled
     txtMessage->setPalette(msgPal);
     place(txtMessage, 300, 2430, BoxWidth - 600, 810);
@@ -250,6 +255,9 @@ bool frmAbout::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void frmAbout::openMaker() { OpenWithShell(cMaker, this); }
+void frmAbout::openMaker()
+{
+    OpenWithShell(cMaker, this);
+}
 
 } // namespace nv

@@ -20,7 +20,10 @@ template <typename T> T *child(QWidget &w, const char *name)
     return c;
 }
 
-QString text(QWidget &w, const char *name) { return child<QLabel>(w, name)->text(); }
+QString text(QWidget &w, const char *name)
+{
+    return child<QLabel>(w, name)->text();
+}
 
 class AboutBoxTest : public ::testing::Test {
 protected:
@@ -126,7 +129,8 @@ TEST_F(AboutBoxTest, LogoAndMakerOpenTheMakersAddress)
     box.present();
     click(*child<QLabel>(box, "imgLogo"));
     click(*child<QLabel>(box, "labMaker"));
-    EXPECT_EQ(opened, (QStringList{QStringLiteral("http://www.maker.example"), QStringLiteral("http://www.maker.example")}));
+    EXPECT_EQ(opened,
+              (QStringList{QStringLiteral("http://www.maker.example"), QStringLiteral("http://www.maker.example")}));
     click(*child<QLabel>(box, "labCopyRight"));
     EXPECT_EQ(opened.size(), 2);
 }

@@ -63,8 +63,8 @@ private:
                 m_lastRequestLine = state->request.left(state->request.indexOf("\r\n"));
                 if (m_mode == Mode::Silent)
                     return;
-                QByteArray head = "HTTP/1.1 " + QByteArray::number(m_status) +
-                                  (m_status == 200 ? " OK" : " Error") + "\r\nContent-Type: text/plain\r\n";
+                QByteArray head = "HTTP/1.1 " + QByteArray::number(m_status) + (m_status == 200 ? " OK" : " Error") +
+                                  "\r\nContent-Type: text/plain\r\n";
                 if (m_mode == Mode::Normal)
                     head += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
                 head += "Connection: close\r\n\r\n";

@@ -33,8 +33,8 @@ protected:
     QNetworkAccessManager transfer;
 };
 
-const QByteArray OldNotice =
-    test::SettingsFolder::gbk(QStringLiteral("[说明]\n公司=旧公司名称，内容比新的长得多\n网址=old.example\n简介=旧的简介\n"));
+const QByteArray OldNotice = test::SettingsFolder::gbk(
+    QStringLiteral("[说明]\n公司=旧公司名称，内容比新的长得多\n网址=old.example\n简介=旧的简介\n"));
 const QByteArray NewNotice = test::SettingsFolder::gbk(QStringLiteral("[说明]\n公司=新公司\n"));
 const QByteArray OlderCopy = "[\xCB\xB5\xC3\xF7]\r\nolder=1\r\n";
 const QByteArray ErrorPage = "<html><body>Service unavailable</body></html>";
@@ -68,11 +68,9 @@ TEST_F(NoticeDownloadTest, BackupAndRestoreRules)
          OlderCopy, std::nullopt},
         {"empty page", OldNotice, std::nullopt, Serve::Page, QByteArray(), false, OldNotice, std::nullopt},
         {"server down", OldNotice, OlderCopy, Serve::Down, {}, false, OldNotice, OlderCopy},
-        {"server down on a first run", std::nullopt, std::nullopt, Serve::Down, {}, false, std::nullopt,
-         std::nullopt},
+        {"server down on a first run", std::nullopt, std::nullopt, Serve::Down, {}, false, std::nullopt, std::nullopt},
         {"oversized notice", OldNotice, OlderCopy, Serve::Page, huge, false, OldNotice, OlderCopy},
-        {"oversized notice without a length", OldNotice, OlderCopy, Serve::NoLength, huge, false, OldNotice,
-         OlderCopy},
+        {"oversized notice without a length", OldNotice, OlderCopy, Serve::NoLength, huge, false, OldNotice, OlderCopy},
         {"server error with a notice body", OldNotice, OlderCopy, Serve::NotFound, NewNotice, false, OldNotice,
          OlderCopy},
         {"server that never answers", OldNotice, OlderCopy, Serve::Silent, {}, false, OldNotice, OlderCopy},
@@ -120,7 +118,8 @@ TEST_F(NoticeDownloadTest, FetchesFromTheConfiguredWebFolder)
     EXPECT_EQ(NoticeBaseUrl(), QStringLiteral("http://www.norvane.example/files"));
     LocalHttpServer server;
     ASSERT_TRUE(server.listening());
-    WriteSetting(QStringLiteral("Notice"), QStringLiteral("BaseUrl"), QStringLiteral("127.0.0.1:%1/files/").arg(server.port()));
+    WriteSetting(QStringLiteral("Notice"), QStringLiteral("BaseUrl"),
+                 QStringLiteral("127.0.0.1:%1/files/").arg(server.port()));
     EXPECT_EQ(NoticeBaseUrl(), QStringLiteral("http://127.0.0.1:%1/files").arg(server.port()));
     EXPECT_EQ(NoticeUrl(), QStringLiteral("http://127.0.0.1:%1/files/Readme.txt").arg(server.port()));
 

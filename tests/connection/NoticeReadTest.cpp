@@ -18,7 +18,7 @@ protected:
     }
     QStringList globals() const
     {
-        return {gNoticeCompany, gNoticeAuthor, gNoticeQQ, gNoticeQQGroup,
+        return {gNoticeCompany, gNoticeAuthor, gNoticeQQ,         gNoticeQQGroup,
                 gNoticePhone,   gNoticeEmail,  gNoticeWebAddress, gNoticeIntro};
     }
 };
@@ -37,9 +37,10 @@ TEST_F(NoticeReadTest, ReadsEveryKeyOfTheNoticeSection)
                                                     "电话=010-1234 //总机\n邮箱=a@b.example\n网址=host.example\n"
                                                     "简介=  数据修复服务  \n")));
     LoadVendorNotice();
-    EXPECT_EQ(globals(), (QStringList{QStringLiteral("测试公司"), QStringLiteral("张三"), QStringLiteral("12345"),
-                                      QStringLiteral("67890"), QStringLiteral("010-1234"), QStringLiteral("a@b.example"),
-                                      QStringLiteral("http://host.example"), QStringLiteral("数据修复服务")}));
+    EXPECT_EQ(globals(),
+              (QStringList{QStringLiteral("测试公司"), QStringLiteral("张三"), QStringLiteral("12345"),
+                           QStringLiteral("67890"), QStringLiteral("010-1234"), QStringLiteral("a@b.example"),
+                           QStringLiteral("http://host.example"), QStringLiteral("数据修复服务")}));
 }
 
 TEST_F(NoticeReadTest, WebAddressAndMissingKeys)
@@ -48,8 +49,10 @@ TEST_F(NoticeReadTest, WebAddressAndMissingKeys)
         QString file;
         QString web, company;
     } cases[] = {
-        {QStringLiteral("[说明]\n网址=www.x.example\n"), QStringLiteral("http://www.x.example"), notice_defaults::Company},
-        {QStringLiteral("[说明]\n网址=http://www.x.example\n"), QStringLiteral("http://http"), notice_defaults::Company},
+        {QStringLiteral("[说明]\n网址=www.x.example\n"), QStringLiteral("http://www.x.example"),
+         notice_defaults::Company},
+        {QStringLiteral("[说明]\n网址=http://www.x.example\n"), QStringLiteral("http://http"),
+         notice_defaults::Company},
         {QStringLiteral("[说明]\n网址=\n公司=\n"), QStringLiteral("http://"), QString()},
         {QStringLiteral("[其他]\n网址=www.x.example\n"), QStringLiteral("http://www.norvane.example"),
          notice_defaults::Company},

@@ -1,5 +1,5 @@
-#include "connection/Globals.h"
 #include "connection/ProductProfile.h"
+#include "connection/Globals.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,10 @@ struct Profile {
     QString catalog, accountSql, fieldDoc;
 };
 
-Profile current() { return {gCatalogDb, gAccountListSql, gFieldDocTable}; }
+Profile current()
+{
+    return {gCatalogDb, gAccountListSql, gFieldDocTable};
+}
 
 TEST(ProductProfileTest, ApplyProductProfileSetsTheGlobalsOfEachCode)
 {

@@ -13,8 +13,8 @@ class SettingsPasswordTest : public SettingsFolder {};
 
 TEST_F(SettingsPasswordTest, ProtectedFormUnprotectsAndHidesThePassword)
 {
-    for (const QString &pw : {QStringLiteral("secret"), QStringLiteral("x"), QStringLiteral("口令 with ' and //"),
-                              QString(300, u'p')}) {
+    for (const QString &pw :
+         {QStringLiteral("secret"), QStringLiteral("x"), QStringLiteral("口令 with ' and //"), QString(300, u'p')}) {
         const QString stored = ProtectPassword(pw);
         ASSERT_FALSE(stored.isEmpty());
         EXPECT_FALSE(stored.contains(pw)) << "never in clear";
@@ -47,9 +47,9 @@ TEST_F(SettingsPasswordTest, ValuesThatDoNotUnprotectArePlainPasswords)
     tampered.back() = tampered.back() == u'0' ? u'1' : u'0';
     const QString cases[] = {
         QStringLiteral("secret"),
-        QStringLiteral("abcdef"),  // hexadecimal but too short
-        QString(96, u'a'),         // long enough, but no valid box
-        foreign,                   // another user's key
+        QStringLiteral("abcdef"), // hexadecimal but too short
+        QString(96, u'a'),        // long enough, but no valid box
+        foreign,                  // another user's key
         QStringLiteral("GGGG") + QString(92, u'0'),
         tampered,  // changed by hand
         QString(), // empty means no password

@@ -11,7 +11,7 @@ class SettingsReadTest : public SettingsFolder {};
 
 struct ValueCase {
     const char *name;
-    QByteArray raw;  // bytes after "Key=" on the line
+    QByteArray raw; // bytes after "Key=" on the line
     QString expected;
 };
 
@@ -43,20 +43,20 @@ TEST_F(SettingsReadTest, ValueCleaningRules)
 TEST_F(SettingsReadTest, NamesMatchWithoutCaseAndFirstMatchWins)
 {
     writeBytes(ini(), gbk(QStringLiteral("Server=before any section\n"
-                                          "[ServerName]\n"
-                                          "Server=first\n"
-                                          "server=second\n"
-                                          "[Password]\n"
-                                          "Pwd=secret\n"
-                                          "[SoftNames]\n"
-                                          "Count=2\n"
-                                          "Name1=用友通\n"
-                                          "[servername]\n"
-                                          "Server=other section\n"
-                                          "[Padded]\n"
-                                          "  Key \t= value\n"
-                                          "[说明]\n"
-                                          "网址=www.example.test\n")));
+                                         "[ServerName]\n"
+                                         "Server=first\n"
+                                         "server=second\n"
+                                         "[Password]\n"
+                                         "Pwd=secret\n"
+                                         "[SoftNames]\n"
+                                         "Count=2\n"
+                                         "Name1=用友通\n"
+                                         "[servername]\n"
+                                         "Server=other section\n"
+                                         "[Padded]\n"
+                                         "  Key \t= value\n"
+                                         "[说明]\n"
+                                         "网址=www.example.test\n")));
     struct Case {
         const char *section, *key;
         QString expected;
@@ -75,13 +75,15 @@ TEST_F(SettingsReadTest, NamesMatchWithoutCaseAndFirstMatchWins)
     for (const auto &c : cases)
         EXPECT_EQ(ReadSetting(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString()), c.expected)
             << c.section << "/" << c.key;
-    EXPECT_EQ(ReadSetting(QStringLiteral("说明"), QStringLiteral("网址"), QString()), QStringLiteral("www.example.test"));
+    EXPECT_EQ(ReadSetting(QStringLiteral("说明"), QStringLiteral("网址"), QString()),
+              QStringLiteral("www.example.test"));
 }
 
 TEST_F(SettingsReadTest, MissingFileOrKeyGivesTheCleanedDefault)
 {
     EXPECT_EQ(ReadSetting(QStringLiteral("ServerName"), QStringLiteral("Server"), QString()), QString());
-    EXPECT_EQ(ReadSetting(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral(" dflt //x")), QStringLiteral("dflt"));
+    EXPECT_EQ(ReadSetting(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral(" dflt //x")),
+              QStringLiteral("dflt"));
     EXPECT_FALSE(QFile::exists(ini())) << "reading never creates the file";
 }
 
@@ -113,9 +115,26 @@ TEST(SettingCountTest, LeadingNumberRoundedHalfToEven)
         const char *value;
         int expected;
     } cases[] = {
-        {"2.5", 2}, {"3.5", 4}, {"0.5", 0}, {"1.5", 2}, {"2.4", 2}, {"2.6", 3}, {"3 items", 3}, {"abc", 0},
-        {"", 0},    {"7", 7},   {"+4", 4},  {"-2.5", -2}, {".5", 0}, {"5.", 5}, {"12abc", 12}, {"x12", 0},
-        {"32767", 32767}, {"40000", 32767}, {"99999999999999999999", 32767}, {"-40000", -32768},
+        {"2.5", 2},
+        {"3.5", 4},
+        {"0.5", 0},
+        {"1.5", 2},
+        {"2.4", 2},
+        {"2.6", 3},
+        {"3 items", 3},
+        {"abc", 0},
+        {"", 0},
+        {"7", 7},
+        {"+4", 4},
+        {"-2.5", -2},
+        {".5", 0},
+        {"5.", 5},
+        {"12abc", 12},
+        {"x12", 0},
+        {"32767", 32767},
+        {"40000", 32767},
+        {"99999999999999999999", 32767},
+        {"-40000", -32768},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SettingCount(QString::fromLatin1(c.value)), c.expected) << c.value;
