@@ -11,6 +11,7 @@ enum class Backend { None, Sqlite, Odbc };
 /// A database connection opened from one of the program's connection
 /// strings (see ConnectionString.h for how a string becomes a backend).
 /// Every failing operation throws DbError with the driver's description.
+/// Result sets opened on it refer to it: keep it open while they are used.
 class Connection {
 public:
     Connection();
@@ -28,6 +29,7 @@ public:
     const QString &connectionString() const { return m_connectionString; }
 
     /// Runs a statement that returns no rows; returns the number of rows it changed (-1 when unknown).
+    /// On a read-only database a change fails with readOnlyReason().
     /// \throws DbError
     int execute(const QString &sql, int options = -1);
 

@@ -58,7 +58,9 @@ public:
     bool eof() const;
     void moveFirst();
     void moveNext();
-    /// Current record index (0-based); move() sets it for random access.
+    /// Current record index (0-based); move() sets it for random access
+    /// (recordCount() is the end). Leaving a record with pending edits
+    /// saves them first, as update() does, and stays put when that fails.
     qint64 position() const { return m_pos; }
     void move(qint64 row);
     qint64 recordCount() const;
@@ -76,14 +78,20 @@ public:
     QVariant valueAt(qint64 row, int col) const;
     bool isNullAt(qint64 row, int col) const;
     QString textAt(qint64 row, int col) const;
-    /// Changes a value of the current record; written by update().
+    /// Changes a value of the current record; written by update(). Text is
+    /// converted to the field's type when written; empty text in a non-text
+    /// field and a null QVariant write Null.
+    /// \throws DbError when the result is not updatable (notUpdatableReason()) or has no current record
     void setValue(int i, const QVariant &v);
     void setValue(const QString &name, const QVariant &v);
 
     void addNew();
     /// Writes the current record's pending changes (or the new record).
-    /// \throws DbError: the driver's message, or that the row was changed or
-    /// removed by someone else; the pending edits are kept on failure.
+    /// The row is located by its primary key plus the original values of the
+    /// changed columns, or by all original values when the table has no key;
+    /// a statement that would change no row or more than one is undone.
+    /// \throws DbError: the driver's message, or "该行已被其他用户修改或删除，未能保存。";
+    /// the pending edits are kept on failure.
     void update();
     /// Drops the pending edits of the current record.
     void cancelUpdate();
