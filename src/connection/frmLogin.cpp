@@ -265,10 +265,12 @@ bool frmLogin::LoadAccountSets()
         return false;
     }
     cboZT->addItems(entries);
+    // Enabled before the first entry's years are listed, so that an empty
+    // year list leaves 确认 disabled.
+    cmdOK->setEnabled(true);
     cboZT->setCurrentIndex(0);
     const bool loadsYears = yearListShown();
     cboZTClick();
-    cmdOK->setEnabled(true);
     return loadsYears;
 }
 
