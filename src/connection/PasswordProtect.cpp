@@ -55,10 +55,12 @@ bool userKey(Key &key, bool create)
         return true;
     if (!create || QFileInfo::exists(file)) // never replace a key: it would orphan stored passwords
         return false;
-    const QByteArray folder = QFile::encodeName(QFileInfo(file).absolutePath());
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+    const QString folder = QFileInfo(file).absolutePath();
+    const bool newFolder = !QFileInfo::exists(folder);
+    if (!QDir().mkpath(folder))
         return false;
-    ::chmod(folder.constData(), 0700);
+    if (newFolder) // a folder of our own is private too; an existing one is left as it is
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
     int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno == EEXIST && readKey(path, key);
