@@ -1,5 +1,7 @@
 #include "filter/FilterFixture.h"
 
+#include <gtest/gtest.h>
+
 namespace nv::test {
 
 std::unique_ptr<FlexGrid> MakeViewGrid(const QStringList &captions, const QStringList &fields,
@@ -49,6 +51,40 @@ std::unique_ptr<FlexGrid> MakeConditionList(const QList<QPair<int, QString>> &ro
     }
     list->setFixedRows(1);
     return list;
+}
+
+} // namespace nv::test
+
+#include "filter/frmFilter.h"
+#include "platform/FlexGridView.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+namespace nv::test {
+
+void ClickListRow(frmFilter &dialog, int row)
+{
+    auto *view = dialog.findChild<FlexGridView *>(QStringLiteral("grdCondition"));
+    ASSERT_NE(view, nullptr);
+    const QRect cell = view->visualCellRect(row, 0);
+    ASSERT_FALSE(cell.isEmpty()) << "row " << row << " not on screen";
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(dialog.conditionList().row(), row);
+}
+
+void ChooseItem(QComboBox *box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+void TypeWord(QComboBox *box, const QString &word)
+{
+    // Key clicks cannot carry Chinese text; the edit takes it as typed.
+    box->lineEdit()->selectAll();
+    box->lineEdit()->insert(word);
 }
 
 } // namespace nv::test

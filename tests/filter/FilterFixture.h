@@ -21,3 +21,20 @@ std::unique_ptr<FlexGrid> MakeViewGrid(const QStringList &captions, const QStrin
 std::unique_ptr<FlexGrid> MakeConditionList(const QList<QPair<int, QString>> &rows);
 
 } // namespace nv::test
+
+class QComboBox;
+
+namespace nv {
+class frmFilter;
+}
+
+namespace nv::test {
+
+/// Clicks list row r of the dialog's condition list as the mouse would.
+void ClickListRow(frmFilter &dialog, int row);
+/// Picks item i of an operator box from its list (the box's click).
+void ChooseItem(QComboBox *box, int index);
+/// Types a word into an editable operator box without picking an item.
+void TypeWord(QComboBox *box, const QString &word);
+
+} // namespace nv::test

@@ -1,0 +1,458 @@
+#include "connection/ViewState.h"
+#include "filter/FilterFixture.h"
+#include "filter/frmFilter.h"
+#include "platform/FlexGridView.h"
+#include "support/TestSeam.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace nv;
+
+namespace {
+
+const QString Today = QDate::currentDate().toString(Qt::ISODate);
+
+class FilterDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        grid = MakeGrid("中英文");
+        dialog = std::make_unique<frmFilter>(&view);
+    }
+
+    static std::unique_ptr<FlexGrid> MakeGrid(const QString &mode)
+    {
+        auto g = test::MakeViewGrid({"客户编码", "数量", "日期", "金额", "备注", "名称"},
+                                    {"cCusCode", "iQuantity", "dDate", "mMoney", "cMemo", "cName"},
+                                    {"varchar", "int", "datetime", "money", "nvarchar", "nvarchar"},
+                                    {{"C001", "5", "2024-01-02", "1.5", "m", "甲"}}, mode);
+        g->setColWidth(4, 0);
+        return g;
+    }
+
+    void open()
+    {
+        dialog->grdData = grid.get();
+        dialog->show();
+    }
+
+    template <typename T> T *w(const char *name) const
+    {
+        T *found = dialog->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString cell(int row) const { return dialog->conditionList().textMatrix(row, 1); }
+    /// Which editor frame shows: "number", "date", "text", "" or "several".
+    QString visibleEditor() const
+    {
+        QStringList shown;
+        if (!w<QGroupBox>("fraNumber")->isHidden())
+            shown << "number";
+        if (!w<QGroupBox>("fraDate")->isHidden())
+            shown << "date";
+        if (!w<QGroupBox>("fraText")->isHidden())
+            shown << "text";
+        return shown.size() > 1 ? QStringLiteral("several") : shown.join(QString());
+    }
+    void add() { w<QPushButton>("cmdAdd")->click(); }
+
+    ViewState view;
+    std::unique_ptr<FlexGrid> grid;
+    std::unique_ptr<frmFilter> dialog;
+    test::TestSeam seam;
+};
+
+TEST_F(FilterDialog, WindowControlsAndCaptions)
+{
+    open();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("过滤"));
+    EXPECT_EQ(dialog->size(), QSize(twipsToPixels(8175), twipsToPixels(3885)));
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
+    const std::pair<const char *, const char *> buttons[] = {
+        {"cmdAdd", "增加(&A)"}, {"cmdDelete", "删除(&E)"}, {"cmdClear", "清空条件(&C)"},
+        {"cmdSearch", "查询(&F)"}, {"cmdEixt", "取消(&X)"}};
+    for (const auto &[name, caption] : buttons)
+        EXPECT_EQ(w<QPushButton>(name)->text(), QString::fromUtf8(caption)) << name;
+    EXPECT_EQ(w<QGroupBox>("fraNumber")->title(), QStringLiteral("数字"));
+    EXPECT_EQ(w<QGroupBox>("fraDate")->title(), QStringLiteral("时间"));
+    EXPECT_EQ(w<QGroupBox>("fraText")->title(), QStringLiteral("文本"));
+    EXPECT_EQ(w<QLabel>("labNumber")->text(), QStringLiteral("--"));
+    EXPECT_EQ(w<QLabel>("labDate")->text(), QStringLiteral("--"));
+    auto items = [](QComboBox *box) {
+        QStringList l;
+        for (int i = 0; i < box->count(); ++i)
+            l << box->itemText(i);
+        return l;
+    };
+    EXPECT_EQ(items(w<QComboBox>("cboNumber")),
+              QStringList({"等于", "大于", "小于", "大于等于", "小于等于", "不等于", "在...范围"}));
+    EXPECT_EQ(items(w<QComboBox>("cboDate")), QStringList({"等于", "不等于", "在...之间"}));
+    EXPECT_EQ(items(w<QComboBox>("cboText")), QStringList({"等于", "不等于", "包含"}));
+    EXPECT_TRUE(w<QComboBox>("cboNumber")->isEditable());
+    EXPECT_EQ(w<FlexGridView>("grdCondition")->size(), QSize(twipsToPixels(5055), twipsToPixels(3135)));
+    for (const char *name : {"grdCondition", "cboNumber", "txtNum1", "txtNum2", "cboDate", "date1", "date2", "cboText",
+                             "txtText"})
+        EXPECT_FALSE(w<QWidget>(name)->accessibleName().isEmpty()) << name;
+}
+
+TEST_F(FilterDialog, ListCaptionsFollowTheCaptionMode)
+{
+    const std::pair<const char *, QStringList> cases[] = {
+        {"中文", {"客户编码", "数量", "日期", "金额", "名称"}},
+        {"英文", {"cCusCode", "iQuantity", "dDate", "mMoney", "cName"}},
+        {"中英文", {"客户编码--cCusCode", "数量--iQuantity", "日期--dDate", "金额--mMoney", "名称--cName"}},
+    };
+    for (const auto &[mode, captions] : cases) {
+        SCOPED_TRACE(mode);
+        grid = MakeGrid(QString::fromUtf8(mode));
+        dialog = std::make_unique<frmFilter>(&view);
+        open();
+        const FlexGrid &list = dialog->conditionList();
+        ASSERT_EQ(list.rows(), 6);
+        EXPECT_EQ(list.fixedRows(), 1);
+        EXPECT_EQ(list.cols(), 3);
+        EXPECT_EQ(list.textMatrix(0, 0), QStringLiteral("列名"));
+        EXPECT_EQ(list.textMatrix(0, 1), QStringLiteral("条件"));
+        EXPECT_EQ(list.textMatrix(0, 2), QStringLiteral("列位置"));
+        EXPECT_EQ(list.colWidth(0), 2000);
+        EXPECT_EQ(list.colWidth(1), 2500);
+        EXPECT_EQ(list.colWidth(2), 0);
+        QStringList got, indexes;
+        for (int r = 1; r < list.rows(); ++r) {
+            got << list.textMatrix(r, 0);
+            indexes << list.textMatrix(r, 2);
+            EXPECT_TRUE(list.textMatrix(r, 1).isEmpty());
+        }
+        EXPECT_EQ(got, captions);
+        EXPECT_EQ(indexes, QStringList({"0", "1", "2", "3", "5"}));
+        EXPECT_EQ(list.row(), 1);
+        EXPECT_EQ(visibleEditor(), QStringLiteral("text"));
+    }
+}
+
+TEST_F(FilterDialog, SortMarkStaysInCaption)
+{
+    grid->setTextMatrix(0, 0, QStringLiteral("客户编码\u2193"));
+    open();
+    EXPECT_EQ(dialog->conditionList().textMatrix(1, 0), QStringLiteral("客户编码\u2193--cCusCode"));
+}
+
+TEST_F(FilterDialog, AllColumnsHiddenGivesOnlyAPlaceholder)
+{
+    for (int c = 0; c < grid->cols(); ++c)
+        grid->setColWidth(c, 0);
+    open();
+    const FlexGrid &list = dialog->conditionList();
+    ASSERT_EQ(list.rows(), 2);
+    EXPECT_EQ(list.rowHeight(1), 0);
+    EXPECT_EQ(visibleEditor(), QString());
+    add();
+    EXPECT_TRUE(cell(1).isEmpty());
+    w<QPushButton>("cmdSearch")->click();
+    EXPECT_TRUE(view.strCondition.isEmpty());
+    EXPECT_TRUE(seam.messages.empty());
+}
+
+TEST_F(FilterDialog, EditorPerColumnKind)
+{
+    open();
+    const std::pair<int, const char *> cases[] = {{1, "text"}, {2, "number"}, {3, "date"}, {4, ""}, {5, "text"}};
+    for (const auto &[row, kind] : cases) {
+        SCOPED_TRACE(row);
+        test::ClickListRow(*dialog, row);
+        EXPECT_EQ(visibleEditor(), QString::fromLatin1(kind));
+    }
+    test::ClickListRow(*dialog, 2);
+    EXPECT_EQ(w<QComboBox>("cboNumber")->currentText(), QStringLiteral("等于"));
+    EXPECT_TRUE(w<QLineEdit>("txtNum2")->isHidden());
+    EXPECT_TRUE(w<QLabel>("labNumber")->isHidden());
+    test::ClickListRow(*dialog, 3);
+    EXPECT_EQ(w<QDateEdit>("date1")->date(), QDate::currentDate());
+    EXPECT_TRUE(w<QDateEdit>("date2")->isHidden());
+    EXPECT_TRUE(w<QLabel>("labDate")->isHidden());
+}
+
+TEST_F(FilterDialog, NumberRangeStoredAndShownAgain)
+{
+    open();
+    test::ClickListRow(*dialog, 2);
+    test::ChooseItem(w<QComboBox>("cboNumber"), 6);
+    EXPECT_FALSE(w<QLineEdit>("txtNum2")->isHidden());
+    EXPECT_FALSE(w<QLabel>("labNumber")->isHidden());
+    w<QLineEdit>("txtNum1")->setText("10");
+    w<QLineEdit>("txtNum2")->setText("20");
+    add();
+    EXPECT_EQ(cell(2), QStringLiteral("[在...范围]10--20"));
+
+    test::ClickListRow(*dialog, 1);
+    test::ClickListRow(*dialog, 2);
+    EXPECT_EQ(w<QComboBox>("cboNumber")->currentText(), QStringLiteral("在...范围"));
+    EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QStringLiteral("10"));
+    EXPECT_EQ(w<QLineEdit>("txtNum2")->text(), QStringLiteral("20"));
+    EXPECT_FALSE(w<QLineEdit>("txtNum2")->isHidden());
+    EXPECT_FALSE(w<QLabel>("labNumber")->isHidden());
+}
+
+TEST_F(FilterDialog, SecondBoxFollowsTheStoredValueNotTheWord)
+{
+    open();
+    test::ClickListRow(*dialog, 2);
+    test::ChooseItem(w<QComboBox>("cboNumber"), 6);
+    w<QLineEdit>("txtNum1")->setText("10");
+    w<QLineEdit>("txtNum2")->setText("20");
+    test::TypeWord(w<QComboBox>("cboNumber"), "等于");   // typing alone leaves the second box up
+    EXPECT_FALSE(w<QLineEdit>("txtNum2")->isHidden());
+    add();
+    EXPECT_EQ(cell(2), QStringLiteral("[等于]10--20"));
+    test::ClickListRow(*dialog, 2);
+    EXPECT_EQ(w<QComboBox>("cboNumber")->currentText(), QStringLiteral("等于"));
+    EXPECT_FALSE(w<QLineEdit>("txtNum2")->isHidden());
+}
+
+TEST_F(FilterDialog, BackToEqualsStoresTheFirstNumberOnly)
+{
+    open();
+    test::ClickListRow(*dialog, 2);
+    test::ChooseItem(w<QComboBox>("cboNumber"), 6);
+    w<QLineEdit>("txtNum1")->setText("10");
+    w<QLineEdit>("txtNum2")->setText("20");
+    test::ChooseItem(w<QComboBox>("cboNumber"), 0);
+    EXPECT_TRUE(w<QLineEdit>("txtNum2")->isHidden());
+    EXPECT_EQ(w<QLineEdit>("txtNum2")->text(), QStringLiteral("20"));   // hidden, not emptied
+    add();
+    EXPECT_EQ(cell(2), QStringLiteral("[等于]10"));
+}
+
+TEST_F(FilterDialog, TextValueTrimmedAndShownAgain)
+{
+    open();
+    test::ClickListRow(*dialog, 1);
+    w<QLineEdit>("txtText")->setText("  abc ");
+    add();
+    EXPECT_EQ(cell(1), QStringLiteral("[等于]abc"));
+
+    test::ClickListRow(*dialog, 5);
+    w<QLineEdit>("txtText")->setText("   ");
+    add();
+    EXPECT_TRUE(cell(5).isEmpty());
+    test::ChooseItem(w<QComboBox>("cboText"), 2);
+    w<QLineEdit>("txtText")->setText("abc");
+    add();
+    EXPECT_EQ(cell(5), QStringLiteral("[包含]abc"));
+
+    test::ClickListRow(*dialog, 1);
+    test::ClickListRow(*dialog, 5);
+    EXPECT_EQ(w<QComboBox>("cboText")->currentText(), QStringLiteral("包含"));
+    EXPECT_EQ(w<QLineEdit>("txtText")->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(seam.messages.empty());
+}
+
+TEST_F(FilterDialog, DateConditionsInIsoForm)
+{
+    open();
+    test::ClickListRow(*dialog, 3);
+    add();   // the picker always holds a date
+    EXPECT_EQ(cell(3), QStringLiteral("[等于]") + Today);
+
+    test::ChooseItem(w<QComboBox>("cboDate"), 2);
+    EXPECT_FALSE(w<QDateEdit>("date2")->isHidden());
+    w<QDateEdit>("date1")->setDate(QDate(2024, 2, 1));
+    w<QDateEdit>("date2")->setDate(QDate(2024, 3, 31));
+    add();
+    EXPECT_EQ(cell(3), QStringLiteral("[在...之间]2024-02-01--2024-03-31"));
+
+    test::ClickListRow(*dialog, 1);
+    test::ClickListRow(*dialog, 3);
+    EXPECT_EQ(w<QComboBox>("cboDate")->currentText(), QStringLiteral("在...之间"));
+    EXPECT_EQ(w<QDateEdit>("date1")->date(), QDate(2024, 2, 1));
+    EXPECT_EQ(w<QDateEdit>("date2")->date(), QDate(2024, 3, 31));
+    EXPECT_FALSE(w<QDateEdit>("date2")->isHidden());
+
+    w<QPushButton>("cmdSearch")->click();
+    EXPECT_EQ(view.strCondition, QStringLiteral(" And (dDate Between '2024-02-01' And '2024-03-31')"));
+}
+
+TEST_F(FilterDialog, DeleteAndClear)
+{
+    open();
+    test::ClickListRow(*dialog, 1);
+    w<QLineEdit>("txtText")->setText("C001");
+    add();
+    test::ClickListRow(*dialog, 2);
+    w<QLineEdit>("txtNum1")->setText("5");
+    add();
+    EXPECT_EQ(cell(2), QStringLiteral("[等于]5"));
+
+    test::ClickListRow(*dialog, 1);
+    w<QPushButton>("cmdDelete")->click();
+    EXPECT_TRUE(cell(1).isEmpty());
+    EXPECT_EQ(cell(2), QStringLiteral("[等于]5"));
+
+    view.strCondition = " And (x=1)";
+    test::ClickListRow(*dialog, 2);
+    w<QLineEdit>("txtNum1")->setText("7");
+    w<QPushButton>("cmdClear")->click();
+    for (int r = 1; r < dialog->conditionList().rows(); ++r)
+        EXPECT_TRUE(cell(r).isEmpty()) << r;
+    EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QStringLiteral("7"));   // the editor is not reset
+    EXPECT_EQ(view.strCondition, QStringLiteral(" And (x=1)"));
+}
+
+TEST_F(FilterDialog, SearchBuildsTheConditionText)
+{
+    open();
+    test::ClickListRow(*dialog, 1);
+    w<QLineEdit>("txtText")->setText("C001");
+    add();
+    test::ClickListRow(*dialog, 2);
+    test::ChooseItem(w<QComboBox>("cboNumber"), 1);
+    w<QLineEdit>("txtNum1")->setText("10");
+    add();
+    w<QPushButton>("cmdSearch")->click();
+    EXPECT_EQ(view.strCondition, QStringLiteral(" And (cCusCode='C001') And (iQuantity>10)"));
+    EXPECT_TRUE(dialog->isHidden());
+    EXPECT_EQ(dialog->result(), int(QDialog::Accepted));
+}
+
+TEST_F(FilterDialog, OpenCasesRefusedWithAMessage)
+{
+    open();
+    struct Case {
+        const char *name;
+        int item;              // -1: type the word instead
+        const char *word;
+        const char *first, *second;
+    };
+    const Case cases[] = {
+        {"range without second", 6, "", "10", ""},
+        {"range without first", 6, "", "", "20"},
+        {"unknown word", -1, "约等于", "10", ""},
+        {"typed range word without second box", -1, "在...之间", "10", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ClickListRow(*dialog, 2);
+        if (c.item >= 0)
+            test::ChooseItem(w<QComboBox>("cboNumber"), c.item);
+        else
+            test::TypeWord(w<QComboBox>("cboNumber"), QString::fromUtf8(c.word));
+        w<QLineEdit>("txtNum1")->setText(QString::fromUtf8(c.first));
+        w<QLineEdit>("txtNum2")->setText(QString::fromUtf8(c.second));
+        const size_t before = seam.messages.size();
+        add();
+        ASSERT_EQ(seam.messages.size(), before + 1);
+        EXPECT_EQ(seam.messages.back().icon, ui::Icon::Exclamation);
+        EXPECT_EQ(seam.messages.back().title, QStringLiteral("Norvane"));
+        EXPECT_TRUE(cell(2).isEmpty());
+        EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QString::fromUtf8(c.first));   // input kept
+    }
+    test::ClickListRow(*dialog, 1);
+    test::TypeWord(w<QComboBox>("cboText"), "像");
+    w<QLineEdit>("txtText")->setText("abc");
+    add();
+    EXPECT_TRUE(cell(1).isEmpty());
+    EXPECT_TRUE(seam.lastText().contains(QStringLiteral("像")));
+}
+
+// The table view's way of opening the dialog: keep one object, set grdData,
+// show it modally; a raised bUpdate makes a new one.
+class FilterReopen : public FilterDialog {
+protected:
+    int showModal(const std::function<void()> &whileOpen, const std::function<void()> &closeWith)
+    {
+        seam.onDialog = [&](QDialog &) {
+            whileOpen();
+            closeWith();
+            return dialog->result();
+        };
+        dialog->grdData = grid.get();
+        return ui::ExecModal(*dialog);
+    }
+    void addText(const QString &text)
+    {
+        test::ClickListRow(*dialog, 1);
+        w<QLineEdit>("txtText")->setText(text);
+        add();
+    }
+};
+
+TEST_F(FilterReopen, CancelKeepsTheListAndTheEditor)
+{
+    showModal([&] { addText("C001"); test::ClickListRow(*dialog, 2); w<QLineEdit>("txtNum1")->setText("8"); },
+              [&] { w<QPushButton>("cmdEixt")->click(); });
+    EXPECT_TRUE(view.strCondition.isEmpty());
+    bool checked = false;
+    showModal(
+        [&] {
+            EXPECT_EQ(cell(1), QStringLiteral("[等于]C001"));
+            EXPECT_EQ(dialog->conditionList().row(), 2);
+            EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QStringLiteral("8"));
+            EXPECT_EQ(visibleEditor(), QStringLiteral("number"));
+            checked = true;
+        },
+        [&] { w<QPushButton>("cmdSearch")->click(); });
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(view.strCondition, QStringLiteral(" And (cCusCode='C001')"));
+}
+
+TEST_F(FilterReopen, CloseBoxDiscardsTheList)
+{
+    showModal([&] { addText("C001"); }, [&] { w<QPushButton>("cmdSearch")->click(); });
+    EXPECT_EQ(view.strCondition, QStringLiteral(" And (cCusCode='C001')"));
+    showModal([&] { addText("C002"); }, [&] { dialog->close(); });
+    EXPECT_FALSE(dialog->isLoaded());
+    EXPECT_EQ(view.strCondition, QStringLiteral(" And (cCusCode='C001')"));   // untouched by the close box
+
+    grid->setColWidth(1, 0);   // columns as the grid has them now
+    showModal(
+        [&] {
+            const FlexGrid &list = dialog->conditionList();
+            EXPECT_EQ(list.rows(), 5);
+            for (int r = 1; r < list.rows(); ++r)
+                EXPECT_TRUE(cell(r).isEmpty()) << r;
+            EXPECT_EQ(list.textMatrix(2, 2), QStringLiteral("2"));
+            EXPECT_EQ(list.row(), 1);
+            EXPECT_EQ(visibleEditor(), QStringLiteral("text"));
+            EXPECT_TRUE(w<QLineEdit>("txtText")->text().isEmpty());
+        },
+        [&] { w<QPushButton>("cmdEixt")->click(); });
+}
+
+TEST_F(FilterReopen, LaterGridChangesDoNotShowInAKeptDialog)
+{
+    showModal([&] { addText("C001"); }, [&] { w<QPushButton>("cmdEixt")->click(); });
+    grid->setColWidth(0, 0);
+    grid->setRowHeight(1, 0);
+    showModal([&] {
+        EXPECT_EQ(dialog->conditionList().textMatrix(1, 0), QStringLiteral("客户编码--cCusCode"));
+        EXPECT_EQ(cell(1), QStringLiteral("[等于]C001"));
+    }, [&] { w<QPushButton>("cmdEixt")->click(); });
+}
+
+TEST_F(FilterReopen, NewTableGetsANewDialog)
+{
+    showModal([&] { addText("C001"); }, [&] { w<QPushButton>("cmdSearch")->click(); });
+    grid = test::MakeViewGrid({"编号", "价格"}, {"cInvCode", "iPrice"}, {"varchar", "float"}, {}, "中文");
+    dialog = std::make_unique<frmFilter>(&view);   // what the table view does while bUpdate is raised
+    showModal(
+        [&] {
+            const FlexGrid &list = dialog->conditionList();
+            ASSERT_EQ(list.rows(), 3);
+            EXPECT_EQ(list.textMatrix(1, 0), QStringLiteral("编号"));
+            EXPECT_EQ(list.textMatrix(2, 0), QStringLiteral("价格"));
+            EXPECT_TRUE(cell(1).isEmpty());
+        },
+        [&] { w<QPushButton>("cmdSearch")->click(); });
+    EXPECT_TRUE(view.strCondition.isEmpty());
+}
+
+} // namespace
