@@ -76,6 +76,8 @@ FrmTableName::FrmTableName(ViewState *view, QWidget *parent)
 
     connect(cboTableName, &QComboBox::currentIndexChanged, this, &FrmTableName::categoryChosen);
     connect(cboFilter, &QComboBox::currentIndexChanged, this, &FrmTableName::filterColumnChosen);
+    // Choosing the column already shown clears the text too.
+    connect(cboFilter, &QComboBox::activated, this, &FrmTableName::filterColumnChosen);
     connect(txtFilter, &QLineEdit::textChanged, this, &FrmTableName::RefreshTables);
     connect(grdTable, &FlexGridView::doubleClicked, this, &FrmTableName::ChooseTable);
     connect(cmdOK, &QPushButton::clicked, this, &FrmTableName::ChooseTable);

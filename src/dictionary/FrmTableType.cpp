@@ -33,6 +33,7 @@ frmTableType::frmTableType(QWidget *parent) : QDialog(parent), m_grid(std::make_
     txtData->setObjectName(QStringLiteral("txtData"));
     txtData->setAccessibleName(QStringLiteral("单元格内容"));
     txtData->setFrame(false);
+    txtData->setTextMargins(1, 0, 0, 0);
     QPalette pal = txtData->palette();
     pal.setColor(QPalette::Base, QColor(192, 255, 255));
     pal.setColor(QPalette::Text, QColor(0, 0, 255));
@@ -107,7 +108,9 @@ void ShowCellEditor(FlexGridView &view, QLineEdit &box)
                      twipsToPixels(twips.height()));
     }
     const QPoint topLeft = view.viewport()->mapTo(box.parentWidget(), cell.topLeft());
-    box.setGeometry(topLeft.x(), topLeft.y(), cell.width(), qMax(1, cell.height() - twipsToPixels(100)));
+    // The box covers the whole cell: a box 100 twips shorter than the row
+    // (as the Windows tool had it) cuts the text off with this toolkit's fonts.
+    box.setGeometry(topLeft.x(), topLeft.y(), cell.width(), cell.height());
     box.show();
     box.raise();
     box.setFocus();

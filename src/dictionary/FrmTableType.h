@@ -50,8 +50,8 @@ private:
     bool m_leaving = false;
 };
 
-/// Lays an edit box over a grid's current cell (1 pixel-exact cell, 100
-/// twips shorter), puts the cell's text in it, shows it with the text selected.
+/// Lays an edit box over a grid's current cell, puts the cell's text in it
+/// and shows it with the focus and its whole text selected.
 void ShowCellEditor(FlexGridView &grid, QLineEdit &box);
 
 } // namespace nv

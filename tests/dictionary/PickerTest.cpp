@@ -299,5 +299,25 @@ TEST_F(PickerTest, CategoryEditorChangesShowInTheListAndForgottenCategoryFallsBa
     EXPECT_EQ(cboTableName->currentText(), QStringLiteral("全部"));
 }
 
+TEST_F(PickerTest, MissingDictionaryTablesLeaveThePickerUsable)
+{
+    f.exec(QStringLiteral("drop table [数据表分类]"));
+    picker->RefreshCategories();
+    ASSERT_EQ(seam.messages.size(), 1u);   // the category list is reported
+    EXPECT_EQ(seam.messages[0].icon, ui::Icon::Exclamation);
+    EXPECT_EQ(items(cboTableName), (QStringList{"全部", "其它"}));
+    picker->RefreshTables();
+    EXPECT_EQ(listed(grid()), QStringLiteral("Accinformation|GL_accsum|GL_accvouch|O'Brien"));
+    cboTableName->setCurrentIndex(1);   // 其它 needs the category table: an empty list, no message
+    EXPECT_EQ(listed(grid()), QString());
+    EXPECT_EQ(grid().textMatrix(0, 0), QStringLiteral("表名"));
+    f.exec(QStringLiteral("drop table [数据库表文档]"));
+    cboTableName->setCurrentIndex(0);
+    EXPECT_EQ(listed(grid()), QString());
+    EXPECT_EQ(seam.messages.size(), 1u);
+    button("cmdOK")->click();
+    EXPECT_TRUE(view.strTableName.isEmpty());
+}
+
 } // namespace
 } // namespace nv::test

@@ -1,4 +1,4 @@
-// dictshot picker|types|edit [seconds]: opens one dictionary dialog on a
+// dictshot picker|types|types-edit|edit [seconds]: opens one dictionary dialog on a
 // sample dictionary in a temporary folder and quits after the given time
 // (default 5 s), so that a screenshot can be taken meanwhile.
 #include "connection/Globals.h"
@@ -7,6 +7,7 @@
 #include "dictionary/FrmTableName.h"
 #include "dictionary/FrmTableType.h"
 #include "platform/Connection.h"
+#include "platform/FlexGrid.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -64,8 +65,18 @@ int main(int argc, char **argv)
     QLabel label;
     view.lblTablename = &label;
     std::unique_ptr<QDialog> dialog;
-    if (which == QLatin1String("types")) {
-        dialog = std::make_unique<nv::frmTableType>();
+    if (which.startsWith(QLatin1String("types"))) {
+        auto editor = std::make_unique<nv::frmTableType>();
+        if (which == QLatin1String("types-edit")) {
+            // The cell editor open over the second category's name.
+            nv::frmTableType *e = editor.get();
+            QTimer::singleShot(300, e, [e] {
+                e->grid().setRow(2);
+                e->grid().setCol(1);
+                e->GridDoubleClick();
+            });
+        }
+        dialog = std::move(editor);
     } else if (which == QLatin1String("edit")) {
         auto editor = std::make_unique<nv::frmEditTable>();
         editor->EngName = QStringLiteral("GL_accvouch");
