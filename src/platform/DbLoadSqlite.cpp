@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include <charconv>
 #include <sqlite3.h>
 
 // Rows are read through SQLite's own interface on the connection's handle:
@@ -162,7 +163,13 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql)
                     r.fields[size_t(c)].type = codeFromStorage(storage);
                     typed[size_t(c)] = true;
                 }
-                if (storage == SQLITE_BLOB) {
+                if (storage == SQLITE_FLOAT) {
+                    // The shortest text that reads back as the same double, so a
+                    // value located by its original text matches exactly.
+                    char buf[32];
+                    const auto res = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(st.p, c));
+                    cells->appendCell(QByteArrayView(buf, res.ptr - buf));
+                } else if (storage == SQLITE_BLOB) {
                     const void *b = sqlite3_column_blob(st.p, c);
                     cells->appendCell(QByteArrayView(static_cast<const char *>(b), sqlite3_column_bytes(st.p, c)));
                 } else {

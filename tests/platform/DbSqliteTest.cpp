@@ -186,6 +186,22 @@ TEST_F(DbSqlite, UpdateWithoutKeyIsLocatedByAllOriginalValues)
     EXPECT_EQ(rs.value("cText").toString(), "c");
 }
 
+TEST_F(DbSqlite, InexactDoublesLocateTheirRow)
+{
+    conn.execute("create table M (a float, b nvarchar(10))");
+    conn.execute("insert into M values (0.1 + 0.2, 'x'), (1e300, 'y'), (2.0, 'z')");
+    ResultSet rs;
+    rs.open("select * from M", &conn, adOpenStatic, adLockOptimistic);
+    EXPECT_EQ(rs.textAt(0, 0), "0.30000000000000004");
+    EXPECT_EQ(rs.textAt(2, 0), "2");
+    for (qint64 r = 0; r < 3; ++r) {
+        rs.move(r);
+        rs.setValue("b", "changed");
+        EXPECT_NO_THROW(rs.update()) << r;
+    }
+    EXPECT_EQ(countWhere("select count(*) from M where b = 'changed'"), 3);
+}
+
 TEST_F(DbSqlite, ConflictWithAnotherConnectionKeepsTheEdit)
 {
     ResultSet rs;
