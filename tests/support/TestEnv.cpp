@@ -4,8 +4,8 @@
 
 namespace nv::test {
 
-QString SourceDir() { return qEnvironmentVariable("NORVANE_SOURCE_DIR"); }
-QString BuiltAppDir() { return qEnvironmentVariable("NORVANE_APP_DIR"); }
+QString SourceDir() { return qEnvironmentVariable("NORVANE_SOURCE_DIR", QStringLiteral(NORVANE_SOURCE_DIR_DEFAULT)); }
+QString BuiltAppDir() { return qEnvironmentVariable("NORVANE_APP_DIR", QStringLiteral(NORVANE_APP_DIR_DEFAULT)); }
 QString SharedFixturesDir() { return QDir(SourceDir()).absoluteFilePath("../shared/fixtures"); }
 
 QString PostgresHost() { return qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"); }
