@@ -303,10 +303,11 @@ int FlexGridView::stepRow(int from, int delta) const
     const int first = m_grid->fixedRows(), last = m_grid->rows() - 1;
     if (last < first)
         return from;
+    // from may lie just outside the rows (to find the first or last shown row).
     int r = std::clamp(from, first, last);
     const int dir = delta < 0 ? -1 : 1;
     int left = std::abs(delta);
-    int candidate = r;
+    int candidate = from;
     while (left > 0) {
         const int next = candidate + dir;
         if (next < first || next > last)
@@ -328,7 +329,7 @@ int FlexGridView::stepCol(int from, int delta) const
     int c = std::clamp(from, 0, last);
     const int dir = delta < 0 ? -1 : 1;
     int left = std::abs(delta);
-    int candidate = c;
+    int candidate = from;
     while (left > 0) {
         const int next = candidate + dir;
         if (next < 0 || next > last)
