@@ -142,8 +142,15 @@ QVariant ResultSet::value(const QString &name) const
 
 QVariant ResultSet::valueAt(qint64 row, int col) const
 {
-    if (auto it = m_written.find({row, col}); it != m_written.end())
-        return it->second.isNull() ? QVariant() : it->second;
+    if (auto it = m_written.find({row, col}); it != m_written.end()) {
+        const QVariant &w = it->second;
+        if (w.isNull())
+            return {};
+        const int type = m_fields[size_t(col)].type;
+        if (w.typeId() == QMetaType::QString && !isTextType(type))
+            return typedValue(type, w.toString().toUtf8());
+        return w;
+    }
     if (row >= m_cells->rowCount())
         return {};
     return typed(row, col);

@@ -26,6 +26,20 @@ bool comparable(Backend b, int type)
     return b == Backend::Sqlite || (type != adLongVarChar && type != adLongVarWChar && type != adLongVarBinary);
 }
 
+bool isDateType(int type) { return type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp; }
+
+// SQLite keeps dates as text: written in the form the rows are read in
+// ("yyyy-MM-dd hh:mm:ss"), not in Qt's binding form with a 'T'.
+QVariant forBackend(Backend b, int type, const QVariant &v)
+{
+    QVariant bound = bindableValue(type, v);
+    if (b == Backend::Sqlite && !bound.isNull()
+        && (bound.typeId() == QMetaType::QDateTime || bound.typeId() == QMetaType::QDate
+            || bound.typeId() == QMetaType::QTime))
+        return QString::fromUtf8(cellText(bound));
+    return bound;
+}
+
 int runWrite(QSqlDatabase &db, const QString &sql, const QVariantList &values, bool exactlyOne)
 {
     const bool tx = exactlyOne && db.driver()->hasFeature(QSqlDriver::Transactions) && db.transaction();
@@ -78,7 +92,7 @@ void ResultSet::writeChanges()
     QVariantList values;
     for (const auto &[col, v] : m_pending) {
         sets << column(col) + QStringLiteral(" = ?");
-        values << bindableValue(m_fields[size_t(col)].type, v);
+        values << forBackend(m_conn->backend(), m_fields[size_t(col)].type, v);
     }
     bool hasKey = false;
     for (const auto &f : m_fields)
@@ -90,7 +104,11 @@ void ResultSet::writeChanges()
             where << column(i) + QStringLiteral(" IS NULL");
         } else {
             where << column(i) + QStringLiteral(" = ?");
-            values << bindableValue(type, valueAt(m_pos, i));
+            // A SQLite date is found by the very text it is stored as.
+            if (backend == Backend::Sqlite && isDateType(type))
+                values << textAt(m_pos, i);
+            else
+                values << forBackend(backend, type, valueAt(m_pos, i));
         }
     };
     for (int i = 0; i < fieldCount(); ++i) {
@@ -105,7 +123,7 @@ void ResultSet::writeChanges()
                         + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     runWrite(db, sql, values, true);
     for (const auto &[col, v] : m_pending)
-        m_written[{m_pos, col}] = bindableValue(m_fields[size_t(col)].type, v);
+        m_written[{m_pos, col}] = forBackend(backend, m_fields[size_t(col)].type, v);
     m_pending.clear();
 }
 
@@ -120,7 +138,7 @@ void ResultSet::insertNew()
     for (const auto &[col, v] : m_pending) {
         cols << drv->escapeIdentifier(m_fields[size_t(col)].baseColumn, QSqlDriver::FieldName);
         marks << QStringLiteral("?");
-        values << bindableValue(m_fields[size_t(col)].type, v);
+        values << forBackend(m_conn->backend(), m_fields[size_t(col)].type, v);
     }
     const QString sql = cols.isEmpty()
                             ? QStringLiteral("INSERT INTO ") + m_tableSql + QStringLiteral(" DEFAULT VALUES")
@@ -131,7 +149,8 @@ void ResultSet::insertNew()
     ++m_added;
     for (int i = 0; i < fieldCount(); ++i) {
         auto it = m_pending.find(i);
-        m_written[{row, i}] = it == m_pending.end() ? QVariant() : bindableValue(m_fields[size_t(i)].type, it->second);
+        m_written[{row, i}] =
+            it == m_pending.end() ? QVariant() : forBackend(m_conn->backend(), m_fields[size_t(i)].type, it->second);
     }
     m_pending.clear();
     m_adding = false;

@@ -202,6 +202,28 @@ TEST_F(DbSqlite, InexactDoublesLocateTheirRow)
     EXPECT_EQ(countWhere("select count(*) from M where b = 'changed'"), 3);
 }
 
+TEST_F(DbSqlite, DatesKeepTheirStoredForm)
+{
+    conn.execute("create table D (d datetime, n nvarchar(10))");
+    conn.execute("insert into D values ('2024-01-05 10:30:00', 'x'), ('2024-01-06', 'y')");
+    ResultSet rs;
+    rs.open("select * from D", &conn, adOpenStatic, adLockOptimistic);
+    rs.setValue("n", "changed");  // located by the date as stored
+    rs.update();
+    rs.moveNext();
+    rs.setValue("n", "changed");
+    rs.update();
+    EXPECT_EQ(countWhere("select count(*) from D where n = 'changed'"), 2);
+    rs.moveFirst();
+    rs.setValue("d", QDateTime(QDate(2025, 2, 3), QTime(4, 5, 6)));
+    rs.update();
+    EXPECT_EQ(countWhere("select count(*) from D where d = '2025-02-03 04:05:06'"), 1);
+    EXPECT_EQ(rs.value("d").toDateTime(), QDateTime(QDate(2025, 2, 3), QTime(4, 5, 6)));
+    rs.setValue("d", "2026-07-08 09:10:11");
+    rs.update();
+    EXPECT_EQ(countWhere("select count(*) from D where d = '2026-07-08 09:10:11'"), 1);
+}
+
 TEST_F(DbSqlite, ConflictWithAnotherConnectionKeepsTheEdit)
 {
     ResultSet rs;
