@@ -173,7 +173,7 @@ TEST(CategoryEditorReadOnly, AccessDictionaryRefusesTheSave)
 {
     TestSeam seam;
     if (!openAccessDictionary())
-        GTEST_SKIP() << "Access sample file not found";
+        GTEST_SKIP() << "Access sample file not found in " << SharedFixturesDir().toStdString();
     frmTableType editor;
     seam.messages.clear();
     editor.show();
@@ -297,7 +297,7 @@ TEST(PropertiesEditorAccess, AccessDictionaryRefusesTheSave)
 {
     TestSeam seam;
     if (!openAccessDictionary())
-        GTEST_SKIP() << "Access sample file not found";
+        GTEST_SKIP() << "Access sample file not found in " << SharedFixturesDir().toStdString();
     frmEditTable editor;
     editor.EngName = QStringLiteral("T");
     editor.ChiName = QStringLiteral("表");
