@@ -11,6 +11,7 @@
 #include "platform/ResultSet.h"
 #include "platform/Ui.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFont>
 #include <QGuiApplication>
@@ -128,6 +129,7 @@ void frmLogin::buildControls()
         c->setFont(songTi());
         c->setToolTip(ComboTip);
         c->setGeometry(twipRect(FieldX, y, FieldW, FieldH));
+        c->view()->setMinimumWidth(twipsToPixels(3600));  // long account-set names show in full when dropped down
         return c;
     };
     cboSoft = combo(PicZT, "cboSoft", Row1);
@@ -217,8 +219,13 @@ void frmLogin::productChoice()
     showYearList(ProductHasYears(ClassifyProduct(name)));
     ApplyProductProfile(name);
     const bool yearsLoaded = LoadAccountSets();
-    PicDB->hide();
-    PicZT->show();
+    if (PicZT->isHidden()) {
+        PicDB->hide();
+        PicZT->show();
+        cmdConnect->setDefault(false);
+        cmdOK->setDefault(true);
+        cmdOK->setFocus();
+    }
     // Selecting the first account set has already listed its years; listing
     // them a second time would only repeat an empty-list message.
     if (!yearsLoaded && cboZT->currentIndex() >= 0 && yearListShown() && gListConn && gListConn->state() == 1)
