@@ -75,7 +75,7 @@ void Connection::open(const QString &connectionString, const QString &, const QS
             try {
                 ImportAccessDatabase(target.sqliteFile, db);
                 QSqlQuery(QStringLiteral("PRAGMA query_only=1"), db);
-            } catch (const DbError &) {
+            } catch (...) {
                 db.close();
                 db = QSqlDatabase();
                 QSqlDatabase::removeDatabase(name);

@@ -22,7 +22,14 @@ void ResultSet::open(const QString &sql, Connection *conn, int cursorType, int l
         m_conn = conn;
     if (!m_conn || m_conn->state() != 1)
         throw DbError(kClosed);
-    LoadedResult r = m_conn->backend() == Backend::Sqlite ? loadSqlite(*m_conn, sql) : loadOdbc(*m_conn, sql);
+    LoadedResult r;
+    try {
+        r = m_conn->backend() == Backend::Sqlite ? loadSqlite(*m_conn, sql) : loadOdbc(*m_conn, sql);
+    } catch (const DbError &) {
+        throw;
+    } catch (const std::exception &e) {  // e.g. out of memory on a huge result
+        throw DbError(QString::fromLocal8Bit(e.what()));
+    }
     m_sql = sql;
     m_fields = std::move(r.fields);
     m_cells = r.cells ? std::move(r.cells) : std::make_shared<CellStore>(0);
