@@ -171,4 +171,12 @@ QString CheckCondition(const QString &word, const QString &value)
     return {};
 }
 
+QString CheckRangeBounds(const QString &first, const QString &second)
+{
+    const Bounds b = splitRange((first + RangeSeparator + second).trimmed());
+    if (b.lo != first.trimmed() || b.hi != second.trimmed())
+        return QStringLiteral("范围的起始值不能含有“--”，也不能以“-”结尾。");
+    return {};
+}
+
 } // namespace nv

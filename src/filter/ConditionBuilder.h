@@ -47,5 +47,9 @@ QString BuildCondition(const FlexGrid &list, const FlexGrid &data);
 /// empty text when it can: the word must be one of the operator words, and
 /// a range needs a value "lo--hi" with both bounds given.
 QString CheckCondition(const QString &word, const QString &value);
+/// Why a range typed as these two bounds would not read back as the same
+/// two bounds from "first--second" (a first bound holding "--" or ending in
+/// "-"), or empty text when it reads back.
+QString CheckRangeBounds(const QString &first, const QString &second);
 
 } // namespace nv

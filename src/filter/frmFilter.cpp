@@ -277,7 +277,10 @@ void frmFilter::cmdAddClick()
         return;
     // A condition the server could only reject is refused here, with the
     // input left as it is so the user can mend it.
-    const QString why = CheckCondition(editorParts().word, GetConditionValue(cell));
+    const Parts parts = editorParts();
+    QString why = CheckCondition(parts.word, GetConditionValue(cell));
+    if (why.isEmpty() && !parts.second.isEmpty() && MapOperator(parts.word).contains(QStringLiteral("Between")))
+        why = CheckRangeBounds(parts.first, parts.second);
     if (!why.isEmpty()) {
         ui::MsgBox(why, ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
         return;

@@ -197,4 +197,17 @@ TEST(CheckCondition, RefusesTheOpenCases)
     }
 }
 
+TEST(CheckCondition, RangeBoundsMustReadBack)
+{
+    const std::tuple<const char *, const char *, bool> cases[] = {
+        {"10", "20", false},   {"-5", "-10", false}, {" 1 ", " 2", false}, {"0", "1--2", false},
+        {"2024-01-01", "2024-02-01", false},         {"5-", "3", true},    {"1--2", "3", true},
+        {"1); drop table T; --", "10", true},
+    };
+    for (const auto &[first, second, refused] : cases) {
+        SCOPED_TRACE(std::string(first) + " / " + second);
+        EXPECT_EQ(!CheckRangeBounds(QString::fromUtf8(first), QString::fromUtf8(second)).isEmpty(), refused);
+    }
+}
+
 } // namespace
