@@ -382,13 +382,19 @@ TEST(AccessImport, Jet4ChineseTextArrivesAsUnicode)
     const QString beyondBmp = QString::fromUtf8("表名\xf0\xa0\x80\x80字段中文");  // U+20000 takes two UTF-16 units
     ASSERT_EQ(utf16(names).size(), 16);
     ASSERT_EQ(utf16(beyondBmp).size(), 16);
+    // Names are kept uncompressed: the table and a column get Chinese ones.
+    const QString table = QString::fromUtf8("数据库表字段文档");
+    const QString column = QString::fromUtf8("字段中文名字段中文名类型");
     const QString file = patchedCopy(dir, "jet4-dates.mdb",
                                      {{QByteArray("\xff\xfePre-1900 years"), utf16(names)},
-                                      {QByteArray("\xff\xfePre-1000 years"), utf16(beyondBmp)}});
+                                      {QByteArray("\xff\xfePre-1000 years"), utf16(beyondBmp)},
+                                      {utf16("DateTest"), utf16(table)},
+                                      {utf16("ShortTextCol"), utf16(column)}});
     MemoryDb target;
-    nv::ImportAccessDatabase(file, target.db());
+    EXPECT_EQ(nv::ImportAccessDatabase(file, target.db()), (nv::AccessTableCounts{{table, 6}}));
+    EXPECT_EQ(mdbUserTables(file), QStringList{table});
     QSqlQuery q(target.db());
-    ASSERT_TRUE(q.exec("SELECT LongTextCol, ShortTextCol FROM DateTest WHERE IDCol IN (3, 4) ORDER BY IDCol"));
+    ASSERT_TRUE(q.exec("SELECT LongTextCol, [" + column + "] FROM [" + table + "] WHERE IDCol IN (3, 4) ORDER BY IDCol"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), names);
     EXPECT_EQ(q.value(1).toString(), names);
@@ -397,8 +403,9 @@ TEST(AccessImport, Jet4ChineseTextArrivesAsUnicode)
     EXPECT_EQ(q.value(1).toString(), beyondBmp);
 
     // mdbtools' own export reads the BMP text the same way.
-    const QList<CsvRow> exported = mdbExport(file, "DateTest");
+    const QList<CsvRow> exported = mdbExport(file, table);
     ASSERT_GE(exported.size(), 4);
+    EXPECT_EQ(exported[0][5].text, column);
     EXPECT_EQ(exported[3][4].text, names);
 }
 
