@@ -90,6 +90,8 @@ TEST_F(CategoryEditorTest, CellEditorWritesTheCellAndAppendsARowWhenTheLastRowGo
     ASSERT_TRUE(txtData->isVisible());
     EXPECT_EQ(txtData->text(), QStringLiteral("科目"));
     EXPECT_EQ(txtData->selectedText(), QStringLiteral("科目"));
+    const QRect cell = grdTable->visualCellRect(2, 1);
+    EXPECT_EQ(txtData->geometry(), QRect(grdTable->viewport()->mapTo(editor.get(), cell.topLeft()), cell.size()));
     EXPECT_TRUE(txtData->hasFocus() || QApplication::focusWidget() == txtData);
     typeText(txtData, QStringLiteral("科目表"));
     EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("科目表"));

@@ -223,6 +223,13 @@ TEST_F(PickerTest, EmptyCategoryAndNoMatchChooseNothingButTheHeaderSorts)
     EXPECT_EQ(grid().textMatrix(0, 1), QStringLiteral("表中文名↓"));
     EXPECT_TRUE(picker->isVisible());
 
+    // With the pointer still on the header, Enter and 确定 sort as well.
+    pressKey(grdTable, Qt::Key_Return);
+    EXPECT_EQ(grid().textMatrix(0, 1), QStringLiteral("表中文名↑"));
+    button("cmdOK")->click();
+    EXPECT_EQ(grid().textMatrix(0, 1), QStringLiteral("表中文名↓"));
+    EXPECT_TRUE(picker->isVisible());
+
     txtFilter->clear();
     doubleClickCell(grdTable, 0, 1);   // the new list has fresh headers: descending
     EXPECT_EQ(grid().textMatrix(0, 1), QStringLiteral("表中文名↓"));
