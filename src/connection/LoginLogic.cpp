@@ -1,10 +1,7 @@
 #include "connection/LoginLogic.h"
 
-#include "platform/Connection.h"
 #include "platform/ConnectionString.h"
-#include "platform/DbError.h"
-
-#include <QFileInfo>
+#include "platform/TestLogin.h"
 
 namespace nv::login {
 
@@ -62,41 +59,11 @@ QString AccountConnectionString(const QString &server, const QString &database, 
            + odbcEscape(password) + u';';
 }
 
-QString TestLoginConnectionString(const QString &server, const QString &user, const QString &password)
-{
-    return QStringLiteral("Provider=SQLOLEDB;Connect Timeout=%1;Server=").arg(TestLoginTimeoutSeconds)
-           + odbcEscape(server) + QStringLiteral(";Database=master;Uid=") + odbcEscape(user)
-           + QStringLiteral(";Pwd=") + odbcEscape(password) + u';';
-}
-
-bool IsLocalFolderServer(const QString &server)
-{
-    const QString s = server.trimmed();
-    if (s.isEmpty())
-        return false;
-    if (QFileInfo(s).isDir())
-        return true;
-    QString p = s;
-    p.replace(u'\\', u'/');
-    return QFileInfo(p).isDir();
-}
-
 bool TestServerLogin(const QString &server, const QString &user, const QString &password)
 {
     if (const TestLoginFunction &f = testLoginOverride())
         return f(server, user, password);
-    if (IsLocalFolderServer(server))
-        return true;
-    if (server.trimmed().isEmpty())
-        return false;
-    try {
-        Connection c;
-        c.open(TestLoginConnectionString(server, user, password));
-        c.close();
-        return true;
-    } catch (const DbError &) {
-        return false;
-    }
+    return TestDatabaseLogin(server, user, password, TestLoginTimeoutSeconds).isEmpty();
 }
 
 void setTestLoginFunction(TestLoginFunction f) { testLoginOverride() = std::move(f); }

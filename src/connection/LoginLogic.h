@@ -25,17 +25,12 @@ QString DictionaryConnectionString(const QString &appFolder, const QString &mdbF
 QString AccountConnectionString(const QString &server, const QString &database, const QString &user,
                                 const QString &password);
 
-/// The string of the test login: a login to the server's "master" with a
-/// short login timeout.
-QString TestLoginConnectionString(const QString &server, const QString &user, const QString &password);
+/// How long the test login waits for a server.
 constexpr int TestLoginTimeoutSeconds = 5;
 
-/// True when the server name names a local folder (the embedded server).
-bool IsLocalFolderServer(const QString &server);
-
-/// Tests a server login with name and password and keeps no connection:
-/// for a local-folder server it succeeds when the folder exists, otherwise
-/// it opens and closes a connection to the server's master database.
+/// Tests a server login with name and password and keeps no connection
+/// (TestDatabaseLogin): a local-folder server succeeds when the folder
+/// exists; any other server is tried with a short login timeout.
 bool TestServerLogin(const QString &server, const QString &user, const QString &password);
 
 /// Replaces the test login (tests); an empty function restores the default.
