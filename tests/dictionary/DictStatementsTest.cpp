@@ -187,6 +187,20 @@ TEST(CategorySave, FailingInsertLeavesCategoriesUnchanged)
     EXPECT_EQ(f.column(QStringLiteral("select [Type] from [数据表分类]")), QStringLiteral("九"));
 }
 
+TEST(CategorySave, IntegerKeyColumnTakesWholeIdsAndRefusesFractions)
+{
+    DictFixture f;
+    f.exec(QStringLiteral("drop table [数据表分类]"));
+    f.exec(QStringLiteral("create table [数据表分类] (ID integer primary key, Type text)"));
+    f.exec(QStringLiteral("insert into [数据表分类] values (1, '甲')"));
+    dict::SaveCategories(f.conn(), {{4.0, QStringLiteral("四")}, {2, QStringLiteral("二")}});
+    EXPECT_EQ(f.column(QStringLiteral("select [ID] || ':' || typeof([ID]) from [数据表分类] order by [ID]")),
+              QStringLiteral("2:integer|4:integer"));
+    EXPECT_THROW(dict::SaveCategories(f.conn(), {{1, QStringLiteral("一")}, {3.5, QStringLiteral("三点五")}}), DbError);
+    EXPECT_EQ(f.column(QStringLiteral("select [ID] || ':' || [Type] from [数据表分类] order by [ID]")),
+              QStringLiteral("2:二|4:四"));
+}
+
 TEST(CategorySave, ReadOnlyDatabaseLosesNothing)
 {
     DictFixture f;
