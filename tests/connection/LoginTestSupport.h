@@ -50,6 +50,8 @@ protected:
         closeWindows();
         ResetGlobals();
         setProgramEnder({});
+        setDocumentWindowFactory({});
+        login::setTestLoginFunction({});
         setAppFolder(QString());
         setKeyFilePath(QString());
     }
