@@ -73,6 +73,7 @@ void frmFilter::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
     if (event->isAccepted()) {
         m_loaded = false;
+        m_editorRow = -1;
         m_list->setRows(0);
         fraNumber->hide();
         fraDate->hide();
@@ -136,6 +137,7 @@ void frmFilter::ShowConditionEditor()
     const int row = list.row();
     if (row < list.fixedRows() || row >= list.rows())
         return;
+    m_editorRow = row;
     fraNumber->hide();
     fraDate->hide();
     fraText->hide();
@@ -252,6 +254,14 @@ QString frmFilter::BuildCondition() const
 }
 
 void frmFilter::grdConditionClick() { ShowConditionEditor(); }
+
+void frmFilter::grdConditionRowChange()
+{
+    // Moving to another row with the keys shows that row's editor too, so
+    // 增加 never stores one column's input on another column.
+    if (m_loaded && m_list->row() != m_editorRow)
+        ShowConditionEditor();
+}
 
 void frmFilter::cboNumberClick()
 {

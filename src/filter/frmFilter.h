@@ -46,6 +46,8 @@ public:
 
     // Event handlers, public so the window can be driven as the user would.
     void grdConditionClick();
+    /// The current list row moved (keys or mouse): the editor follows it.
+    void grdConditionRowChange();
     void cboNumberClick();
     void cboDateClick();
     void cmdAddClick();
@@ -74,6 +76,7 @@ private:
     ViewState *m_view;
     std::unique_ptr<FlexGrid> m_list;
     bool m_loaded = false;
+    int m_editorRow = -1;   // the list row the editor was last shown for
 
     FlexGridView *grdCondition = nullptr;
     QGroupBox *fraNumber = nullptr;

@@ -154,6 +154,7 @@ void frmFilter::buildControls()
     cmdEixt = makeButton(this, "cmdEixt", QStringLiteral("取消(&X)"), Margin + ListWidth - ButtonWidth, ButtonWidth);
 
     connect(grdCondition, &FlexGridView::clicked, this, &frmFilter::grdConditionClick);
+    connect(m_list.get(), &FlexGrid::currentChanged, this, &frmFilter::grdConditionRowChange);
     connect(cboNumber, &QComboBox::activated, this, &frmFilter::cboNumberClick);
     connect(cboDate, &QComboBox::activated, this, &frmFilter::cboDateClick);
     connect(cmdAdd, &QPushButton::clicked, this, &frmFilter::cmdAddClick);

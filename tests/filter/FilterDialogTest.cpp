@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace nv;
@@ -179,6 +180,22 @@ TEST_F(FilterDialog, EditorPerColumnKind)
     EXPECT_EQ(w<QDateEdit>("date1")->date(), QDate::currentDate());
     EXPECT_TRUE(w<QDateEdit>("date2")->isHidden());
     EXPECT_TRUE(w<QLabel>("labDate")->isHidden());
+}
+
+TEST_F(FilterDialog, KeysMovingTheRowShowItsEditor)
+{
+    open();
+    test::ClickListRow(*dialog, 1);
+    auto *list = w<FlexGridView>("grdCondition");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(dialog->conditionList().row(), 2);
+    EXPECT_EQ(visibleEditor(), QStringLiteral("number"));
+    w<QLineEdit>("txtNum1")->setText("4");
+    QTest::keyClick(list, Qt::Key_Right);   // same row: the input stays
+    EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QStringLiteral("4"));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(visibleEditor(), QStringLiteral("date"));
 }
 
 TEST_F(FilterDialog, NumberRangeStoredAndShownAgain)
