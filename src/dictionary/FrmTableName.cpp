@@ -28,7 +28,7 @@ const QString FilterTip = QStringLiteral("选择查询方式");
 }
 
 FrmTableName::FrmTableName(ViewState *view, QWidget *parent)
-    : QDialog(parent), m_view(view), m_grid(std::make_unique<FlexGrid>())
+    : QDialog(parent), m_view(view)
 {
     shapeFixedDialog(this, QStringLiteral("FrmTableName"), QStringLiteral("数据表名"), 6390, 4095);
 
@@ -38,7 +38,8 @@ FrmTableName::FrmTableName(ViewState *view, QWidget *parent)
     cboTableName->setAccessibleName(QStringLiteral("类别"));
     place(cboTableName, 120, 120, 5055, 300);
 
-    grdTable = new FlexGridView(m_grid.get(), this);
+    grdTable = new FlexGridView(this);
+    m_grid = &grdTable->grid();
     grdTable->setObjectName(QStringLiteral("grdTable"));
     grdTable->setAccessibleName(QStringLiteral("数据表"));
     place(grdTable, 120, 480, 5055, 3135);

@@ -50,7 +50,7 @@ private:
     void changeTable();
 
     ViewState *m_view;
-    std::unique_ptr<FlexGrid> m_grid;
+    FlexGrid *m_grid = nullptr;   // the view's own grid
     QComboBox *cboTableName;
     FlexGridView *grdTable;
     QPushButton *cmdType, *cmdChange, *cmdOK, *cmdExit;

@@ -20,11 +20,12 @@ namespace nv {
 
 using namespace dict;
 
-frmTableType::frmTableType(QWidget *parent) : QDialog(parent), m_grid(std::make_unique<FlexGrid>())
+frmTableType::frmTableType(QWidget *parent) : QDialog(parent)
 {
     shapeFixedDialog(this, QStringLiteral("frmTableType"), QStringLiteral("报表分类"), 3465, 4470);
 
-    grdTable = new FlexGridView(m_grid.get(), this);
+    grdTable = new FlexGridView(this);
+    m_grid = &grdTable->grid();
     grdTable->setObjectName(QStringLiteral("grdTable"));
     grdTable->setAccessibleName(QStringLiteral("报表分类"));
     place(grdTable, 105, 105, 3255, 3735);

@@ -41,7 +41,7 @@ private:
     void editorChanged(const QString &text);
     void editorLeft();
 
-    std::unique_ptr<FlexGrid> m_grid;
+    FlexGrid *m_grid = nullptr;   // the view's own grid
     std::shared_ptr<ResultSet> m_rs;
     FlexGridView *grdTable;
     QLineEdit *txtData;
