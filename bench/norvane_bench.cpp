@@ -1,0 +1,203 @@
+// Big-table benchmark: generates its data, measures the program's load,
+// sort, picker and ODBC paths against reference tools in the same run, and
+// prints one "name: value ratio" line per figure.
+//
+// Each measurement of the program runs in a child process of its own
+// (this executable with --child), so resident-memory growth is measured
+// from a clean start.
+
+#include "BenchData.h"
+#include "BenchPaths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+double shell(const QString &command, int repeat = 3)
+{
+    double best = 1e30;
+    for (int i = 0; i < repeat; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (std::system(command.toUtf8().constData()) != 0) {
+            std::fprintf(stderr, "command failed: %s\n", command.toUtf8().constData());
+            std::exit(1);
+        }
+        best = std::min(best, t.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
+QStringList child(const QStringList &args)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0) {
+        std::fprintf(stderr, "child %s failed\n", args.join(' ').toUtf8().constData());
+        std::exit(1);
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(' ');
+}
+
+// Best of `repeat` children; returns the fields of the fastest run.
+QStringList bestChild(const QStringList &args, int repeat = 3)
+{
+    QStringList best;
+    for (int i = 0; i < repeat; ++i) {
+        QStringList r = child(args);
+        if (best.isEmpty() || r.value(0).toDouble() < best.value(0).toDouble())
+            best = r;
+    }
+    return best;
+}
+
+void report(const char *name, double value)
+{
+    std::printf("%s: %.3f\n", name, value);
+    std::fflush(stdout);
+}
+
+QString q(const QString &s) { return "'" + QString(s).replace("'", "'\\''") + "'"; }
+
+int runChild(const QStringList &args)
+{
+    const QString mode = args.value(0);
+    QTextStream out(stdout);
+    if (mode == "qsqlquerymodel") {
+        const qint64 rss0 = nv::bench::ResidentBytes();
+        QElapsedTimer t;
+        t.start();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench");
+            db.setDatabaseName(args.value(1));
+            db.open();
+            QSqlQueryModel model;
+            model.setQuery(QSqlQuery("select * from T", db));
+            while (model.canFetchMore())
+                model.fetchMore();
+            QTableView view;
+            view.setModel(&model);
+            const double secs = t.nsecsElapsed() / 1e9;
+            out << secs << " " << (nv::bench::ResidentBytes() - rss0) << "\n";
+        }
+        return 0;
+    }
+    if (mode == "load" || mode == "sort") {
+        return nv::bench::LoadAndSort(args, out);
+    }
+    if (mode == "picker") {
+        return nv::bench::PickerKeystroke(args, out);
+    }
+    if (mode == "odbc") {
+        return nv::bench::OdbcLoad(args, out);
+    }
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.value(0) == "--child")
+        return runChild(args.mid(1));
+
+    int rows = 1000000;
+    QString dir;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == "--rows")
+            rows = args.value(++i).toInt();
+        else if (args[i] == "--dir")
+            dir = args.value(++i);
+    }
+    QTemporaryDir tmp;
+    if (dir.isEmpty())
+        dir = tmp.path();
+    QDir().mkpath(dir);
+    const QString file = dir + "/big.sqlite";
+    const QString dict = dir + "/dict.sqlite";
+    const QString dump = dir + "/big.tsv";
+
+    std::fprintf(stderr, "generating %d rows in %s\n", rows, file.toUtf8().constData());
+    if (!QFileInfo::exists(file))
+        nv::bench::GenerateBigTable(file, rows);
+    nv::bench::GenerateDictionary(dict, 20000);
+    const double fileBytes = QFileInfo(file).size();
+    report("file_mb", fileBytes / 1e6);
+    report("cores", double(sysconf(_SC_NPROCESSORS_ONLN)));
+
+    // References.
+    const double cli = shell("sqlite3 " + q(file) + " 'select * from T' > /dev/null");
+    report("ref_sqlite3_cli_s", cli);
+    shell("sqlite3 -separator \"$(printf '\\t')\" -nullvalue '\\N' " + q(file) + " 'select * from T' > " + q(dump), 1);
+    const double sortText = shell("LC_ALL=C sort --parallel=1 -t \"$(printf '\\t')\" -k3,3 " + q(dump) + " > /dev/null");
+    const double sortNum = shell("LC_ALL=C sort --parallel=1 -t \"$(printf '\\t')\" -k4,4 " + q(dump) + " > /dev/null");
+    const double orderText = shell("sqlite3 " + q(file) + " 'select * from T order by cName' > /dev/null");
+    const double orderNum = shell("sqlite3 " + q(file) + " 'select * from T order by iQty' > /dev/null");
+    report("ref_sort_text_s", sortText);
+    report("ref_sort_numeric_s", sortNum);
+    report("ref_order_by_text_s", orderText);
+    report("ref_order_by_numeric_s", orderNum);
+
+    const QStringList model = bestChild({"qsqlquerymodel", file});
+    const double modelSecs = model.value(0).toDouble();
+    report("ref_qsqlquerymodel_s", modelSecs);
+    report("ref_qsqlquerymodel_rss_vs_file", model.value(1).toDouble() / fileBytes);
+
+    // The program's paths.
+    const QStringList load = bestChild({"load", file, dict});
+    const double loadSecs = load.value(0).toDouble();
+    report("load_s", loadSecs);
+    report("load_vs_sqlite3_cli", loadSecs / cli);
+    report("load_vs_qsqlquerymodel", loadSecs / modelSecs);
+    report("memory_rss_growth_vs_file", load.value(1).toDouble() / fileBytes);
+
+    const QStringList sort = bestChild({"sort", file, dict});
+    const double sText = sort.value(2).toDouble(), sNum = sort.value(3).toDouble();
+    report("sort_text_s", sText);
+    report("sort_numeric_s", sNum);
+    report("sort_text_vs_gnu_sort", sText / sortText);
+    report("sort_numeric_vs_gnu_sort", sNum / sortNum);
+    report("sort_text_vs_order_by", sText / orderText);
+    report("sort_numeric_vs_order_by", sNum / orderNum);
+
+    const QStringList picker = bestChild({"picker", dict});
+    report("picker_keystroke_ms", picker.value(0).toDouble() * 1000);
+    report("picker_keystroke_vs_frame", picker.value(0).toDouble() * 60);
+
+    if (!qEnvironmentVariable("NORVANE_PG_PORT").isEmpty()) {
+        const QString psql = QString("psql -h %1 -p %2 -U %3 -d %4 -q")
+                                 .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"),
+                                      qEnvironmentVariable("NORVANE_PG_PORT"),
+                                      qEnvironmentVariable("NORVANE_PG_USER", "postgres"),
+                                      qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"));
+        shell(psql + " -c 'drop table if exists T; create table T (iID integer primary key, cCode varchar(20), "
+                     "cName varchar(60), iQty int, dPrice numeric(18,2), dAmount float8, dDate date, cUnit "
+                     "varchar(10), cMemo varchar(60), iFlag smallint, cBatch varchar(20), dRate real)'",
+              1);
+        shell(psql + " -c \"\\\\copy T from " + q(dump) + " with (format text)\"", 1);
+        const double copy = shell(psql + " -c \"\\\\copy (select * from T) to '/dev/null'\"");
+        report("ref_psql_copy_s", copy);
+        const QStringList odbc = bestChild({"odbc"}, 2);
+        report("odbc_load_s", odbc.value(0).toDouble());
+        report("odbc_load_vs_psql_copy", odbc.value(0).toDouble() / copy);
+    }
+    return 0;
+}
