@@ -6,8 +6,8 @@ namespace nv {
 
 namespace {
 
-const QChar Down(0x2193);   // "↓" last sorted descending
-const QChar Up(0x2191);     // "↑" last sorted ascending
+const QChar Down(0x2193); // "↓" last sorted descending
+const QChar Up(0x2191);   // "↑" last sorted ascending
 
 /// The first row from 0 to the fixed-row count (inclusive) with a non-zero
 /// height; row 0 when there is none.

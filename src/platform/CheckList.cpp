@@ -6,7 +6,7 @@ CheckList::CheckList(QWidget *parent) : QListWidget(parent) {}
 
 void CheckList::addItem(const QString &text, int index)
 {
-    auto *entry = new QListWidgetItem(text);   // owned by the list once inserted
+    auto *entry = new QListWidgetItem(text); // owned by the list once inserted
     entry->setFlags((entry->flags() | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEditable);
     entry->setCheckState(Qt::Unchecked);
     insertItem(index < 0 || index > count() ? count() : index, entry);

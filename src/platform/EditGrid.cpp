@@ -74,7 +74,7 @@ void EditGrid::setCurrentNull()
 
 void EditGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QTableView::currentChanged(current, previous);   // commits an open editor first
+    QTableView::currentChanged(current, previous); // commits an open editor first
     if (m_reverting)
         return;
     const int pending = m_model->pendingRow();

@@ -36,9 +36,15 @@ void EditGridModel::setResultSet(std::shared_ptr<ResultSet> rs)
     endResetModel();
 }
 
-int EditGridModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
+int EditGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
 
-int EditGridModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_cols; }
+int EditGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_cols;
+}
 
 bool EditGridModel::isNullCell(int row, int col) const
 {

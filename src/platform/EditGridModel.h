@@ -51,7 +51,7 @@ private:
     int m_rows = 0;
     int m_cols = 0;
     int m_pendingRow = -1;
-    std::map<int, QVariant> m_pending;   // the pending row's changed values by column
+    std::map<int, QVariant> m_pending; // the pending row's changed values by column
 };
 
 } // namespace nv

@@ -1,8 +1,8 @@
 #include "platform/Encoding.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
@@ -27,8 +27,7 @@ public:
     bool valid() const { return m_cd != iconv_t(-1); }
 
     /// skipLength(p, left) gives how many input bytes a bad character takes.
-    template <typename Skip>
-    QByteArray run(const QByteArray &in, const QByteArray &replacement, Skip skipLength)
+    template <typename Skip> QByteArray run(const QByteArray &in, const QByteArray &replacement, Skip skipLength)
     {
         QByteArray out;
         if (!valid())
@@ -116,7 +115,7 @@ int cp936Bytes(char32_t ch)
     if (ch < 0x80)
         return 1;
     if (ch > 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF))
-        return 1;   // outside the code page
+        return 1; // outside the code page
     // Bytes per BMP character, learnt on first use: 0 unknown, else 1 or 2.
     static std::array<std::atomic<unsigned char>, 0x10000> known{};
     unsigned char n = known[ch].load(std::memory_order_relaxed);
@@ -135,7 +134,7 @@ int DisplayWidth(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text.at(i);
         if (ch.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;   // outside the code page: one cell
+            ++i; // outside the code page: one cell
         width += cp936Bytes(ch.unicode());
     }
     return width;

@@ -8,12 +8,18 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace nv {
 
 namespace {
 
-uint64_t overlayKey(uint32_t storeRow, int col) { return (uint64_t(storeRow) << 32) | uint32_t(col); }
+uint64_t overlayKey(uint32_t storeRow, int col)
+{
+    return (uint64_t(storeRow) << 32) | uint32_t(col);
+}
 
 double logicalDpi()
 {
@@ -58,9 +64,15 @@ inline bool keyLess(const SortKey &a, const SortKey &b)
 
 } // namespace
 
-int twipsToPixels(int twips) { return qRound(twips * logicalDpi() / 1440.0); }
+int twipsToPixels(int twips)
+{
+    return qRound(twips * logicalDpi() / 1440.0);
+}
 
-int pixelsToTwips(int pixels) { return qRound(pixels * 1440.0 / logicalDpi()); }
+int pixelsToTwips(int pixels)
+{
+    return qRound(pixels * 1440.0 / logicalDpi());
+}
 
 FlexGrid::FlexGrid(QObject *parent) : QObject(parent), m_rowIds(2, EmptyRow)
 {
@@ -397,7 +409,7 @@ void FlexGrid::removeItem(int index)
     if (index < m_fixedRows || index >= rows())
         return;
     if (m_fixedRows > 0 && rows() - 1 <= m_fixedRows)
-        return;   // fixed rows need a row below them
+        return; // fixed rows need a row below them
     freeRow(m_rowIds[size_t(index)]);
     m_rowIds.erase(m_rowIds.begin() + index);
     clampCurrent();
@@ -509,7 +521,7 @@ void FlexGrid::setSort(int order)
     const int c = m_col;
     const size_t n = size_t(last - first + 1);
     std::vector<SortKey> keys(n);
-    std::deque<QByteArray> held;   // UTF-8 of cells not in the store, alive while sorting
+    std::deque<QByteArray> held; // UTF-8 of cells not in the store, alive while sorting
     const bool fromStore = m_store && c < m_storeCols;
     for (size_t i = 0; i < n; ++i) {
         const uint32_t id = m_rowIds[size_t(first) + i];
@@ -530,6 +542,13 @@ void FlexGrid::setSort(int order)
         std::stable_sort(keys.begin(), keys.end(), [](const SortKey &a, const SortKey &b) { return keyLess(b, a); });
     for (size_t i = 0; i < n; ++i)
         m_rowIds[size_t(first) + i] = keys[i].id;
+    keys = {};
+    held.clear();
+#if defined(__GLIBC__)
+    // The keys of a big sort are tens of megabytes; hand them back to the system.
+    if (n > 100000)
+        malloc_trim(0);
+#endif
     touch();
 }
 

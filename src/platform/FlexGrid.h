@@ -28,8 +28,8 @@ class FlexGrid : public QObject {
     Q_OBJECT
 public:
     enum SortOrder { flexSortNone = 0, flexSortStringAscending = 7, flexSortStringDescending = 8 };
-    static constexpr int DefaultRowHeight = 240;   // twips
-    static constexpr int DefaultColWidth = 960;    // twips
+    static constexpr int DefaultRowHeight = 240; // twips
+    static constexpr int DefaultColWidth = 960;  // twips
 
     explicit FlexGrid(QObject *parent = nullptr);
     ~FlexGrid() override;
@@ -47,9 +47,9 @@ public:
     void setFixedRows(int n);
 
     int row() const { return m_row; }
-    void setRow(int r);        // also makes the row selection that row
+    void setRow(int r); // also makes the row selection that row
     int col() const { return m_col; }
-    void setCol(int c);        // also makes the column selection that column
+    void setCol(int c); // also makes the column selection that column
     int rowSel() const { return m_rowSel; }
     void setRowSel(int r);
     int colSel() const { return m_colSel; }
@@ -59,7 +59,11 @@ public:
     /// Row and column under the mouse pointer (set by the view; -1 outside).
     int mouseRow() const { return m_mouseRow; }
     int mouseCol() const { return m_mouseCol; }
-    void setMouseCell(int r, int c) { m_mouseRow = r; m_mouseCol = c; }
+    void setMouseCell(int r, int c)
+    {
+        m_mouseRow = r;
+        m_mouseCol = c;
+    }
     /// First row shown below the fixed rows and first column shown (kept by
     /// the view while it scrolls; setting them scrolls the view).
     int topRow() const { return m_topRow; }
@@ -122,9 +126,11 @@ signals:
     void currentChanged();
 
 private:
-    static constexpr uint32_t EmptyRow = 0xFFFFFFFFu;   // a row with no cells written
-    static constexpr uint32_t LocalBase = 0x80000000u;  // ids from here name m_local rows
-    struct LocalRow { QStringList cells; };
+    static constexpr uint32_t EmptyRow = 0xFFFFFFFFu;  // a row with no cells written
+    static constexpr uint32_t LocalBase = 0x80000000u; // ids from here name m_local rows
+    struct LocalRow {
+        QStringList cells;
+    };
 
     void touch();
     void touchCurrent();
@@ -139,13 +145,13 @@ private:
 
     std::shared_ptr<ResultSet> m_source;
     std::shared_ptr<const CellStore> m_store;
-    int m_storeCols = 0;   // store columns still shown (cut by setCols, emptied by clear)
-    std::vector<uint32_t> m_rowIds;   // per row position: store record, local row or EmptyRow
+    int m_storeCols = 0;            // store columns still shown (cut by setCols, emptied by clear)
+    std::vector<uint32_t> m_rowIds; // per row position: store record, local row or EmptyRow
     std::vector<LocalRow> m_local;
     std::vector<uint32_t> m_freeLocal;
     // Cells written over store records: key (store row << 32 | col).
     std::unordered_map<uint64_t, QString> m_overlay;
-    std::unordered_map<uint32_t, int> m_rowHeights;   // by row id; absent = default
+    std::unordered_map<uint32_t, int> m_rowHeights; // by row id; absent = default
     std::vector<int> m_colWidths;
     int m_cols = 2;
     int m_fixedRows = 1;

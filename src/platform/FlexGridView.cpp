@@ -10,7 +10,7 @@ namespace nv {
 
 namespace {
 
-constexpr int BorderGrip = 3;   // pixels either side of a column border that start a resize
+constexpr int BorderGrip = 3; // pixels either side of a column border that start a resize
 const QColor GridLine(192, 192, 192);
 const QColor FixedLine(128, 128, 128);
 
@@ -159,7 +159,7 @@ void FlexGridView::resizeEvent(QResizeEvent *event)
 void FlexGridView::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
-    p.fillRect(viewport()->rect(), Qt::white);   // the area outside the cells
+    p.fillRect(viewport()->rect(), Qt::white); // the area outside the cells
     const std::vector<Span> cols = visibleCols();
     const std::vector<Span> rows = visibleRows();
     const int fixed = m_grid->fixedRows();
@@ -354,12 +354,24 @@ void FlexGridView::keyPressEvent(QKeyEvent *event)
     const int fromCol = extend ? m_grid->colSel() : m_grid->col();
     int row = fromRow, col = fromCol;
     switch (event->key()) {
-    case Qt::Key_Up: row = stepRow(fromRow, -1); break;
-    case Qt::Key_Down: row = stepRow(fromRow, 1); break;
-    case Qt::Key_PageUp: row = stepRow(fromRow, -page); break;
-    case Qt::Key_PageDown: row = stepRow(fromRow, page); break;
-    case Qt::Key_Left: col = stepCol(fromCol, -1); break;
-    case Qt::Key_Right: col = stepCol(fromCol, 1); break;
+    case Qt::Key_Up:
+        row = stepRow(fromRow, -1);
+        break;
+    case Qt::Key_Down:
+        row = stepRow(fromRow, 1);
+        break;
+    case Qt::Key_PageUp:
+        row = stepRow(fromRow, -page);
+        break;
+    case Qt::Key_PageDown:
+        row = stepRow(fromRow, page);
+        break;
+    case Qt::Key_Left:
+        col = stepCol(fromCol, -1);
+        break;
+    case Qt::Key_Right:
+        col = stepCol(fromCol, 1);
+        break;
     case Qt::Key_Home:
         if (ctrl)
             row = stepRow(m_grid->fixedRows() - 1, 1);

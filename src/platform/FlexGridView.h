@@ -53,7 +53,9 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    struct Span { int index, pos, size; };
+    struct Span {
+        int index, pos, size;
+    };
     void init();
     std::vector<Span> visibleCols() const;
     std::vector<Span> visibleRows() const;

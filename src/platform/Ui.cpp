@@ -76,7 +76,10 @@ Seam *&currentSeam()
     return seam;
 }
 
-Seam &active() { return currentSeam() ? *currentSeam() : realSeam(); }
+Seam &active()
+{
+    return currentSeam() ? *currentSeam() : realSeam();
+}
 
 } // namespace
 
@@ -90,7 +93,10 @@ Answer MsgBox(const QString &text, Icon icon, const QString &title, Buttons butt
     return active().message(parent, m);
 }
 
-int ExecModal(QDialog &dialog) { return active().execDialog(dialog); }
+int ExecModal(QDialog &dialog)
+{
+    return active().execDialog(dialog);
+}
 
 Seam *setSeam(Seam *seam)
 {

@@ -53,8 +53,7 @@ protected:
     void SetUp() override
     {
         viewGrid(g, {QString::fromUtf8("编号"), QString::fromUtf8("名称"), QString::fromUtf8("数量")},
-                 {"id", "name", "qty"},
-                 {{"1", "b", "10"}, {"2", "A", "9"}, {"3", "a", "100"}, {"4", "B", "9"}});
+                 {"id", "name", "qty"}, {{"1", "b", "10"}, {"2", "A", "9"}, {"3", "a", "100"}, {"4", "B", "9"}});
     }
     FlexGrid g;
 };
@@ -66,8 +65,8 @@ TEST_F(HeaderSortTest, ThreeDoubleClicksAlternateDescendingAscending)
     doubleClick(g, 0, 2);
     EXPECT_EQ(g.textMatrix(0, 2), QString::fromUtf8("数量") + Down);
     EXPECT_EQ(column(g, 2, 3), (QStringList{"9", "9", "100", "10"}));
-    EXPECT_EQ(column(g, 0, 3), (QStringList{"2", "4", "3", "1"}));   // equal keys keep their order
-    doubleClick(g, 1, 2);   // any header row: the column under the mouse counts
+    EXPECT_EQ(column(g, 0, 3), (QStringList{"2", "4", "3", "1"})); // equal keys keep their order
+    doubleClick(g, 1, 2);                                          // any header row: the column under the mouse counts
     EXPECT_EQ(g.textMatrix(0, 2), QString::fromUtf8("数量") + Up);
     EXPECT_EQ(column(g, 2, 3), (QStringList{"10", "100", "9", "9"}));
     doubleClick(g, 0, 2);
@@ -84,7 +83,7 @@ TEST_F(HeaderSortTest, AnotherColumnDropsTheOldMark)
     doubleClick(g, 0, 1);
     EXPECT_EQ(g.textMatrix(0, 0), QString::fromUtf8("编号"));
     EXPECT_EQ(g.textMatrix(0, 1), QString::fromUtf8("名称") + Down);
-    EXPECT_EQ(column(g, 1, 3), (QStringList{"b", "a", "B", "A"}));   // case-sensitive
+    EXPECT_EQ(column(g, 1, 3), (QStringList{"b", "a", "B", "A"})); // case-sensitive
 }
 
 TEST_F(HeaderSortTest, CurrentRowIndexKeptAndCurrentColumnLast)
@@ -134,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HeaderSortMarks,
 
 TEST_F(HeaderSortTest, HiddenCaptionRowPutsMarkOnFieldNameRow)
 {
-    g.setRowHeight(0, 0);   // caption mode "英文"
+    g.setRowHeight(0, 0); // caption mode "英文"
     doubleClick(g, 1, 0);
     EXPECT_EQ(g.textMatrix(1, 0), "id" + Down);
     EXPECT_EQ(g.textMatrix(0, 0), QString::fromUtf8("编号"));
@@ -166,20 +165,20 @@ TEST(HeaderSort, MarkRowIsFirstShownRowUpToFixedCount)
     h.setRowHeight(0, 0);
     h.setRowHeight(1, 0);
     h.setTextMatrix(0, 0, "caption");
-    doubleClick(h, 0, 0);   // no row shown: row 0
+    doubleClick(h, 0, 0); // no row shown: row 0
     EXPECT_EQ(h.textMatrix(0, 0), "caption" + Down);
 }
 
 TEST(HeaderSort, NoRecordsAndNoFixedRowsStillEndDrawingOn)
 {
     FlexGrid g;
-    g.setRows(1);   // no fixed rows, nothing to sort
+    g.setRows(1); // no fixed rows, nothing to sort
     g.setTextMatrix(0, 0, "only");
     int changes = 0;
     QObject::connect(&g, &FlexGrid::changed, [&changes] { ++changes; });
     doubleClick(g, 0, 1);
     EXPECT_TRUE(g.redraw());
-    EXPECT_EQ(changes, 1);   // drawn once
+    EXPECT_EQ(changes, 1); // drawn once
     EXPECT_EQ(g.textMatrix(0, 1), Down);
 
     FlexGrid e;

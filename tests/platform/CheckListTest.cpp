@@ -9,7 +9,7 @@ TEST(CheckList, AddAtIndexTickAndClear)
     CheckList list;
     list.addItem("b");
     list.addItem("a", 0);
-    list.addItem("c", 99);   // past the end: appended
+    list.addItem("c", 99); // past the end: appended
     ASSERT_EQ(list.count(), 3);
     EXPECT_EQ(list.text(0), "a");
     EXPECT_EQ(list.text(2), "c");
@@ -19,7 +19,7 @@ TEST(CheckList, AddAtIndexTickAndClear)
     EXPECT_FALSE(list.checked(0));
     list.setChecked(1, false);
     EXPECT_FALSE(list.checked(1));
-    list.setChecked(7, true);   // out of range: nothing
+    list.setChecked(7, true); // out of range: nothing
     EXPECT_FALSE(list.checked(7));
     // The user's tick goes through the item's check state.
     list.item(2)->setCheckState(Qt::Checked);

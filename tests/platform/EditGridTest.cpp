@@ -1,6 +1,6 @@
+#include "platform/EditGrid.h"
 #include "DbTestSupport.h"
 #include "platform/Connection.h"
-#include "platform/EditGrid.h"
 #include "platform/ResultSet.h"
 #include "support/TestSeam.h"
 
@@ -57,7 +57,7 @@ protected:
         if (text.isEmpty())
             QTest::keyClick(editor, Qt::Key_Backspace);
         else
-            editor->insert(text);   // as typed (keyClicks knows ASCII only)
+            editor->insert(text); // as typed (keyClicks knows ASCII only)
         QTest::keyClick(editor, Qt::Key_Return);
         finishEditor();
     }
@@ -107,7 +107,7 @@ TEST_F(EditGridTest, LeavingTheRowWritesIt)
 {
     typeInto(0, 1, QString::fromUtf8("天津"));
     EXPECT_EQ(grid.gridModel().pendingRow(), 0);
-    EXPECT_EQ(stored("select name from T where id = 1"), QString::fromUtf8("北京"));   // not yet
+    EXPECT_EQ(stored("select name from T where id = 1"), QString::fromUtf8("北京")); // not yet
     EXPECT_EQ(grid.gridModel().data(at(0, 1)).toString(), QString::fromUtf8("天津"));
     grid.setCurrentIndex(at(2, 0));
     EXPECT_EQ(grid.gridModel().pendingRow(), -1);
@@ -143,13 +143,13 @@ TEST_F(EditGridTest, NullAndEmptyTextStayApart)
 
 TEST_F(EditGridTest, FailedWriteShowsMessageAndKeepsTheEdit)
 {
-    typeInto(2, 2, "5000");   // breaks the check constraint
+    typeInto(2, 2, "5000"); // breaks the check constraint
     grid.setCurrentIndex(at(0, 0));
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_EQ(seam.messages[0].icon, ui::Icon::Exclamation);
     EXPECT_EQ(seam.messages[0].title, ui::AppTitle);
     EXPECT_FALSE(seam.messages[0].text.isEmpty());
-    EXPECT_EQ(grid.currentIndex().row(), 2);   // back on the row
+    EXPECT_EQ(grid.currentIndex().row(), 2); // back on the row
     EXPECT_EQ(grid.gridModel().pendingRow(), 2);
     EXPECT_EQ(grid.gridModel().data(at(2, 2)).toString(), "5000");
     EXPECT_EQ(stored("select qty from T where id = 3"), "100");
@@ -164,7 +164,7 @@ TEST_F(EditGridTest, FailedWriteShowsMessageAndKeepsTheEdit)
 TEST_F(EditGridTest, ChangedBySomeoneElseIsReportedAndEscapeDropsTheEdit)
 {
     typeInto(0, 2, "11");
-    conn.execute("update T set qty = 12 where id = 1");   // another user's write
+    conn.execute("update T set qty = 12 where id = 1"); // another user's write
     grid.setCurrentIndex(at(1, 0));
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_EQ(grid.currentIndex().row(), 0);

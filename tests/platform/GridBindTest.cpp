@@ -38,7 +38,7 @@ protected:
 
 TEST_F(GridBind, OneFixedRowShowsFieldNames)
 {
-    FlexGrid g;   // one fixed row
+    FlexGrid g; // one fixed row
     g.setDataSource(open("select * from T order by id"));
     ASSERT_EQ(g.rows(), 4);
     ASSERT_EQ(g.cols(), 3);
@@ -58,12 +58,12 @@ TEST_F(GridBind, NoFixedRowPutsFirstRecordInRowZero)
 {
     FlexGrid g;
     g.setColWidth(1, 0);
-    g.setRows(1);   // no fixed rows now
+    g.setRows(1); // no fixed rows now
     g.setDataSource(open("select * from T order by id"));
     ASSERT_EQ(g.rows(), 3);
     EXPECT_EQ(g.fixedRows(), 0);
     EXPECT_EQ(g.textMatrix(0, 0), "1");
-    EXPECT_EQ(g.colWidth(1), 0);   // widths are the caller's business
+    EXPECT_EQ(g.colWidth(1), 0); // widths are the caller's business
     EXPECT_EQ(g.colWidth(2), -1);
 }
 
@@ -74,7 +74,7 @@ TEST_F(GridBind, ViewLoadLayoutWithHeaderRowsAndSort)
     g.clear();
     g.setRows(1);
     g.setDataSource(open("select * from T order by id"));
-    g.setCols(4);   // the dictionary lists one field more than the table has
+    g.setCols(4); // the dictionary lists one field more than the table has
     g.setFixedRows(0);
     g.addItem(QString::fromUtf8("编号\t名称\t数量\t备注"), 0);
     g.addItem("id\tname\tqty\tmemo", 1);
@@ -86,17 +86,17 @@ TEST_F(GridBind, ViewLoadLayoutWithHeaderRowsAndSort)
     EXPECT_EQ(g.textMatrix(3, 3), "");
     EXPECT_EQ(g.row(), 3);
 
-    g.setTextMatrix(4, 1, "zz");   // an edit over a bound cell
+    g.setTextMatrix(4, 1, "zz"); // an edit over a bound cell
     g.setRow(2);
     g.setCol(2);
-    g.setSort(FlexGrid::flexSortStringDescending);   // qty as text: 9, 100, 10
+    g.setSort(FlexGrid::flexSortStringDescending); // qty as text: 9, 100, 10
     EXPECT_EQ(g.textMatrix(3, 2), "9");
     EXPECT_EQ(g.textMatrix(3, 1), "zz");
     EXPECT_FALSE(g.isNull(3, 1));
     EXPECT_EQ(g.textMatrix(4, 2), "100");
     EXPECT_EQ(g.textMatrix(5, 0), "1");
     g.setCol(1);
-    g.setSort(FlexGrid::flexSortStringAscending);   // abc, zz, 北京
+    g.setSort(FlexGrid::flexSortStringAscending); // abc, zz, 北京
     EXPECT_EQ(g.textMatrix(3, 1), "abc");
     EXPECT_EQ(g.textMatrix(4, 1), "zz");
     EXPECT_EQ(g.textMatrix(5, 1), QString::fromUtf8("北京"));

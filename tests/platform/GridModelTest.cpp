@@ -32,7 +32,7 @@ struct FixedRowsCase {
     int rows;
     int fixed;
     int wantRows;
-    int lastRowHeight;   // height of the last row afterwards
+    int lastRowHeight; // height of the last row afterwards
 };
 
 class GridFixedRows : public ::testing::TestWithParam<FixedRowsCase> {};
@@ -51,8 +51,8 @@ TEST_P(GridFixedRows, FixedRowsStayBelowRowCount)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GridFixedRows,
-                         ::testing::Values(FixedRowsCase{3, 3, 4, 0},   // all fixed: empty hidden row below
-                                           FixedRowsCase{0, 3, 4, 0},   // empty grid: rows made first
+                         ::testing::Values(FixedRowsCase{3, 3, 4, 0}, // all fixed: empty hidden row below
+                                           FixedRowsCase{0, 3, 4, 0}, // empty grid: rows made first
                                            FixedRowsCase{1, 1, 2, 0},
                                            FixedRowsCase{5, 3, 5, FlexGrid::DefaultRowHeight},
                                            FixedRowsCase{4, 0, 4, FlexGrid::DefaultRowHeight}));
@@ -69,7 +69,7 @@ TEST(GridModel, RowCountOneLeavesNoFixedRows)
 
     g.setRows(10);
     g.setFixedRows(3);
-    g.setRows(3);   // any cut keeps the fixed rows below the count
+    g.setRows(3); // any cut keeps the fixed rows below the count
     EXPECT_EQ(g.fixedRows(), 2);
 }
 
@@ -103,7 +103,10 @@ TEST_P(GridAddItem, SplitsOnTabsAtIndex)
 
 INSTANTIATE_TEST_SUITE_P(Cases, GridAddItem,
                          ::testing::Values(AddItemCase{"append", "a\tb\tc", -1, 3, {"a", "b", "c"}},
-                                           AddItemCase{"at 0", QString::fromUtf8("编号\t名称"), 0, 0,
+                                           AddItemCase{"at 0",
+                                                       QString::fromUtf8("编号\t名称"),
+                                                       0,
+                                                       0,
                                                        {QString::fromUtf8("编号"), QString::fromUtf8("名称"), ""}},
                                            AddItemCase{"middle", "x", 1, 1, {"x", "", ""}},
                                            AddItemCase{"extra pieces dropped", "1\t2\t3\t4", 2, 2, {"1", "2", "3"}},
@@ -161,7 +164,7 @@ TEST(GridModel, CurrentCellSetsSelection)
     EXPECT_EQ(g.colSel(), 3);
     g.setCol(1);
     EXPECT_EQ(g.colSel(), 1);
-    g.setRow(99);   // out of range: nothing changes
+    g.setRow(99); // out of range: nothing changes
     EXPECT_EQ(g.row(), 5);
 }
 
@@ -191,8 +194,8 @@ TEST(GridModel, RemoveItemKeepsARowBelowFixedRows)
     g.setTextMatrix(2, 0, "b");
     g.removeItem(1);
     EXPECT_EQ(column(g, 0), (QStringList{"", "b"}));
-    g.removeItem(1);   // the last record row stays
-    g.removeItem(0);   // a fixed row stays
+    g.removeItem(1); // the last record row stays
+    g.removeItem(0); // a fixed row stays
     EXPECT_EQ(g.rows(), 2);
 }
 
@@ -255,8 +258,8 @@ struct SortCase {
     const char *name;
     int order;
     QStringList in;
-    QStringList want;       // key column after the sort
-    QStringList wantIndex;  // second column: original positions (stability)
+    QStringList want;      // key column after the sort
+    QStringList wantIndex; // second column: original positions (stability)
 };
 
 class GridSort : public ::testing::TestWithParam<SortCase> {};
@@ -284,15 +287,20 @@ INSTANTIATE_TEST_SUITE_P(
         SortCase{"numbers as text descending", 8, {"10", "9", "100"}, {"9", "100", "10"}, {"1", "2", "0"}},
         SortCase{"numbers as text ascending", 7, {"9", "100", "10"}, {"10", "100", "9"}, {"2", "1", "0"}},
         SortCase{"case sensitive", 7, {"b", "B", "a", "A"}, {"A", "B", "a", "b"}, {}},
-        SortCase{"stable ascending", 7, {"x", "a", "x", "a", "x"}, {"a", "a", "x", "x", "x"}, {"1", "3", "0", "2", "4"}},
+        SortCase{
+            "stable ascending", 7, {"x", "a", "x", "a", "x"}, {"a", "a", "x", "x", "x"}, {"1", "3", "0", "2", "4"}},
         SortCase{"stable descending", 8, {"x", "a", "x", "a"}, {"x", "x", "a", "a"}, {"0", "2", "1", "3"}},
-        SortCase{"long common prefix", 7,
+        SortCase{"long common prefix",
+                 7,
                  {"prefix-0000-b", "prefix-0000-a", "prefix-0000", "prefix-0000-ab"},
-                 {"prefix-0000", "prefix-0000-a", "prefix-0000-ab", "prefix-0000-b"}, {}},
+                 {"prefix-0000", "prefix-0000-a", "prefix-0000-ab", "prefix-0000-b"},
+                 {}},
         SortCase{"empty first", 7, {"b", "", "a"}, {"", "a", "b"}, {}},
-        SortCase{"chinese by code point", 7,
+        SortCase{"chinese by code point",
+                 7,
                  {QString::fromUtf8("用"), QString::fromUtf8("友"), "z"},
-                 {"z", QString::fromUtf8("友"), QString::fromUtf8("用")}, {}},
+                 {"z", QString::fromUtf8("友"), QString::fromUtf8("用")},
+                 {}},
         SortCase{"other order does nothing", 3, {"b", "a"}, {"b", "a"}, {}}),
     [](const auto &info) {
         QString n = QString::fromUtf8(info.param.name);
@@ -304,14 +312,14 @@ TEST(GridModel, SortKeysOnCurrentColumnAndMovesHeights)
 {
     FlexGrid g;
     gridWithColumn(g, {"c", "a", "b"});
-    g.setRowHeight(2, 0);   // row with "a"
+    g.setRowHeight(2, 0); // row with "a"
     g.setRow(0);
     g.setCol(0);
     g.setSort(FlexGrid::flexSortStringAscending);
     EXPECT_EQ(g.textMatrix(1, 0), "a");
     EXPECT_EQ(g.rowHeight(1), 0);
     EXPECT_EQ(g.rowHeight(2), FlexGrid::DefaultRowHeight);
-    g.setCol(1);   // keyed on the second column: original positions
+    g.setCol(1); // keyed on the second column: original positions
     g.setSort(FlexGrid::flexSortStringAscending);
     EXPECT_EQ(column(g, 0), (QStringList{"H0", "c", "a", "b"}));
 }

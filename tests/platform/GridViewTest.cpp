@@ -57,7 +57,7 @@ TEST_F(GridView, DoubleClickOnHeaderSetsMouseCell)
     ASSERT_FALSE(p.isNull());
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, p);
     EXPECT_EQ(doubles, 1);
-    EXPECT_EQ(view.grid().row(), 3);   // a header click does not move the current cell
+    EXPECT_EQ(view.grid().row(), 3); // a header click does not move the current cell
     EXPECT_EQ(view.accessibleName(), "records");
 }
 
@@ -84,9 +84,9 @@ TEST_F(GridView, KeysMoveTheCurrentCellSkippingHiddenColumnsAndScroll)
     QObject::connect(&view, &FlexGridView::keyDown, [&](int k) { keys.push_back(k); });
     view.setFocus();
     QTest::keyClick(&view, Qt::Key_Right);
-    QTest::keyClick(&view, Qt::Key_Right);   // column 2 is hidden
+    QTest::keyClick(&view, Qt::Key_Right); // column 2 is hidden
     EXPECT_EQ(view.grid().col(), 3);
-    QTest::keyClick(&view, Qt::Key_Up);   // stays below the fixed rows
+    QTest::keyClick(&view, Qt::Key_Up); // stays below the fixed rows
     EXPECT_EQ(view.grid().row(), 3);
     QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(view.grid().row(), 1002);
@@ -107,7 +107,7 @@ TEST_F(GridView, PaintsFixedSelectedAndOutsideColours)
     EXPECT_EQ(img.pixelColor(sel.topLeft() + QPoint(2, 3)), FlexGridView::selectionColor());
     const QRect other = view.visualCellRect(5, 1);
     EXPECT_EQ(img.pixelColor(other.topLeft() + QPoint(2, 3)), QColor(Qt::white));
-    EXPECT_EQ(img.pixelColor(img.width() - 2, img.height() / 2), QColor(Qt::white));   // beyond the last column
+    EXPECT_EQ(img.pixelColor(img.width() - 2, img.height() / 2), QColor(Qt::white)); // beyond the last column
     // The hidden type row and column take no room.
     EXPECT_TRUE(view.visualCellRect(2, 0).isEmpty());
     EXPECT_TRUE(view.visualCellRect(3, 2).isEmpty());
@@ -119,8 +119,9 @@ TEST_F(GridView, DraggingAHeaderBorderResizesTheColumn)
     const QRect c0 = view.visualCellRect(0, 0);
     const QPoint border(c0.right() + 1, c0.center().y());
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, border);
-    QMouseEvent move(QEvent::MouseMove, QPointF(border + QPoint(40, 0)), view.viewport()->mapToGlobal(border + QPoint(40, 0)),
-                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(border + QPoint(40, 0)),
+                     view.viewport()->mapToGlobal(border + QPoint(40, 0)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &move);
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
     EXPECT_EQ(view.grid().colPixels(0), c0.width() + 40);

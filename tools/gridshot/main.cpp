@@ -34,15 +34,15 @@ int main(int argc, char **argv)
     g.addItem(QStringLiteral("nvarchar\tnvarchar\tint\tnvarchar\tdatetime\tnvarchar"), 2);
     g.setRowHeight(0, 300);
     g.setRowHeight(1, 300);
-    g.setRowHeight(2, 0);   // the type row is never shown
+    g.setRowHeight(2, 0); // the type row is never shown
     g.setFixedRows(3);
     g.setColWidth(0, 1200);
     g.setColWidth(1, 1800);
     g.setColWidth(2, 1400);
-    g.setColWidth(3, 0);      // a hidden column
+    g.setColWidth(3, 0); // a hidden column
     g.setColWidth(4, 1500);
     g.setColWidth(5, 1000);
-    g.setRowHeight(5, 0);     // a hidden record
+    g.setRowHeight(5, 0); // a hidden record
     g.setRedraw(true);
     // A double-click on the caption of 信用额度: sorted descending, marked "↓".
     g.setMouseCell(0, 2);
