@@ -3,6 +3,7 @@
 #include "connection/ViewState.h"
 #include "filter/ConditionBuilder.h"
 #include "platform/FlexGrid.h"
+#include "platform/FlexGridView.h"
 #include "platform/Ui.h"
 
 #include <QCloseEvent>
@@ -57,7 +58,11 @@ frmFilter::frmFilter(ViewState *view, QWidget *parent)
     buildControls();
 }
 
-frmFilter::~frmFilter() = default;
+frmFilter::~frmFilter()
+{
+    // The list view goes before the list it draws.
+    delete grdCondition;
+}
 
 void frmFilter::showEvent(QShowEvent *event)
 {
