@@ -4,20 +4,33 @@
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace nv {
 
-/// Compact, append-only table of text cells (UTF-8), one arena per column,
-/// with a Null flag per cell. A loaded result lives here once; grids and the
-/// result set share it read-only and keep their own edits beside it.
+/// Compact, append-only table of text cells (UTF-8) with a Null flag per
+/// cell. A loaded result lives here once; grids and the result set share it
+/// read-only and keep their own edits beside it.
+///
+/// Storage: rows are kept whole, one after another, in blocks of up to a
+/// megabyte; each cell is its length (plus one, 0 for Null) as a variable
+/// length number followed by its bytes, and a paged index gives each row's
+/// start. Nothing is ever moved or reallocated once written, so memory grows
+/// by the text itself plus about one byte a cell and eight a row, without
+/// the copy peaks of a growing array.
 class CellStore {
 public:
     explicit CellStore(int columns = 0);
+    ~CellStore();
+    CellStore(const CellStore &) = delete;
+    CellStore &operator=(const CellStore &) = delete;
 
-    int columnCount() const { return int(m_columns.size()); }
+    int columnCount() const { return m_cols; }
     qint64 rowCount() const { return m_rows; }
 
+    /// A hint of the number of rows to come (the row index is paged, so this
+    /// only spares a few small reallocations).
     void reserveRows(qint64 rows);
     /// Appends one cell to the row being built; a row is complete after
     /// columnCount() cells. Use appendNull for a Null value.
@@ -28,18 +41,29 @@ public:
     QByteArrayView utf8(qint64 row, int col) const;
     QString text(qint64 row, int col) const { return QString::fromUtf8(utf8(row, col)); }
 
-    /// Bytes held (arenas, offsets, Null flags).
+    /// Bytes held (blocks and row index).
     size_t memoryBytes() const;
 
 private:
-    struct Column {
-        std::vector<char> arena;
-        std::vector<uint32_t> ends;   // end offset of each cell in arena
-        std::vector<uint64_t> nulls;  // one bit per cell
-    };
-    std::vector<Column> m_columns;
+    static constexpr int PageBits = 12;   // rows per index page: 4096
+    static constexpr size_t BlockBytes = size_t(1) << 20;
+
+    /// Start of cell col of row (at its length prefix).
+    const unsigned char *cellAt(qint64 row, int col) const;
+    /// Makes room for `bytes` more in the current block, moving the row
+    /// being built to a new block when it would not fit.
+    void ensureRoom(size_t bytes);
+    void put(uint64_t prefix, const char *data, size_t size);
+
+    int m_cols = 0;
     qint64 m_rows = 0;
     int m_nextCol = 0;
+    std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
+    size_t m_blockBytes = 0;       // held by m_blocks
+    unsigned char *m_at = nullptr; // next free byte of the current block
+    unsigned char *m_end = nullptr;
+    unsigned char *m_rowStart = nullptr;   // start of the row being built
+    std::vector<std::unique_ptr<const unsigned char *[]>> m_pages;
 };
 
 } // namespace nv
