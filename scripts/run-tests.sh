@@ -4,7 +4,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${NORVANE_TEST_BUILD:-$here/build-tests}
-jobs=$(nproc)
+jobs=${NORVANE_JOBS:-$(nproc)}
 
 cmake -S "$here" -B "$build" -G Ninja -DNORVANE_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j "$jobs"
