@@ -1,12 +1,12 @@
 #include "platform/FlexGrid.h"
 
 #include "platform/CellStore.h"
+#include "platform/GridSort.h"
 #include "platform/ResultSet.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -27,39 +27,6 @@ double logicalDpi()
         if (QScreen *s = QGuiApplication::primaryScreen())
             return s->logicalDotsPerInchY();
     return 96.0;
-}
-
-/// One row's sort key: the first eight bytes big-endian (so integer order is
-/// byte order), the whole UTF-8 text, and the row id it moves.
-struct SortKey {
-    uint64_t prefix;
-    const char *data;
-    uint32_t size;
-    uint32_t id;
-};
-
-uint64_t prefixOf(QByteArrayView v)
-{
-    unsigned char b[8] = {};
-    std::memcpy(b, v.data(), size_t(std::min<qsizetype>(v.size(), 8)));
-    uint64_t p = 0;
-    for (unsigned char x : b)
-        p = (p << 8) | x;
-    return p;
-}
-
-/// Byte order of UTF-8 is code point order: a case-sensitive text comparison.
-inline bool keyLess(const SortKey &a, const SortKey &b)
-{
-    if (a.prefix != b.prefix)
-        return a.prefix < b.prefix;
-    const uint32_t n = std::min(a.size, b.size);
-    if (n > 8) {
-        const int r = std::memcmp(a.data + 8, b.data + 8, n - 8);
-        if (r != 0)
-            return r < 0;
-    }
-    return a.size < b.size;
 }
 
 } // namespace
@@ -520,26 +487,38 @@ void FlexGrid::setSort(int order)
 
     const int c = m_col;
     const size_t n = size_t(last - first + 1);
-    std::vector<SortKey> keys(n);
+    std::vector<gridsort::Key> keys(n);
     std::deque<QByteArray> held; // UTF-8 of cells not in the store, alive while sorting
     const bool fromStore = m_store && c < m_storeCols;
+    // Store cells are read in store order (after a sort the rows are a
+    // shuffle of it, and reading them in row order would jump about memory):
+    // first note each store row's position, then fill the keys walking the store.
+    constexpr uint32_t NoPosition = UINT32_MAX;
+    std::vector<uint32_t> position;
+    if (fromStore)
+        position.assign(size_t(m_store->rowCount()), NoPosition);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t id = m_rowIds[size_t(first) + i];
-        QByteArrayView v;
-        if (id == EmptyRow) {
-        } else if (!isLocal(id) && (m_overlay.empty() || !m_overlay.count(overlayKey(id, c)))) {
+        keys[i] = gridsort::Key{0, nullptr, 0, id};
+        if (id == EmptyRow)
+            continue;
+        if (!isLocal(id) && (m_overlay.empty() || !m_overlay.count(overlayKey(id, c)))) {
             if (fromStore)
-                v = m_store->utf8(id, c);
-        } else {
-            held.push_back(cellOf(id, c).toUtf8());
-            v = held.back();
+                position[id] = uint32_t(i);
+            continue;
         }
-        keys[i] = SortKey{prefixOf(v), v.data(), uint32_t(v.size()), id};
+        held.push_back(cellOf(id, c).toUtf8());
+        keys[i] =
+            gridsort::Key{gridsort::prefixOf(held.back()), held.back().constData(), uint32_t(held.back().size()), id};
     }
-    if (order == flexSortStringAscending)
-        std::stable_sort(keys.begin(), keys.end(), keyLess);
-    else
-        std::stable_sort(keys.begin(), keys.end(), [](const SortKey &a, const SortKey &b) { return keyLess(b, a); });
+    for (size_t id = 0; id < position.size(); ++id) {
+        if (position[id] == NoPosition)
+            continue;
+        const QByteArrayView v = m_store->utf8(qint64(id), c);
+        keys[position[id]] = gridsort::Key{gridsort::prefixOf(v), v.data(), uint32_t(v.size()), uint32_t(id)};
+    }
+    position = {};
+    gridsort::sortKeys(keys, order == flexSortStringDescending);
     for (size_t i = 0; i < n; ++i)
         m_rowIds[size_t(first) + i] = keys[i].id;
     keys = {};
