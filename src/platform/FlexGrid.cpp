@@ -441,7 +441,8 @@ void FlexGrid::setDataSource(std::shared_ptr<ResultSet> rs)
         m_rowIds.push_back(newLocalRow(std::move(cells)));
     }
     if (fixed >= 1) {
-        materialize(0).cells = names;
+        if (m_source)
+            materialize(0).cells = names;
         if (rows() == fixed) {
             m_rowIds.push_back(EmptyRow);
             materialize(fixed);

@@ -193,3 +193,18 @@ TEST_F(EditGridTest, SubmitPendingReportsFailure)
     grid.gridModel().cancelRow();
     EXPECT_TRUE(grid.submitPending());
 }
+
+TEST_F(EditGridTest, ResultsThatCannotBeWrittenAreReadOnly)
+{
+    auto counted = std::make_shared<ResultSet>();
+    counted->setCursorLocation(adUseClient);
+    counted->open("select count(*) as n from T", &conn, adOpenStatic, adLockOptimistic);
+    ASSERT_FALSE(counted->isUpdatable());
+    grid.setDataSource(counted);
+    EXPECT_EQ(grid.gridModel().rowCount(), 1);
+    EXPECT_FALSE(grid.gridModel().flags(at(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(grid.gridModel().setData(at(0, 0), "5"));
+    grid.setDataSource(nullptr);
+    EXPECT_EQ(grid.gridModel().rowCount(), 0);
+    EXPECT_EQ(grid.gridModel().columnCount(), 0);
+}

@@ -165,3 +165,14 @@ TEST_F(GridBind, AMillionRowsShareTheStore)
     g.setSort(FlexGrid::flexSortStringDescending);
     EXPECT_EQ(g.textMatrix(1, 0), "k199999");
 }
+
+TEST_F(GridBind, UnbindingKeepsTheHeaderRow)
+{
+    FlexGrid g;
+    g.setDataSource(open("select * from T order by id"));
+    g.setDataSource(nullptr);
+    EXPECT_EQ(g.dataSource(), nullptr);
+    EXPECT_EQ(g.textMatrix(0, 1), "name");
+    EXPECT_EQ(g.rows(), 2);
+    EXPECT_EQ(g.textMatrix(1, 0), "");
+}
