@@ -80,7 +80,8 @@ void FlexGrid::freeRow(uint32_t id)
 {
     if (id == EmptyRow)
         return;
-    m_rowHeights.erase(id);
+    if (!m_rowHeights.empty())
+        m_rowHeights.erase(id);
     if (isLocal(id)) {
         m_local[id - LocalBase].cells = QStringList();
         m_freeLocal.push_back(id - LocalBase);
