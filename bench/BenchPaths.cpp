@@ -2,12 +2,17 @@
 
 #include "connection/Globals.h"
 #include "connection/ViewState.h"
+#include "dictionary/DictStatements.h"
+#include "dictionary/FrmTableName.h"
 #include "filter/HeaderSort.h"
 #include "platform/Connection.h"
 #include "platform/FlexGrid.h"
 #include "platform/ResultSet.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QFile>
 #include <QFileInfo>
 #include <unistd.h>
@@ -74,9 +79,72 @@ int LoadAndSort(const QStringList &args, QTextStream &out)
     return 0;
 }
 
-int PickerKeystroke(const QStringList &, QTextStream &out)
+int PickerKeystroke(const QStringList &args, QTextStream &out)
 {
-    out << 0 << "\n";
+    const QString dict = args.value(1);
+    gDictConn = std::make_unique<Connection>();
+    gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
+                                   "Jet OLEDB:DataBase Password=''")
+                        .arg(dict));
+    ViewState view;
+    QLabel label;
+    view.lblTablename = &label;
+    FrmTableName picker(&view);
+    picker.show();
+    QCoreApplication::processEvents();
+    auto *txtFilter = picker.findChild<QLineEdit *>(QStringLiteral("txtFilter"));
+    auto *grdTable = picker.findChild<QWidget *>(QStringLiteral("grdTable"));
+    if (!txtFilter || !grdTable)
+        return 3;
+    // Typing "Table_1" and deleting it again: the first and the last keystrokes
+    // list all 20 000 tables. Each keystroke: the text changes (the list is
+    // queried and the grid refilled) and the grid is painted once.
+    QStringList steps;
+    const QString word = QStringLiteral("Table_1");
+    for (int i = 1; i <= word.size(); ++i)
+        steps << word.left(i);
+    for (int i = word.size() - 1; i >= 0; --i)
+        steps << word.left(i);
+    double worst = 0, worstPainted = 0;
+    int listed = 0;
+    for (const QString &text : steps) {
+        double best = 1e30, bestPainted = 1e30;
+        for (int k = 0; k < 5; ++k) {
+            txtFilter->blockSignals(true);
+            txtFilter->setText(text.chopped(text.isEmpty() ? 0 : 1));
+            txtFilter->blockSignals(false);
+            QElapsedTimer t;
+            t.start();
+            txtFilter->setText(text);
+            const double refill = t.nsecsElapsed() / 1e9;
+            grdTable->repaint();
+            const double painted = t.nsecsElapsed() / 1e9;
+            best = std::min(best, refill);
+            bestPainted = std::min(bestPainted, painted);
+        }
+        worst = std::max(worst, best);
+        worstPainted = std::max(worstPainted, bestPainted);
+        listed = std::max(listed, picker.grid().rows() - 1);
+    }
+    // Where one keystroke's time goes (the list of all tables): the statement
+    // alone, and binding its result to the grid.
+    double query = 1e30, bind = 1e30;
+    for (int k = 0; k < 5; ++k) {
+        QElapsedTimer t;
+        t.start();
+        auto rs = dict::OpenTableList(*gDictConn, dict::TableListFor(QStringLiteral("全部"), 0, QString()));
+        query = std::min(query, t.nsecsElapsed() / 1e9);
+        t.restart();
+        FlexGrid g;
+        g.setFixedRows(0);
+        g.setDataSource(rs);
+        g.setCols(3);
+        g.addItem(QStringLiteral("表名\t表中文名\t数据库"), 0);
+        g.setFixedRows(1);
+        bind = std::min(bind, t.nsecsElapsed() / 1e9);
+    }
+    out << worst << " " << worstPainted << " " << listed << " " << query << " " << bind << "\n";
+    gDictConn.reset();
     return 0;
 }
 

@@ -179,7 +179,9 @@ int main(int argc, char **argv)
     report("sort_numeric_vs_order_by", sNum / orderNum);
 
     const QStringList picker = bestChild({"picker", dict});
+    report("picker_tables_listed", picker.value(2).toDouble());
     report("picker_keystroke_ms", picker.value(0).toDouble() * 1000);
+    report("picker_keystroke_painted_ms", picker.value(1).toDouble() * 1000);
     report("picker_keystroke_vs_frame", picker.value(0).toDouble() * 60);
 
     if (!qEnvironmentVariable("NORVANE_PG_PORT").isEmpty()) {
