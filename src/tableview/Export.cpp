@@ -1,0 +1,214 @@
+#include "tableview/Export.h"
+
+#include "platform/FlexGrid.h"
+#include "platform/GridCopy.h"
+#include "platform/ResultSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace nv {
+
+namespace {
+
+constexpr int TypeRow = 2;   // the table view's hidden type row
+
+QString baseTypeName(const QString &typeText)
+{
+    QString t = typeText.trimmed().toLower();
+    const qsizetype paren = t.indexOf(u'(');
+    if (paren >= 0)
+        t = t.left(paren);
+    t.remove(u'[').remove(u']');
+    return t.trimmed();
+}
+
+bool allDigits(const QString &t)
+{
+    if (t.isEmpty())
+        return false;
+    for (QChar ch : t)
+        if (ch < u'0' || ch > u'9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+ExportKind ExportKindOfType(const QString &typeText)
+{
+    const QString t = baseTypeName(typeText);
+    if (allDigits(t)) {
+        switch (t.toInt()) {
+        case adSmallInt: case adInteger: case adSingle: case adDouble: case adCurrency: case adBoolean:
+        case adTinyInt: case adBigInt: case adNumeric:
+        case 14:   // adDecimal
+        case 16: case 18: case 19: case 21:   // unsigned integers
+        case 139:  // adVarNumeric
+            return ExportKind::Number;
+        case adDate: case adDBDate: case adDBTimeStamp:
+            return ExportKind::Date;
+        default:
+            return ExportKind::Text;
+        }
+    }
+    static const QStringList numbers = {"int", "bigint", "smallint", "tinyint", "bit", "float", "real",
+                                        "decimal", "numeric", "money", "smallmoney"};
+    // "timestamp" is SQL Server's row version (binary), not a point in time.
+    static const QStringList dates = {"datetime", "smalldatetime", "date", "datetime2"};
+    if (numbers.contains(t))
+        return ExportKind::Number;
+    if (dates.contains(t))
+        return ExportKind::Date;
+    return ExportKind::Text;
+}
+
+ExportView CurrentExportView(const FlexGrid &grid)
+{
+    ExportView v;
+    const bool typed = grid.fixedRows() > TypeRow;
+    for (int c = 0; c < grid.cols(); ++c) {
+        if (!IsShownColumn(grid, c))
+            continue;
+        v.columns.push_back(c);
+        v.headers << VisibleHeaderText(grid, c);
+        v.kinds.push_back(typed ? ExportKindOfType(grid.textMatrix(TypeRow, c)) : ExportKind::Text);
+    }
+    for (int r = grid.fixedRows(); r < grid.rows(); ++r)
+        if (IsShownRow(grid, r))
+            v.rows.push_back(r);
+    return v;
+}
+
+ExportFormat ExportFormatForPath(const QString &path)
+{
+    return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? ExportFormat::Xlsx : ExportFormat::Csv;
+}
+
+QString CsvField(const QString &text)
+{
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString out = text;
+    out.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + out + u'"';
+}
+
+bool ExportNeedsConfirmation(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+namespace export_detail {
+
+QString TemporaryBeside(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDir dir = info.absoluteDir();
+    for (;;) {
+        const QString name = QStringLiteral(".%1.%2.part")
+                                 .arg(info.fileName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        const QString candidate = dir.filePath(name);
+        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
+            return candidate;
+    }
+}
+
+QString ReplaceWith(const QString &temp, const QString &path)
+{
+    const QFileInfo old(path);
+    if (old.exists() && old.isFile())
+        QFile::setPermissions(temp, QFile::permissions(path));
+    // rename(2) replaces the old file in one step.
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temp);
+        return reason;
+    }
+    return {};
+}
+
+} // namespace export_detail
+
+namespace {
+
+QString cannotWrite(const QString &path, const QString &reason)
+{
+    return QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
+
+ExportResult ExportGridCsv(const FlexGrid &grid, const QString &path, const ExportOptions &options)
+{
+    ExportResult result;
+    if (QFileInfo(path).isDir()) {
+        result.error = cannotWrite(path, QStringLiteral("这是一个文件夹。"));
+        return result;
+    }
+    const ExportView view = CurrentExportView(grid);
+    const qint64 total = qint64(view.rows.size());
+    const int every = options.progressEvery > 0 ? options.progressEvery : 1000;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = cannotWrite(path, file.errorString());
+        return result;
+    }
+    QByteArray chunk("\xEF\xBB\xBF");
+    auto line = [&](auto field) {
+        for (size_t i = 0; i < view.columns.size(); ++i) {
+            if (i > 0)
+                chunk += ',';
+            chunk += CsvField(field(i)).toUtf8();
+        }
+        chunk += "\r\n";
+    };
+    line([&](size_t i) { return view.headers[qsizetype(i)]; });
+    qint64 done = 0;
+    for (int r : view.rows) {
+        line([&](size_t i) {
+            const int c = view.columns[i];
+            return grid.isNull(r, c) ? QString() : grid.textMatrix(r, c);
+        });
+        ++done;
+        if (done % every == 0) {
+            if (file.write(chunk) != chunk.size()) {
+                result.error = cannotWrite(path, file.errorString());
+                file.cancelWriting();
+                return result;
+            }
+            chunk.clear();
+            if (options.progress && !options.progress(done, total)) {
+                file.cancelWriting();
+                result.cancelled = true;
+                return result;
+            }
+        }
+    }
+    if (file.write(chunk) != chunk.size() || !file.commit()) {
+        result.error = cannotWrite(path, file.errorString());
+        return result;
+    }
+    result.ok = true;
+    result.rows = done;
+    if (options.progress)
+        options.progress(done, total);
+    return result;
+}
+
+ExportResult ExportGrid(const FlexGrid &grid, const QString &path, ExportFormat format, const ExportOptions &options)
+{
+    return format == ExportFormat::Xlsx ? ExportGridXlsx(grid, path, options) : ExportGridCsv(grid, path, options);
+}
+
+} // namespace nv

@@ -1,0 +1,291 @@
+// The .xlsx side of the export, through libxlsxwriter.
+#include "tableview/Export.h"
+
+#include "platform/FlexGrid.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <xlsxwriter.h>
+
+namespace nv {
+
+namespace {
+
+constexpr int MaxCellText = 32767;   // characters a spreadsheet cell holds
+
+QString cannotWrite(const QString &path, const QString &reason)
+{
+    return QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+/// The value of a number cell, or nothing when the text is not a number a
+/// spreadsheet keeps exactly (more than 15 significant digits stay text, so
+/// long codes and amounts are not rounded).
+std::optional<double> numberOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+        return 1.0;
+    if (t.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0)
+        return 0.0;
+    static const QRegularExpression plain(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
+    if (!plain.match(t).hasMatch())
+        return std::nullopt;
+    QString digits = t;
+    const qsizetype e = digits.indexOf(QRegularExpression(QStringLiteral("[eE]")));
+    if (e >= 0)
+        digits.truncate(e);
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    while (digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    while (digits.endsWith(u'0'))
+        digits.chop(1);
+    if (digits.size() > 15)
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+struct DateValue {
+    lxw_datetime dt{};
+    bool hasTime = false;
+};
+
+/// A date cell's value from the grid's text ("2024-01-05", "2024-01-05
+/// 13:30:00.250", "2024/1/5 8:00"); nothing outside the years a
+/// spreadsheet's dates cover (1900 to 9999).
+std::optional<DateValue> dateOf(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(\d{4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?)?$)"));
+    const auto m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!date.isValid() || date.year() < 1900)
+        return std::nullopt;
+    DateValue v;
+    v.dt.year = date.year();
+    v.dt.month = date.month();
+    v.dt.day = date.day();
+    if (m.hasCaptured(4)) {
+        const int h = m.captured(4).toInt(), mi = m.captured(5).toInt();
+        const int s = m.hasCaptured(6) ? m.captured(6).toInt() : 0;
+        if (!QTime::isValid(h, mi, s, 0))
+            return std::nullopt;
+        const double fraction = m.hasCaptured(7) ? (QStringLiteral("0.") + m.captured(7)).toDouble() : 0.0;
+        v.dt.hour = h;
+        v.dt.min = mi;
+        v.dt.sec = s + fraction;
+        v.hasTime = h != 0 || mi != 0 || s != 0 || fraction != 0.0;
+    }
+    return v;
+}
+
+/// Worksheet names: at most 31 characters, none of []:*?/\ and no quote at
+/// either end.
+QString sheetNameFrom(const QString &wanted)
+{
+    QString name = wanted;
+    static const QRegularExpression bad(QStringLiteral(R"([\[\]:*?/\\\x00-\x1f])"));
+    name.replace(bad, QStringLiteral("_"));
+    while (name.startsWith(u'\''))
+        name.remove(0, 1);
+    while (name.endsWith(u'\''))
+        name.chop(1);
+    name = name.trimmed().left(31);
+    if (name.endsWith(u'\''))
+        name.chop(1);
+    if (name.isEmpty() || name.compare(QStringLiteral("History"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Sheet1");
+    return name;
+}
+
+/// A text cut to what a cell holds, not splitting a surrogate pair.
+QString cellTextOf(const QString &text, bool &cut)
+{
+    if (text.size() <= MaxCellText)
+        return text;
+    // Count characters (code points), as spreadsheets do.
+    qsizetype chars = 0, i = 0;
+    for (; i < text.size() && chars < MaxCellText; ++chars)
+        i += (text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+    if (i >= text.size())
+        return text;
+    cut = true;
+    return text.left(i);
+}
+
+double columnWidthOf(const FlexGrid &grid, int c, const QString &header, ExportKind kind)
+{
+    // The view's fitted width is header cells x 100 + 200 twips.
+    const int twips = grid.colWidth(c);
+    double width = twips > 0 ? (twips - 200) / 100.0 + 2 : 10;
+    width = std::max(width, header.size() * 2.0 + 2);
+    if (kind == ExportKind::Date)
+        width = std::max(width, 20.0);
+    return std::clamp(width, 8.0, 60.0);
+}
+
+class Workbook {
+public:
+    explicit Workbook(const QString &file)
+    {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;   // rows go straight to disk: big tables stay small in memory
+        options.use_zip64 = LXW_TRUE;
+        m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
+    }
+    ~Workbook()
+    {
+        if (m_book)
+            workbook_close(m_book);   // only after a failure: the partial file is removed by the caller
+    }
+    lxw_workbook *get() const { return m_book; }
+    lxw_error close()
+    {
+        lxw_workbook *book = m_book;
+        m_book = nullptr;
+        return workbook_close(book);
+    }
+
+private:
+    lxw_workbook *m_book = nullptr;
+};
+
+} // namespace
+
+ExportResult ExportGridXlsx(const FlexGrid &grid, const QString &path, const ExportOptions &options)
+{
+    ExportResult result;
+    if (QFileInfo(path).isDir()) {
+        result.error = cannotWrite(path, QStringLiteral("这是一个文件夹。"));
+        return result;
+    }
+    const ExportView view = CurrentExportView(grid);
+    const qint64 total = qint64(view.rows.size());
+    if (total + 1 > LXW_ROW_MAX || qint64(view.columns.size()) > LXW_COL_MAX) {
+        result.error = QStringLiteral("当前视图有 %1 行、%2 列，超出 Excel 工作表的容量（%3 行、%4 列）；"
+                                      "请先过滤，或导出为 CSV 文件。")
+                           .arg(total)
+                           .arg(view.columns.size())
+                           .arg(LXW_ROW_MAX - 1)
+                           .arg(LXW_COL_MAX);
+        return result;
+    }
+    const int every = options.progressEvery > 0 ? options.progressEvery : 1000;
+    const QString temp = export_detail::TemporaryBeside(path);
+    Workbook book(temp);
+    auto fail = [&](const QString &reason) {
+        result.error = cannotWrite(path, reason);
+        book.close();
+        QFile::remove(temp);
+        return result;
+    };
+    if (!book.get())
+        return fail(QStringLiteral("无法创建工作簿。"));
+
+    lxw_worksheet *sheet =
+        workbook_add_worksheet(book.get(), sheetNameFrom(options.sheetName).toUtf8().constData());
+    if (!sheet)
+        return fail(QStringLiteral("无法创建工作表。"));
+    lxw_format *bold = workbook_add_format(book.get());
+    format_set_bold(bold);
+    lxw_format *dateOnly = workbook_add_format(book.get());
+    format_set_num_format(dateOnly, "yyyy-mm-dd");
+    lxw_format *dateTime = workbook_add_format(book.get());
+    format_set_num_format(dateTime, "yyyy-mm-dd hh:mm:ss");
+
+    for (size_t i = 0; i < view.columns.size(); ++i)
+        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i),
+                             columnWidthOf(grid, view.columns[i], view.headers[qsizetype(i)], view.kinds[i]), nullptr);
+    worksheet_freeze_panes(sheet, 1, 0);
+
+    qint64 cutCells = 0;
+    auto writeText = [&](lxw_row_t row, lxw_col_t col, const QString &text, lxw_format *format) {
+        bool cut = false;
+        const QString t = cellTextOf(text, cut);
+        cutCells += cut ? 1 : 0;
+        return worksheet_write_string(sheet, row, col, t.toUtf8().constData(), format);
+    };
+
+    for (size_t i = 0; i < view.columns.size(); ++i) {
+        const QString &h = view.headers[qsizetype(i)];
+        if (!h.isEmpty())
+            if (lxw_error e = writeText(0, lxw_col_t(i), h, bold); e != LXW_NO_ERROR)
+                return fail(QString::fromUtf8(lxw_strerror(e)));
+    }
+
+    qint64 done = 0;
+    for (int r : view.rows) {
+        const lxw_row_t row = lxw_row_t(done + 1);
+        for (size_t i = 0; i < view.columns.size(); ++i) {
+            const int c = view.columns[i];
+            if (grid.isNull(r, c))
+                continue;
+            const QString text = grid.textMatrix(r, c);
+            if (text.isEmpty())
+                continue;
+            const lxw_col_t col = lxw_col_t(i);
+            lxw_error e = LXW_NO_ERROR;
+            switch (view.kinds[i]) {
+            case ExportKind::Number:
+                if (const auto n = numberOf(text))
+                    e = worksheet_write_number(sheet, row, col, *n, nullptr);
+                else
+                    e = writeText(row, col, text, nullptr);
+                break;
+            case ExportKind::Date:
+                if (auto d = dateOf(text))
+                    e = worksheet_write_datetime(sheet, row, col, &d->dt, d->hasTime ? dateTime : dateOnly);
+                else
+                    e = writeText(row, col, text, nullptr);
+                break;
+            case ExportKind::Text:
+                e = writeText(row, col, text, nullptr);
+                break;
+            }
+            if (e != LXW_NO_ERROR)
+                return fail(QString::fromUtf8(lxw_strerror(e)));
+        }
+        ++done;
+        if (done % every == 0 && options.progress && !options.progress(done, total)) {
+            book.close();
+            QFile::remove(temp);
+            result.cancelled = true;
+            return result;
+        }
+    }
+
+    if (const lxw_error e = book.close(); e != LXW_NO_ERROR) {
+        QFile::remove(temp);
+        result.error = cannotWrite(path, QString::fromUtf8(lxw_strerror(e)));
+        return result;
+    }
+    if (const QString reason = export_detail::ReplaceWith(temp, path); !reason.isEmpty()) {
+        result.error = cannotWrite(path, reason);
+        return result;
+    }
+    result.ok = true;
+    result.rows = done;
+    if (cutCells > 0)
+        result.warning = QStringLiteral("有 %1 个单元格的文本超过 %2 个字符，导出的工作簿中只保留了前 %2 个字符。")
+                             .arg(cutCells)
+                             .arg(MaxCellText);
+    if (options.progress)
+        options.progress(done, total);
+    return result;
+}
+
+} // namespace nv
