@@ -266,10 +266,24 @@ void FlexGridView::mouseMoveEvent(QMouseEvent *event)
         return;
     }
     if (m_selecting && (event->buttons() & Qt::LeftButton)) {
-        if (row >= m_grid->fixedRows())
-            m_grid->setRowSel(row);
-        if (col >= 0)
-            m_grid->setColSel(col);
+        // Dragging past the edge of the records scrolls one row or column a move.
+        int selRow = row >= m_grid->fixedRows() ? row : -1;
+        int selCol = col;
+        if (pos.y() >= viewport()->height()) {
+            selRow = stepRow(m_grid->rowSel(), 1);
+        } else if (pos.y() < fixedHeight() && m_grid->topRow() > m_grid->fixedRows()) {
+            selRow = stepRow(m_grid->rowSel(), -1);
+        }
+        if (pos.x() >= viewport()->width())
+            selCol = stepCol(m_grid->colSel(), 1);
+        else if (pos.x() < 0)
+            selCol = stepCol(m_grid->colSel(), -1);
+        if (selRow >= 0)
+            m_grid->setRowSel(selRow);
+        if (selCol >= 0)
+            m_grid->setColSel(selCol);
+        if (selRow >= 0 || selCol >= 0)
+            ensureVisible(selRow >= 0 ? selRow : -1, selCol);
         return;
     }
     viewport()->setCursor(borderAt(pos) >= 0 ? Qt::SplitHCursor : Qt::ArrowCursor);

@@ -126,3 +126,20 @@ TEST_F(GridView, DraggingAHeaderBorderResizesTheColumn)
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, border + QPoint(40, 0));
     EXPECT_EQ(view.grid().colPixels(0), c0.width() + 40);
 }
+
+TEST_F(GridView, DraggingBelowTheRecordsExtendsAndScrolls)
+{
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, centre(4, 0));
+    const int top = view.grid().topRow();
+    const QPoint below(centre(4, 0).x(), view.viewport()->height() + 5);
+    for (int i = 0; i < 60; ++i) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(below), view.viewport()->mapToGlobal(below), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.viewport(), &move);
+    }
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(view.grid().row(), 4);
+    EXPECT_GT(view.grid().rowSel(), 50);
+    EXPECT_GT(view.grid().topRow(), top);
+    EXPECT_FALSE(view.visualCellRect(view.grid().rowSel(), 0).isEmpty());
+}
