@@ -1,0 +1,146 @@
+#include "tableview/Captions.h"
+
+#include "connection/Globals.h"
+#include "connection/ProductProfile.h"
+#include "dictionary/DictStatements.h"
+#include "platform/Encoding.h"
+#include "platform/FlexGrid.h"
+#include "platform/ResultSet.h"
+
+#include <algorithm>
+
+namespace nv {
+
+namespace {
+
+const QString Tab = QStringLiteral("\t");
+
+/// The three header texts, built column by column with the separator rule:
+/// a tab goes before a column's values only when the caption or field-name
+/// text built so far is not empty.
+struct HeaderTexts {
+    QString captions, names, types;
+
+    void append(const QString &caption, const QString &name, const QString &type)
+    {
+        if (!captions.isEmpty() || !names.isEmpty()) {
+            captions += Tab;
+            names += Tab;
+            types += Tab;
+        }
+        captions += caption;
+        names += name;
+        types += type;
+    }
+};
+
+QString text(const ResultSet &rs, const QString &field)
+{
+    return rs.value(field).toString(); // Null reads as empty text
+}
+
+} // namespace
+
+QString CurrentFieldTable()
+{
+    return FieldDocTableFor(ClassifyProduct(gSoftName));
+}
+
+void InsertHeaderRows(FlexGrid &grid, const QString &captions, const QString &names, const QString &types)
+{
+    grid.setFixedRows(0);
+    grid.addItem(captions, 0);
+    grid.addItem(names, 1);
+    grid.addItem(types, 2);
+    grid.setRowHeight(2, 0);
+    if (grid.rows() <= 3) {
+        grid.addItem(QString());
+        grid.setRowHeight(3, 0);
+    }
+    grid.setFixedRows(3);
+}
+
+void LoadFieldCaptions(const QString &tableName, FlexGrid &grid)
+{
+    HeaderTexts h;
+    const QString fieldTable = CurrentFieldTable();
+    if (!tableName.isEmpty() && !fieldTable.isEmpty()) {
+        std::shared_ptr<ResultSet> rs = dict::OpenTableFields(dict::DictConnection(), fieldTable, tableName);
+        int count = 0;
+        for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+            h.append(text(*rs, QStringLiteral("字段中文名")), text(*rs, QStringLiteral("字段名")),
+                     text(*rs, QStringLiteral("类型")));
+            ++count;
+        }
+        if (count > 0)
+            grid.setCols(count);
+        rs->close();
+    }
+    InsertHeaderRows(grid, h.captions, h.names, h.types);
+}
+
+QString CaptionByFieldName(const QString &script, const QString &fieldName)
+{
+    const QString fieldTable = CurrentFieldTable();
+    if (fieldTable.isEmpty())
+        return CaptionUndefined;
+    std::shared_ptr<ResultSet> rs = dict::OpenColumnCaptions(dict::DictConnection(), fieldTable, fieldName);
+    const QString lowered = script.toLower();
+    QString caption = CaptionUndefined;
+    for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
+        if (lowered.contains(text(*rs, QStringLiteral("表名")).toLower())) {
+            caption = text(*rs, QStringLiteral("字段中文名"));
+            break;
+        }
+    }
+    rs->close();
+    return caption;
+}
+
+void LoadResultCaptions(const QString &script, const ResultSet &result, FlexGrid &grid)
+{
+    HeaderTexts h;
+    const int fields = result.fieldCount();
+    for (int i = 0; i < fields; ++i) {
+        const FieldInfo &f = result.field(i);
+        h.append(CaptionByFieldName(script, f.name), f.name, QString::number(f.type));
+    }
+    if (fields > 0)
+        grid.setCols(fields);
+    InsertHeaderRows(grid, h.captions, h.names, h.types);
+}
+
+void ApplyCaptionMode(FlexGrid &grid, const QString &mode)
+{
+    grid.setRowHeight(0, 300);
+    grid.setRowHeight(1, 300);
+    if (mode == CaptionChinese)
+        grid.setRowHeight(1, 0);
+    else if (mode == CaptionEnglish)
+        grid.setRowHeight(0, 0);
+}
+
+void ResetColumnWidths(FlexGrid &grid, int width)
+{
+    if (width != -1 && width <= 0)
+        return;
+    for (int c = 0; c < grid.cols(); ++c)
+        grid.setColWidth(c, width);
+}
+
+void AutoFitColumns(FlexGrid &grid)
+{
+    for (int c = 0; c < grid.cols(); ++c) {
+        const int width = grid.colWidth(c);
+        if (width != -1 && width <= 0)
+            continue;
+        int fitted = 0;
+        for (int r = 0; r < grid.fixedRows(); ++r)
+            if (grid.rowHeight(r) > 0)
+                fitted = std::max(fitted, DisplayWidth(grid.textMatrix(r, c)));
+        if (fitted > 0)
+            grid.setColWidth(c, fitted * 100 + 200);
+    }
+}
+
+} // namespace nv

@@ -1,0 +1,50 @@
+#include "tableview/ViewQuery.h"
+
+#include "connection/Globals.h"
+#include "platform/DbError.h"
+#include "platform/FlexGrid.h"
+#include "platform/ResultSet.h"
+
+namespace nv {
+
+Connection *ConnectionFor(const QString &dbSource)
+{
+    if (dbSource == QStringLiteral("Ufsys") || dbSource == QStringLiteral("UFSystem"))
+        return gListConn.get();
+    return gDataConn.get();
+}
+
+std::shared_ptr<ResultSet> OpenViewResult(const QString &sql, const QString &dbSource)
+{
+    Connection *conn = ConnectionFor(dbSource);
+    if (!conn)
+        throw DbError(QStringLiteral("没有打开的数据库连接，请重新注册。"));
+    if (sql.trimmed().isEmpty())
+        throw DbError(QStringLiteral("没有要查询的数据表或语句。"));
+    auto rs = std::make_shared<ResultSet>();
+    rs->setCursorLocation(adUseClient);
+    rs->open(sql, conn, adOpenStatic, adLockOptimistic, -1);
+    return rs;
+}
+
+QString ViewQueryText(const QString &tableName, const QString &text)
+{
+    if (tableName.isEmpty())
+        return text;
+    return QStringLiteral("select * from ") + tableName + QStringLiteral(" where 1=1 ") + text;
+}
+
+void BindViewResult(std::shared_ptr<ResultSet> rs, FlexGrid &grid)
+{
+    grid.setDataSource(std::move(rs));
+}
+
+std::shared_ptr<ResultSet> BindViewQuery(const QString &tableName, const QString &dbSource, FlexGrid &grid,
+                                         const QString &text)
+{
+    std::shared_ptr<ResultSet> rs = OpenViewResult(ViewQueryText(tableName, text), dbSource);
+    BindViewResult(rs, grid);
+    return rs;
+}
+
+} // namespace nv

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace nv {
+
+class Connection;
+class FlexGrid;
+class ResultSet;
+
+/// The catalog connection gListConn for the database labels "Ufsys" and
+/// "UFSystem" (exact, case-sensitive), the account-set connection gDataConn
+/// for any other label. Null when that connection is not open.
+Connection *ConnectionFor(const QString &dbSource);
+
+/// Opens the SQL on the label's connection as a client-side, static,
+/// optimistic result set.
+/// \throws DbError (also when there is no connection)
+std::shared_ptr<ResultSet> OpenViewResult(const QString &sql, const QString &dbSource);
+
+/// "select * from " + table + " where 1=1 " + text, or the text alone when
+/// the table name is empty.
+QString ViewQueryText(const QString &tableName, const QString &text);
+
+/// Opens the view query for the label and binds it to the grid (one row per
+/// record, one column per field, no header row of its own). Returns the
+/// bound result.
+/// \throws DbError
+std::shared_ptr<ResultSet> BindViewQuery(const QString &tableName, const QString &dbSource, FlexGrid &grid,
+                                         const QString &text);
+
+/// Binds an already opened result to the grid the same way.
+void BindViewResult(std::shared_ptr<ResultSet> rs, FlexGrid &grid);
+
+} // namespace nv

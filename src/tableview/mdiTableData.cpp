@@ -1,0 +1,426 @@
+#include "tableview/mdiTableData.h"
+
+#include "connection/AboutArt.h"
+#include "connection/Globals.h"
+#include "connection/Notice.h"
+#include "connection/ProductProfile.h"
+#include "dictionary/FrmTableName.h"
+#include "filter/HeaderSort.h"
+#include "filter/frmFilter.h"
+#include "platform/DbError.h"
+#include "platform/EditGrid.h"
+#include "platform/FlexGrid.h"
+#include "platform/FlexGridView.h"
+#include "platform/ResultSet.h"
+#include "platform/Ui.h"
+#include "tableview/Captions.h"
+#include "tableview/Layout.h"
+#include "tableview/ViewQuery.h"
+#include "tableview/frmExecSQL.h"
+#include "tableview/frmSetting.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace nv {
+
+namespace {
+
+void placeTwips(QWidget *w, int left, int top, int width, int height)
+{
+    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+void paintBackground(QWidget *w, const QColor &colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QPushButton *toolButton(const QString &name, const QString &caption, QWidget *strip, int left, int width)
+{
+    auto *b = new QPushButton(caption, strip);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    placeTwips(b, left, 120, width, 300);
+    return b;
+}
+
+int widthTwips(const QWidget *w)
+{
+    return pixelsToTwips(w->width());
+}
+
+} // namespace
+
+mdiTableData::mdiTableData(QWidget *parent) : QWidget(parent)
+{
+    buildControls();
+    FormLoad();
+}
+
+mdiTableData::~mdiTableData()
+{
+    // The dialogs go first: they point at this window's view state.
+    m_execSql.reset();
+    m_filter.reset();
+    m_picker.reset();
+}
+
+void mdiTableData::buildControls()
+{
+    setObjectName(QStringLiteral("mdiTableData"));
+    setWindowTitle(QString());
+    paintBackground(this, backgroundColour());
+
+    picToolTop = new QWidget(this);
+    picToolTop->setObjectName(QStringLiteral("picToolTop"));
+    paintBackground(picToolTop, backgroundColour());
+    placeTwips(picToolTop, 0, 0, 16500, 570);
+
+    imgLogo = new QLabel(picToolTop);
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setAccessibleName(QStringLiteral("标志"));
+    imgLogo->setScaledContents(true);
+    imgLogo->setPixmap(about_art::Logo(twipsToPixels(300) * 2));
+    imgLogo->setCursor(Qt::PointingHandCursor);
+    imgLogo->installEventFilter(this);
+    placeTwips(imgLogo, 120, 120, 300, 300);
+
+    CmdSelTable = toolButton(QStringLiteral("CmdSelTable"), QStringLiteral("选择数据表(&T)"), picToolTop, 600, 1365);
+
+    lblTablename = new QLabel(picToolTop);
+    lblTablename->setObjectName(QStringLiteral("lblTablename"));
+    lblTablename->setAttribute(Qt::WA_TranslucentBackground);
+    lblTablename->move(twipsToPixels(2265), twipsToPixels(180));
+
+    cboZYW = new QComboBox(picToolTop);
+    cboZYW->setObjectName(QStringLiteral("cboZYW"));
+    cboZYW->addItems({CaptionChinese, CaptionEnglish, CaptionBoth});
+    cboZYW->setToolTip(QStringLiteral("选择查询方式"));
+    cboZYW->setAccessibleName(QStringLiteral("选择查询方式"));
+    placeTwips(cboZYW, 10870, 120, 1695, 300);
+
+    cmdRefresh = toolButton(QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), picToolTop, 12685, 1125);
+    cmdFilter = toolButton(QStringLiteral("cmdFilter"), QStringLiteral("过滤(&F)"), picToolTop, 13930, 1125);
+    cmdSetting = toolButton(QStringLiteral("cmdSetting"), QStringLiteral("设置(&S)"), picToolTop, 15175, 1125);
+
+    picToolBotton = new QWidget(this);
+    picToolBotton->setObjectName(QStringLiteral("picToolBotton"));
+    paintBackground(picToolBotton, backgroundColour());
+    placeTwips(picToolBotton, 0, 4620, 16500, 570);
+
+    cmdCharge = toolButton(QStringLiteral("cmdCharge"), QString::fromUtf8(ViewCaption), picToolBotton, 120, 1365);
+    setChargeColour(activeBorderColour());
+    cmdExecSQL = toolButton(QStringLiteral("cmdExecSQL"), QStringLiteral("脚本(&S)"), picToolBotton, 15175, 1125);
+
+    grdTableData = new FlexGridView(this);
+    grdTableData->setObjectName(QStringLiteral("grdTableData"));
+    grdTableData->setAccessibleName(QStringLiteral("数据"));
+    placeTwips(grdTableData, 150, 570, 16150, 4050);
+
+    DataGrid = new EditGrid(this);
+    DataGrid->setObjectName(QStringLiteral("DataGrid"));
+    DataGrid->setAccessibleName(QStringLiteral("修改数据"));
+    placeTwips(DataGrid, 150, 570, 16150, 4050);
+    DataGrid->hide();
+
+    connect(CmdSelTable, &QPushButton::clicked, this, &mdiTableData::CmdSelTableClick);
+    connect(cboZYW, &QComboBox::activated, this, &mdiTableData::cboZYWClick);
+    connect(cmdRefresh, &QPushButton::clicked, this, &mdiTableData::cmdRefreshClick);
+    connect(cmdFilter, &QPushButton::clicked, this, &mdiTableData::cmdFilterClick);
+    connect(cmdSetting, &QPushButton::clicked, this, &mdiTableData::cmdSettingClick);
+    connect(cmdExecSQL, &QPushButton::clicked, this, &mdiTableData::cmdExecSQLClick);
+    connect(cmdCharge, &QPushButton::clicked, this, &mdiTableData::cmdChargeClick);
+    connect(grdTableData, &FlexGridView::doubleClicked, this, &mdiTableData::grdTableDataDblClick);
+}
+
+FlexGrid &mdiTableData::viewGrid() const
+{
+    return grdTableData->grid();
+}
+
+bool mdiTableData::isEditMode() const
+{
+    return cmdCharge->text() != QString::fromUtf8(ViewCaption);
+}
+
+void mdiTableData::FormLoad()
+{
+    strTableName = DefaultTableFor(ClassifyProduct(gSoftName));
+    InitView();
+}
+
+void mdiTableData::InitView()
+{
+    try {
+        m_picker = std::make_unique<FrmTableName>(this, this);
+    } catch (const DbError &) {
+        m_picker.reset(); // made again when the button is pressed
+    }
+    cboZYW->setCurrentIndex(cboZYW->findText(CaptionBoth));
+    lblTablename->clear();
+    iType = 0;
+    imgLogo->setToolTip(gNoticeIntro);
+    LoadTableData();
+}
+
+bool mdiTableData::submitEdits()
+{
+    return DataGrid->submitPending();
+}
+
+void mdiTableData::emptyViewGrid()
+{
+    FlexGrid &grid = viewGrid();
+    grid.setDataSource(nullptr);
+    grid.setRows(1);
+    grid.clear();
+    grid.setCols(0);
+    InsertHeaderRows(grid, {}, {}, {});
+}
+
+bool mdiTableData::LoadTableData()
+{
+    // A row whose edits cannot be written stays in the edit grid; the reload waits.
+    if (!submitEdits()) {
+        m_scriptResult.reset();
+        return false;
+    }
+    bUpdate = true;
+    FlexGrid &grid = viewGrid();
+    grid.setRedraw(false);
+    grid.clear();
+    grid.setRows(1);
+    ResetColumnWidths(grid, -1);
+
+    std::shared_ptr<ResultSet> rs;
+    std::shared_ptr<ResultSet> trial = std::move(m_scriptResult);
+    QString failure;
+    try {
+        if (iType == 0) {
+            rs = BindViewQuery(strTableName, strDBSource, grid, strCondition);
+            LoadFieldCaptions(strTableName, grid);
+        } else {
+            if (trial) {
+                rs = trial;
+                BindViewResult(rs, grid);
+            } else {
+                rs = BindViewQuery(QString(), strDBSource, grid, strExecSQL);
+            }
+            LoadResultCaptions(strExecSQL, *rs, grid);
+        }
+    } catch (const DbError &e) {
+        failure = e.description().isEmpty() ? QStringLiteral("未知错误") : e.description();
+        rs.reset();
+        emptyViewGrid();
+    }
+    ApplyCaptionMode(grid, cboZYW->currentText());
+    AutoFitColumns(grid);
+    try {
+        DataGrid->setDataSource(grid.dataSource());
+    } catch (...) {
+        // The view stands without the edit grid.
+    }
+    grid.setRedraw(true);
+
+    if (!failure.isEmpty()) {
+        ui::MsgBox(QStringLiteral("数据读取失败，请查看！") + QStringLiteral("\r\n") + failure, ui::Icon::Exclamation,
+                   {}, ui::Buttons::Ok, this);
+        return false;
+    }
+    if (iType != 0 && rs && rs->fieldCount() == 0) {
+        const int changed = rs->rowsAffected();
+        ui::MsgBox(changed >= 0 ? QStringLiteral("脚本已执行，没有返回数据行；%1 行数据被修改。").arg(changed)
+                                : QStringLiteral("脚本已执行，没有返回数据行。"),
+                   ui::Icon::None, {}, ui::Buttons::Ok, this);
+    } else if (isEditMode()) {
+        reportNotUpdatable();
+    }
+    return true;
+}
+
+void mdiTableData::reportNotUpdatable()
+{
+    std::shared_ptr<ResultSet> rs = DataGrid->dataSource();
+    if (!rs || rs->isUpdatable() || rs->fieldCount() == 0)
+        return;
+    ui::MsgBox(QStringLiteral("这些数据只能查看，不能修改。") + QStringLiteral("\r\n") + rs->notUpdatableReason(),
+               ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+}
+
+void mdiTableData::CmdSelTableClick()
+{
+    if (!m_picker) {
+        try {
+            m_picker = std::make_unique<FrmTableName>(this, this);
+        } catch (const DbError &e) {
+            ui::MsgBox(QStringLiteral("数据字典读取失败，请查看！") + QStringLiteral("\r\n") + e.description(),
+                       ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+            return;
+        }
+    }
+    ui::ExecModal(*m_picker);
+    lblTablename->adjustSize();
+    if (!lblTablename->text().isEmpty()) {
+        strCondition.clear();
+        iType = 0;
+        LoadTableData();
+    }
+}
+
+void mdiTableData::cboZYWClick()
+{
+    ApplyCaptionMode(viewGrid(), cboZYW->currentText());
+    AutoFitColumns(viewGrid());
+}
+
+void mdiTableData::cmdRefreshClick()
+{
+    LoadTableData();
+    bUpdate = false;
+}
+
+void mdiTableData::cmdFilterClick()
+{
+    if (bUpdate || !m_filter)
+        m_filter = std::make_unique<frmFilter>(this, this);
+    m_filter->grdData = &viewGrid();
+    ui::ExecModal(*m_filter);
+    if (!strCondition.isEmpty())
+        LoadTableData();
+    bUpdate = false;
+}
+
+void mdiTableData::cmdSettingClick()
+{
+    if (!submitEdits())
+        return;
+    try {
+        frmSetting dialog(this);
+        dialog.grdData = &viewGrid();
+        ui::ExecModal(dialog);
+        AutoFitColumns(viewGrid());
+        SyncEditGrid(viewGrid(), *DataGrid);
+    } catch (...) {
+        // The column sequence ends without a message.
+    }
+}
+
+void mdiTableData::cmdExecSQLClick()
+{
+    if (!submitEdits())
+        return;
+    if (!m_execSql)
+        m_execSql = std::make_unique<frmExecSQL>(this, this);
+    m_execSql->txtSQL->setPlainText(QStringLiteral("select * from ") + strTableName + QStringLiteral(" where 1=1 ")
+                                    + strCondition);
+    ui::ExecModal(*m_execSql);
+    m_scriptResult = m_execSql->takeResult();
+    if (!strExecSQL.isEmpty())
+        LoadTableData();
+    m_scriptResult.reset();
+}
+
+void mdiTableData::setChargeColour(const QColor &colour)
+{
+    QPalette p = cmdCharge->palette();
+    p.setColor(QPalette::Button, colour);
+    cmdCharge->setPalette(p);
+}
+
+void mdiTableData::cmdChargeClick()
+{
+    if (!isEditMode()) {
+        cmdCharge->setText(QString::fromUtf8(EditCaption));
+        setChargeColour(activeCaptionTextColour());
+        DataGrid->show();
+        grdTableData->hide();
+        reportNotUpdatable();
+        return;
+    }
+    if (!submitEdits())
+        return; // the edit stays where the user can correct or drop it
+    cmdCharge->setText(QString::fromUtf8(ViewCaption));
+    setChargeColour(activeBorderColour());
+    DataGrid->hide();
+    grdTableData->show();
+}
+
+void mdiTableData::grdTableDataDblClick()
+{
+    const int row = viewGrid().mouseRow();
+    if (row >= 0 && row <= 2)
+        SortGridByHeader(viewGrid());
+}
+
+void mdiTableData::imgLogoClick()
+{
+    OpenWithShell(gNoticeWebAddress, this);
+}
+
+bool mdiTableData::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == imgLogo && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        imgLogoClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void mdiTableData::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+void mdiTableData::applyLayout()
+{
+    // The outer size counts the document frame, as the window's own size did.
+    const QWidget *outer = qobject_cast<const QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    LayoutInput in;
+    in.W = pixelsToTwips(outer->width());
+    in.H = pixelsToTwips(outer->height());
+    in.topHeight = pixelsToTwips(picToolTop->height());
+    in.bottomHeight = pixelsToTwips(picToolBotton->height());
+    in.selTableLeft = pixelsToTwips(CmdSelTable->x());
+    in.selTableWidth = widthTwips(CmdSelTable);
+    in.selTableVisible = !CmdSelTable->isHidden();
+    in.settingWidth = widthTwips(cmdSetting);
+    in.filterWidth = widthTwips(cmdFilter);
+    in.refreshWidth = widthTwips(cmdRefresh);
+    in.zywWidth = widthTwips(cboZYW);
+    in.execWidth = widthTwips(cmdExecSQL);
+    in.settingVisible = !cmdSetting->isHidden();
+    in.filterVisible = !cmdFilter->isHidden();
+    in.refreshVisible = !cmdRefresh->isHidden();
+    in.topWidth = widthTwips(picToolTop);
+    in.bottomWidth = widthTwips(picToolBotton);
+    const QRect g = grdTableData->geometry();
+    in.grid = QRect(pixelsToTwips(g.x()), pixelsToTwips(g.y()), pixelsToTwips(g.width()), pixelsToTwips(g.height()));
+
+    const LayoutResult r = LayoutTableView(in);
+    auto toPixels = [](const QRect &t) {
+        return QRect(twipsToPixels(t.x()), twipsToPixels(t.y()), twipsToPixels(t.width()), twipsToPixels(t.height()));
+    };
+    picToolTop->setGeometry(toPixels(r.picToolTop));
+    picToolBotton->setGeometry(toPixels(r.picToolBotton));
+    grdTableData->setGeometry(toPixels(r.grdTableData));
+    DataGrid->setGeometry(toPixels(r.DataGrid));
+    lblTablename->move(twipsToPixels(r.lblTablenameLeft), lblTablename->y());
+    cmdSetting->move(twipsToPixels(r.cmdSettingLeft), cmdSetting->y());
+    cmdFilter->move(twipsToPixels(r.cmdFilterLeft), cmdFilter->y());
+    cmdRefresh->move(twipsToPixels(r.cmdRefreshLeft), cmdRefresh->y());
+    cboZYW->move(twipsToPixels(r.cboZYWLeft), cboZYW->y());
+    cmdExecSQL->move(twipsToPixels(r.cmdExecSQLLeft), cmdExecSQL->y());
+}
+
+} // namespace nv
