@@ -93,6 +93,17 @@ std::optional<DateValue> dateOf(const QString &text)
     return v;
 }
 
+/// The spreadsheet's serial number of a date. The file holds numbers with
+/// 16 significant digits, which can put a time like 08:30 a hair below its
+/// minute; readers that cut rather than round (Python's and others) then
+/// show 08:29:59.999. A nudge of 1e-9 day (86 microseconds) keeps every
+/// reader on the written second and is far below the millisecond that any
+/// spreadsheet shows.
+double serialOf(lxw_datetime &dt)
+{
+    return lxw_datetime_to_excel_datetime(&dt) + 1e-9;
+}
+
 /// Worksheet names: at most 31 characters, none of []:*?/\ and no quote at
 /// either end.
 QString sheetNameFrom(const QString &wanted)
@@ -248,7 +259,7 @@ ExportResult ExportGridXlsx(const FlexGrid &grid, const QString &path, const Exp
                 break;
             case ExportKind::Date:
                 if (auto d = dateOf(text))
-                    e = worksheet_write_datetime(sheet, row, col, &d->dt, d->hasTime ? dateTime : dateOnly);
+                    e = worksheet_write_number(sheet, row, col, serialOf(d->dt), d->hasTime ? dateTime : dateOnly);
                 else
                     e = writeText(row, col, text, nullptr);
                 break;

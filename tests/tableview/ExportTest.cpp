@@ -296,3 +296,114 @@ TEST(ExportFormat, BySuffix)
     EXPECT_EQ(ExportFormatForPath("/tmp/a.csv"), ExportFormat::Csv);
     EXPECT_EQ(ExportFormatForPath("/tmp/a.txt"), ExportFormat::Csv);
 }
+
+namespace {
+
+/// The sheet of an .xlsx file as xlsx2csv reads it, dates written as
+/// "d/m/Y H:M" (only cells stored as dates take that form).
+Table readXlsx(const QString &xlsx, const QString &csvOut)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xlsx2csv"));
+    if (tool.isEmpty()) {
+        ADD_FAILURE() << "xlsx2csv is not installed (scripts/install-deps.sh installs it)";
+        return {};
+    }
+    QProcess p;
+    p.start(tool, {"--dateformat", "%d/%m/%Y %H:%M", xlsx, csvOut});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "xlsx2csv failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return readCsv(csvOut);
+}
+
+/// How each cell of the first sheet is stored, read from the workbook's XML:
+/// "n" a number, "s" text, "" no cell; one list per row, as wide as the
+/// widest row.
+Table cellKinds(const QString &xlsx)
+{
+    const QString script = QStringLiteral(R"(
+import json, re, sys, zipfile
+import xml.etree.ElementTree as ET
+ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
+sheet = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))
+def col(ref):
+    n = 0
+    for ch in re.match('[A-Z]+', ref).group(0):
+        n = n * 26 + ord(ch) - 64
+    return n - 1
+rows = []
+for row in sheet.find('m:sheetData', ns):
+    cells = {}
+    for c in row:
+        t = c.get('t', 'n')
+        cells[col(c.get('r'))] = 'n' if t == 'n' else 's'
+    rows.append(cells)
+width = max([max(r.keys()) + 1 for r in rows if r] or [0])
+print(json.dumps([[r.get(i, '') for i in range(width)] for r in rows]))
+)");
+    Table table;
+    for (const QJsonValue &row : QJsonDocument::fromJson(runPython(script, {xlsx})).array()) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells << cell.toString();
+        table << cells;
+    }
+    return table;
+}
+
+} // namespace
+
+TEST_F(ExportFixture, XlsxHasTypedNumbersAndDates)
+{
+    grid.setColWidth(5, 0);   // flag hidden
+    sortByHeader(0);          // 3, 2, 10, 1
+    captionMode(U("英文"));
+    const QString file = path("view.xlsx");
+    ExportOptions options;
+    options.sheetName = U("Voucher--凭证/明细");
+    const ExportResult r = ExportGridXlsx(grid, file, options);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_TRUE(r.warning.isEmpty());
+    EXPECT_EQ(r.rows, 4);
+
+    const Table expected = {
+        {"id", "summary", "amount", "made", "code"},
+        {"3", "", "", "", ""},   // Null cells blank
+        {"2", U("第一行\n第二行"), "-20", "29/02/2024 00:00", "123456789012345678"},
+        {"10", "", "0.25", "31/12/2023 23:59", "A,B"},
+        {"1", U("收款, \"现金\""), "1234.5", "05/01/2024 08:30", "0012"},
+    };
+    EXPECT_EQ(readXlsx(file, path("back.csv")), expected);
+    // Numbers and dates are number cells; a varchar code stays text with its
+    // leading zeros; blank cells are not written at all.
+    const Table kinds = {
+        {"s", "s", "s", "s", "s"},
+        {"n", "", "", "", ""},
+        {"n", "s", "n", "n", "s"},
+        {"n", "", "n", "n", "s"},
+        {"n", "s", "n", "n", "s"},
+    };
+    EXPECT_EQ(cellKinds(file), kinds);
+}
+
+TEST_F(ExportFixture, XlsxScriptModeTypeCodesAndTextThatIsNoNumber)
+{
+    // Script mode: the type row holds the result fields' type codes.
+    const char *codes[] = {"3", "131", "131", "135", "20", "11"};
+    for (int c = 0; c < 6; ++c)
+        grid.setTextMatrix(2, c, codes[c]);
+    captionMode(U("英文"));
+    const QString file = path("script.xlsx");
+    ASSERT_TRUE(ExportGridXlsx(grid, file).ok);
+    const Table got = readXlsx(file, path("script.csv"));
+    ASSERT_EQ(got.size(), 5);
+    EXPECT_EQ(got[1], QStringList({"1", U("收款, \"现金\""), "1234.5", "05/01/2024 08:30", "12", "1"}));
+    EXPECT_EQ(got[2], QStringList({"2", U("第一行\n第二行"), "-20", "29/02/2024 00:00", "123456789012345678", "0"}));
+    const Table kinds = cellKinds(file);
+    ASSERT_EQ(kinds.size(), 5);
+    // A numeric field whose text is no number stays text; a bigint beyond
+    // 15 digits stays text so that no digit is lost; "0012" becomes 12.
+    EXPECT_EQ(kinds[1], QStringList({"n", "s", "n", "n", "n", "n"}));
+    EXPECT_EQ(kinds[2], QStringList({"n", "s", "n", "n", "s", "n"}));
+}
