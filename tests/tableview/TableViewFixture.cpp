@@ -1,0 +1,143 @@
+#include "tableview/TableViewFixture.h"
+
+#include "connection/Globals.h"
+#include "platform/Connection.h"
+#include "tableview/mdiTableData.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <atomic>
+
+namespace nv::test {
+
+namespace {
+
+/// A plain SQLite handle for setup and checks, apart from the program's connections.
+class Handle {
+public:
+    explicit Handle(const QString &path)
+    {
+        static std::atomic<int> counter{0};
+        m_name = QStringLiteral("tableview-setup-%1").arg(++counter);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.open();
+    }
+    ~Handle()
+    {
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name); }
+
+private:
+    QString m_name;
+};
+
+} // namespace
+
+QString TableViewTest::pathOf(const QString &db) const
+{
+    return dir.filePath(db == QStringLiteral("dict") ? QStringLiteral("dict.db") : db + QStringLiteral(".sqlite"));
+}
+
+void TableViewTest::exec(const QString &db, const QString &sql, const QVariantList &values)
+{
+    Handle h(pathOf(db));
+    QSqlQuery q(h.db());
+    ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+}
+
+QString TableViewTest::scalar(const QString &db, const QString &sql)
+{
+    Handle h(pathOf(db));
+    QSqlQuery q(h.db());
+    if (!q.exec(sql))
+        return QStringLiteral("error: ") + q.lastError().text();
+    if (!q.next())
+        return QStringLiteral("<none>");
+    return q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString();
+}
+
+void TableViewTest::addField(const QString &table, const QString &field, const QString &caption,
+                             const QString &type, int seq, const QString &fieldTable)
+{
+    exec(QStringLiteral("dict"),
+         QStringLiteral("insert into [%1] ([表名], [字段名], [字段中文名], [类型], [序号]) values (?, ?, ?, ?, ?)")
+             .arg(fieldTable),
+         {table, field, caption, type, seq});
+}
+
+void TableViewTest::SetUp()
+{
+    ASSERT_TRUE(dir.isValid());
+    ResetGlobals();
+    const QString acc = QStringLiteral("acc");
+    exec(acc, "create table Accinformation (cSysID varchar(2), cID varchar(10) primary key, cName nvarchar(40), "
+              "cValue nvarchar(40))");
+    exec(acc, "insert into Accinformation values ('GL', 'A01', '本币名称', '人民币'), "
+              "('GL', 'A02', '单位名称', '诺凡'), ('AR', 'A03', '启用日期', '2024-01-01')");
+    exec(acc, "create table Item (id int primary key, cName nvarchar(40), iQty int, cMemo nvarchar(40))");
+    exec(acc, "insert into Item values (1, '螺丝', 10, 'a'), (2, '螺母', 20, 'b'), (3, '垫片', 30, 'c')");
+    exec(acc, "create table Area (cCode varchar(10) primary key, cName nvarchar(40))");
+    exec(acc, "insert into Area values ('01', '华东'), ('02', '华北')");
+    exec(acc, "create table Plain (a int, b text)");
+    exec(acc, "insert into Plain values (7, 'x')");
+    exec(acc, "create table Empty (id int primary key, cText text)");
+    exec(QStringLiteral("UFSystem"), "create table UA_User (cUser_Id varchar(10) primary key, cUser_Name nvarchar(20))");
+    exec(QStringLiteral("UFSystem"), "insert into UA_User values ('demo', '演示')");
+
+    const QString d = QStringLiteral("dict");
+    exec(d, "create table [数据库表文档] ([表名] text, [表中文名] text, [数据库] text, [类型] integer, [备注] text)");
+    exec(d, "create table [数据表分类] ([ID] integer, [Type] text)");
+    for (const char *t : {"数据库字段文档", "数据库表字段文档"})
+        exec(d, QStringLiteral("create table [%1] ([表名] text, [字段名] text, [字段中文名] text, [类型] text, "
+                               "[序号] integer)")
+                    .arg(QString::fromUtf8(t)));
+    exec(d, "insert into [数据表分类] values (1, '系统'), (2, '基础')");
+    exec(d, "insert into [数据库表文档] values ('Accinformation', '账套参数', 'ufdata', 1, ''), "
+            "('Item', '存货', 'ufdata', 2, ''), ('Area', '地区', '', 2, ''), ('Plain', '无字典', '', null, ''), "
+            "('Empty', '空表', '', null, ''), ('UA_User', '操作员', 'UFSystem', 1, '')");
+    addField("Accinformation", "cSysID", "系统", "varchar", 1);
+    addField("Accinformation", "cID", "编号", "varchar", 2);
+    addField("Accinformation", "cName", "项目名称", "nvarchar", 3);
+    addField("Accinformation", "cValue", "取值", "nvarchar", 4);
+    addField("Item", "id", "存货编号", "int", 1);
+    addField("Item", "cName", "存货名称", "nvarchar", 2);
+    addField("Area", "cCode", "地区编码", "varchar", 1);
+    addField("Area", "cName", "地区名称", "nvarchar", 2);
+    addField("Area", "cMemo", "备注", "nvarchar", 3);
+    addField("Area", "dDate", "日期", "datetime", 4);
+    addField("Empty", "id", "编号", "int", 1);
+    addField("Empty", "cText", "内容", "text", 2);
+    addField("UA_User", "cUser_Id", "操作员编号", "varchar", 1);
+    addField("UA_User", "cUser_Name", "操作员姓名", "nvarchar", 2);
+
+    gSoftName = QStringLiteral("T3");
+    gNoticeIntro = QStringLiteral("诺凡软件工作室：维护服务");
+    gNoticeWebAddress = QStringLiteral("http://www.norvane.example");
+    gDictConn = std::make_unique<Connection>();
+    gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
+                                   "Jet OLEDB:DataBase Password=''")
+                        .arg(pathOf(d)));
+    gDataConn = std::make_unique<Connection>();
+    gDataConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=acc;Uid=sa;Pwd=x;").arg(dir.path()));
+    gListConn = std::make_unique<Connection>();
+    gListConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=UFSystem;Uid=sa;Pwd=x;").arg(dir.path()));
+}
+
+void TableViewTest::TearDown()
+{
+    ResetGlobals();
+}
+
+std::unique_ptr<mdiTableData> TableViewTest::makeView()
+{
+    return std::make_unique<mdiTableData>();
+}
+
+} // namespace nv::test

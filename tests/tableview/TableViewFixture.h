@@ -1,0 +1,50 @@
+#pragma once
+
+#include "support/TestSeam.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <QVariantList>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace nv {
+class mdiTableData;
+}
+
+namespace nv::test {
+
+/// An account-set server folder (acc.sqlite, UFSystem.sqlite) and a
+/// dictionary file in a temporary folder, the three connections open on
+/// them and the product "T3" (default table Accinformation, field table
+/// 数据库字段文档). Messages and dialogs go through the test seam.
+///
+/// Account set: Accinformation (cSysID, cID key, cName, cValue; 3 rows,
+/// 4 dictionary entries), Item (id key, cName, iQty, cMemo; 3 rows,
+/// 2 dictionary entries), Area (cCode key, cName; 2 rows, 4 dictionary
+/// entries), Plain (a, b; 1 row, no entries), Empty (id, cText; no rows).
+/// Catalog: UA_User (cUser_Id, cUser_Name; 1 row, 2 entries).
+class TableViewTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /// Runs SQL on a database of the folder ("acc", "UFSystem") or on the dictionary ("dict").
+    void exec(const QString &db, const QString &sql, const QVariantList &values = {});
+    /// First column of the first row of a query, as text ("<null>" for Null, "<none>" without rows).
+    QString scalar(const QString &db, const QString &sql);
+    void addField(const QString &table, const QString &field, const QString &caption, const QString &type, int seq,
+                  const QString &fieldTable = QStringLiteral("数据库字段文档"));
+
+    /// A table view made on the folder (its load runs at once).
+    std::unique_ptr<mdiTableData> makeView();
+
+    QTemporaryDir dir;
+    TestSeam seam;
+
+private:
+    QString pathOf(const QString &db) const;
+};
+
+} // namespace nv::test
