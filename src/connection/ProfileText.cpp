@@ -146,7 +146,7 @@ QByteArray update(const QByteArray &content, const QString &section, const QStri
         }
         const Line &l = lines[after];
         out = content.left(l.end);
-        if (l.end == l.bodyEnd) // last line of the file without a terminator
+        if (content[l.end - 1] != '\n') // last line of the file without a terminator (a lone "\r" is none)
             out += eol;
         out += keyLine;
         out += content.mid(l.end);

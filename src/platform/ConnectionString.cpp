@@ -204,6 +204,8 @@ std::optional<ConnectionAttributes> readShaped(const QString &s, const Shape &sh
                 const qsizetype t = s.lastIndexOf(tail, -1, Qt::CaseInsensitive);
                 if (t >= b)
                     e = t;
+                else if (e > b && s[e - 1] == tail.front()) // the string ends with the closing quote
+                    --e;
             } else if (e > b && s[e - 1] == u';') {
                 --e;
             }
@@ -447,7 +449,9 @@ QString attribute(const ConnectionAttributes &a, const QString &name)
 QString odbcEscape(const QString &value)
 {
     const bool needs = value.contains(u';') || value.contains(u'{') || value.contains(u'}') || value.contains(u'=')
-                       || (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()));
+                       || (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()))
+                       // a leading quote would be read as an OLE DB quoted value
+                       || value.startsWith(u'\'') || value.startsWith(u'"');
     if (!needs)
         return value;
     QString v = value;
