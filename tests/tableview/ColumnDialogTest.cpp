@@ -1,0 +1,164 @@
+// The column dialog on the view grid and the edit grid's hidden columns after it.
+
+#include "platform/CheckList.h"
+#include "platform/EditGrid.h"
+#include "platform/FlexGrid.h"
+#include "tableview/TableViewFixture.h"
+#include "tableview/frmSetting.h"
+#include "tableview/mdiTableData.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <functional>
+
+using namespace nv;
+
+namespace {
+
+class ColumnDialog : public test::TableViewTest {
+protected:
+    /// Opens the dialog through the 设置 button; the function acts on it and gives the result.
+    void openDialog(mdiTableData &view, std::function<void(frmSetting &)> act)
+    {
+        seam.onDialog = [&view, act](QDialog &d) {
+            auto *dialog = dynamic_cast<frmSetting *>(&d);
+            EXPECT_NE(dialog, nullptr);
+            if (!dialog)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(dialog->grdData, &view.viewGrid());
+            entries.clear();
+            for (int i = 0; i < dialog->list().count(); ++i)
+                entries << dialog->list().text(i) + (dialog->list().checked(i) ? "+" : "-");
+            act(*dialog);
+            return d.result();
+        };
+        view.cmdSettingClick();
+    }
+    static QStringList widths(const FlexGrid &g)
+    {
+        QStringList out;
+        for (int c = 0; c < g.cols(); ++c)
+            out << QString::number(g.colWidth(c));
+        return out;
+    }
+    static QStringList entries;
+};
+QStringList ColumnDialog::entries;
+
+auto press(const char *name)
+{
+    return [name](frmSetting &d) {
+        auto *b = d.findChild<QPushButton *>(QString::fromUtf8(name));
+        ASSERT_NE(b, nullptr) << name;
+        b->click();
+    };
+}
+
+TEST_F(ColumnDialog, EntriesFollowTheCaptionMode)
+{
+    auto view = makeView();
+    auto *box = view->findChild<QComboBox *>(QStringLiteral("cboZYW"));
+    struct Case {
+        const char *mode, *first;
+    } cases[] = {{"中英文", "系统--cSysID+"}, {"中文", "系统+"}, {"英文", "cSysID+"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        box->setCurrentIndex(box->findText(QString::fromUtf8(c.mode)));
+        view->cboZYWClick();
+        openDialog(*view, press("cmdExit"));
+        ASSERT_EQ(entries.size(), 4);
+        EXPECT_EQ(entries[0], QString::fromUtf8(c.first));
+    }
+}
+
+TEST_F(ColumnDialog, UntickingHidesInBothGrids)
+{
+    auto view = makeView();
+    const QStringList fitted = widths(view->viewGrid());
+    openDialog(*view, [](frmSetting &d) {
+        d.list().setChecked(1, false);
+        d.cmdOKClick();
+    });
+    QStringList expected = fitted;
+    expected[1] = "0";
+    EXPECT_EQ(widths(view->viewGrid()), expected);  // ticked columns fitted again
+    EXPECT_TRUE(view->editGrid().isColumnHidden(1));
+    EXPECT_FALSE(view->editGrid().isColumnHidden(0));
+    // The hidden column shows unticked next time, and a reload shows it again.
+    openDialog(*view, press("cmdExit"));
+    EXPECT_EQ(entries[1], QStringLiteral("编号--cID-"));
+    view->cmdRefreshClick();
+    EXPECT_EQ(widths(view->viewGrid()), fitted);
+    EXPECT_FALSE(view->editGrid().isColumnHidden(1));
+}
+
+TEST_F(ColumnDialog, AllUntickedHidesEveryColumnAndSelectAllBringsThemBack)
+{
+    auto view = makeView();
+    const QStringList fitted = widths(view->viewGrid());
+    openDialog(*view, [](frmSetting &d) {
+        press("cmdUnSelAll")(d);
+        press("cmdOK")(d);
+    });
+    EXPECT_EQ(widths(view->viewGrid()), QStringList({"0", "0", "0", "0"}));
+    for (int c = 0; c < 4; ++c)
+        EXPECT_TRUE(view->editGrid().isColumnHidden(c));
+    openDialog(*view, [](frmSetting &d) {
+        press("cmdSelAll")(d);
+        press("cmdOK")(d);
+    });
+    EXPECT_EQ(widths(view->viewGrid()), fitted);
+    EXPECT_TRUE(seam.messages.empty());
+}
+
+TEST_F(ColumnDialog, CancelChangesNothing)
+{
+    auto view = makeView();
+    view->viewGrid().setColWidth(2, 0);
+    const QStringList before = widths(view->viewGrid());
+    openDialog(*view, [](frmSetting &d) {
+        press("cmdUnSelAll")(d);
+        press("cmdExit")(d);
+    });
+    EXPECT_EQ(widths(view->viewGrid()), before);
+    // The synchronisation still ran after the dialog.
+    EXPECT_TRUE(view->editGrid().isColumnHidden(2));
+}
+
+TEST_F(ColumnDialog, MoreDictionaryFieldsThanResultFields)
+{
+    auto view = makeView();
+    view->strTableName = QStringLiteral("Area");  // 4 entries, 2 fields
+    ASSERT_TRUE(view->LoadTableData());
+    openDialog(*view, [](frmSetting &d) {
+        d.list().setChecked(0, false);
+        d.list().setChecked(3, false);
+        press("cmdOK")(d);
+    });
+    EXPECT_EQ(entries, QStringList({"地区编码--cCode+", "地区名称--cName+", "备注--cMemo+", "日期--dDate+"}));
+    EXPECT_EQ(view->viewGrid().colWidth(0), 0);
+    EXPECT_EQ(view->viewGrid().colWidth(3), 0);
+    // The edit grid has two columns: the first is hidden, the sequence ends at column 3 without a message.
+    EXPECT_TRUE(view->editGrid().isColumnHidden(0));
+    EXPECT_FALSE(view->editGrid().isColumnHidden(1));
+    EXPECT_TRUE(seam.messages.empty());
+    EXPECT_FALSE(SyncEditGrid(view->viewGrid(), view->editGrid()));
+}
+
+TEST_F(ColumnDialog, SortMarkShowsInTheEntry)
+{
+    auto view = makeView();
+    FlexGrid &g = view->viewGrid();
+    g.setMouseCell(0, 2);
+    view->grdTableDataDblClick();
+    EXPECT_EQ(g.textMatrix(0, 2), QStringLiteral("项目名称↓"));
+    EXPECT_EQ(g.textMatrix(3, 2), QStringLiteral("本币名称")); // descending by code point
+    openDialog(*view, press("cmdExit"));
+    EXPECT_EQ(entries[2], QStringLiteral("项目名称↓--cName+"));
+    // A double-click on a record row does nothing.
+    g.setMouseCell(4, 2);
+    view->grdTableDataDblClick();
+    EXPECT_EQ(g.textMatrix(0, 2), QStringLiteral("项目名称↓"));
+}
+
+} // namespace

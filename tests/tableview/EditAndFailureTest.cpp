@@ -1,0 +1,196 @@
+// Editing through the edit grid, failed loads, and the logo.
+
+#include "connection/Globals.h"
+#include "connection/Notice.h"
+#include "platform/Connection.h"
+#include "platform/EditGrid.h"
+#include "platform/FlexGrid.h"
+#include "platform/ResultSet.h"
+#include "tableview/TableViewFixture.h"
+#include "tableview/mdiTableData.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QUrl>
+
+using namespace nv;
+
+namespace {
+
+using EditMode = test::TableViewTest;
+
+/// The row of the edit grid whose first cell is the text.
+int editRow(EditGrid &g, const QString &first)
+{
+    for (int r = 0; r < g.model()->rowCount(); ++r)
+        if (g.model()->index(r, 0).data().toString() == first)
+            return r;
+    return -1;
+}
+
+TEST_F(EditMode, WriteBackShowsAfterRefresh)
+{
+    auto view = makeView();
+    view->strTableName = QStringLiteral("Item");
+    ASSERT_TRUE(view->LoadTableData());
+    view->cmdChargeClick();
+    EditGrid &edit = view->editGrid();
+    ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 1), QStringLiteral("螺丝钉")));
+    ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 2), QStringLiteral("15"))); // a field the view does not show
+    edit.setCurrentIndex(edit.model()->index(1, 2)); // leaving the row writes it
+    EXPECT_EQ(scalar("acc", "select cName || iQty from Item where id = 1"), QStringLiteral("螺丝钉15"));
+    view->cmdChargeClick();
+    EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("螺丝")); // the view keeps its copy
+    view->cmdRefreshClick();
+    EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("螺丝钉"));
+
+    // Edits waiting in a row are written before a reload drops the result.
+    view->cmdChargeClick();
+    ASSERT_TRUE(edit.model()->setData(edit.model()->index(2, 1), QStringLiteral("新垫片")));
+    view->cmdRefreshClick();
+    EXPECT_EQ(scalar("acc", "select cName from Item where id = 3"), QStringLiteral("新垫片"));
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+}
+
+TEST_F(EditMode, ConflictingEditIsReportedAndKept)
+{
+    auto view = makeView();
+    view->strTableName = QStringLiteral("Item");
+    ASSERT_TRUE(view->LoadTableData());
+    view->cmdChargeClick();
+    exec("acc", "update Item set iQty = 99 where id = 2"); // someone else
+    EditGrid &edit = view->editGrid();
+    const int row = editRow(edit, QStringLiteral("2"));
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(edit.model()->setData(edit.model()->index(row, 2), QStringLiteral("25")));
+    edit.setCurrentIndex(edit.model()->index(row, 2));
+    edit.setCurrentIndex(edit.model()->index(0, 2));
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("该行已被其他用户修改或删除，未能保存。"));
+    EXPECT_EQ(edit.gridModel().pendingRow(), row);
+    EXPECT_EQ(edit.currentIndex().row(), row);
+    EXPECT_EQ(edit.model()->index(row, 2).data().toString(), QStringLiteral("25"));
+    EXPECT_EQ(scalar("acc", "select iQty from Item where id = 2"), QStringLiteral("99"));
+
+    // Leaving edit mode or reloading would lose the edit: both wait.
+    view->cmdChargeClick();
+    EXPECT_TRUE(view->isEditMode());
+    const ResultSet *before = view->viewGrid().dataSource().get();
+    view->cmdRefreshClick();
+    EXPECT_EQ(view->viewGrid().dataSource().get(), before);
+    EXPECT_EQ(edit.gridModel().pendingRow(), row);
+    // Dropping the edit lets both go on.
+    edit.gridModel().cancelRow();
+    view->cmdRefreshClick();
+    EXPECT_NE(view->viewGrid().dataSource().get(), before);
+    view->cmdChargeClick();
+    EXPECT_FALSE(view->isEditMode());
+}
+
+TEST_F(EditMode, TypeErrorKeepsTheEdit)
+{
+    exec("acc", "create table Strict (id integer primary key, n integer not null check (n >= 0))");
+    exec("acc", "insert into Strict values (1, 5), (2, 6)");
+    auto view = makeView();
+    view->strTableName = QStringLiteral("Strict");
+    ASSERT_TRUE(view->LoadTableData());
+    view->cmdChargeClick();
+    EditGrid &edit = view->editGrid();
+    ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 1), QStringLiteral("-3")));
+    EXPECT_FALSE(edit.submitPending());
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_FALSE(seam.lastText().isEmpty());
+    EXPECT_EQ(edit.gridModel().pendingRow(), 0);
+    EXPECT_EQ(scalar("acc", "select n from Strict where id = 1"), QStringLiteral("5"));
+}
+
+using LoadFailure = test::TableViewTest;
+
+TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
+{
+    struct Case {
+        const char *name;
+        std::function<void(mdiTableData &)> spoil, mend;
+        const char *errorPart;  // a piece of the database's message
+    };
+    const std::vector<Case> cases = {
+        {"missing table", [](mdiTableData &v) { v.strTableName = QStringLiteral("Nowhere"); },
+         [](mdiTableData &v) { v.strTableName = QStringLiteral("Item"); }, "Nowhere"},
+        {"rejected condition", [](mdiTableData &v) { v.strCondition = QStringLiteral(" And (iQty >"); },
+         [](mdiTableData &v) { v.strCondition.clear(); }, ""},
+        {"rejected script",
+         [](mdiTableData &v) {
+             v.iType = 1;
+             v.strExecSQL = QStringLiteral("select * from Gone");
+         },
+         [](mdiTableData &v) { v.strExecSQL = QStringLiteral("select * from Item"); }, "Gone"},
+        {"empty table name, empty condition",
+         [](mdiTableData &v) {
+             v.iType = 0;
+             v.strTableName.clear();
+             v.strCondition.clear();
+         },
+         [](mdiTableData &v) { v.strTableName = QStringLiteral("Item"); }, ""},
+        {"lost connection", [](mdiTableData &) { gDataConn->close(); },
+         [](mdiTableData &) { gDataConn->reopen(); }, ""},
+    };
+    auto view = makeView();
+    view->strTableName = QStringLiteral("Item");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        seam.messages.clear();
+        c.spoil(*view);
+        EXPECT_FALSE(view->LoadTableData());
+        ASSERT_EQ(seam.messages.size(), 1u);
+        const QString text = seam.lastText();
+        EXPECT_TRUE(text.startsWith(QStringLiteral("数据读取失败，请查看！\r\n"))) << text.toStdString();
+        EXPECT_GT(text.size(), QStringLiteral("数据读取失败，请查看！\r\n").size());
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.errorPart))) << text.toStdString();
+        EXPECT_EQ(seam.messages.back().icon, ui::Icon::Exclamation);
+        const FlexGrid &g = view->viewGrid();
+        EXPECT_EQ(g.cols(), 0);
+        EXPECT_FALSE(g.dataSource());
+        EXPECT_FALSE(view->editGrid().dataSource());
+        // Buttons still work on the empty grid.
+        view->cboZYWClick();
+        view->cmdChargeClick();
+        view->cmdChargeClick();
+        c.mend(*view);
+        seam.messages.clear();
+        view->cmdRefreshClick();
+        EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+        EXPECT_EQ(g.rows(), 6);
+        EXPECT_GE(g.cols(), 2);
+    }
+}
+
+TEST_F(LoadFailure, MissingDictionaryTableFailsTheLoad)
+{
+    exec("dict", "drop table [数据库字段文档]");
+    auto view = makeView();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！")));
+    EXPECT_EQ(view->viewGrid().cols(), 0);
+}
+
+using Logo = test::TableViewTest;
+
+TEST_F(Logo, ClickOpensTheVendorAddress)
+{
+    QList<QUrl> opened;
+    setShellOpener([&opened](const QUrl &u) {
+        opened << u;
+        return true;
+    });
+    auto view = makeView();
+    auto *logo = view->findChild<QLabel *>(QStringLiteral("imgLogo"));
+    ASSERT_NE(logo, nullptr);
+    view->show();
+    QTest::mouseClick(logo, Qt::LeftButton);
+    setShellOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front(), QUrl(QStringLiteral("http://www.norvane.example")));
+    EXPECT_TRUE(seam.messages.empty());
+}
+
+} // namespace

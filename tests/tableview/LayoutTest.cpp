@@ -1,0 +1,166 @@
+// The table view's resize rules: the worked example, hidden members of the
+// right-hand group, a very small window, and the window itself laid out.
+
+#include "platform/EditGrid.h"
+#include "platform/FlexGrid.h"
+#include "platform/FlexGridView.h"
+#include "tableview/Layout.h"
+#include "tableview/TableViewFixture.h"
+#include "tableview/mdiTableData.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace nv;
+
+namespace {
+
+LayoutInput designInput(int W, int H)
+{
+    LayoutInput in;
+    in.W = W;
+    in.H = H;
+    in.grid = QRect(150, 570, 16150, 4050);
+    in.topWidth = in.bottomWidth = 16500;
+    return in;
+}
+
+TEST(Layout, WorkedExample)
+{
+    const LayoutResult r = LayoutTableView(designInput(16500, 5550));
+    EXPECT_EQ(r.picToolTop, QRect(0, 0, 16500, 570));
+    EXPECT_EQ(r.lblTablenameLeft, 2265);
+    EXPECT_EQ(r.cmdSettingLeft, 15175);
+    EXPECT_EQ(r.cmdFilterLeft, 13930);
+    EXPECT_EQ(r.cmdRefreshLeft, 12685);
+    EXPECT_EQ(r.cboZYWLeft, 10870);
+    EXPECT_EQ(r.cmdExecSQLLeft, 15175);
+    EXPECT_EQ(r.picToolBotton, QRect(0, 4620, 16500, 570));
+    EXPECT_EQ(r.grdTableData, QRect(150, 570, 16150, 4050));
+    EXPECT_EQ(r.DataGrid, r.grdTableData);
+}
+
+TEST(Layout, HiddenMembersGiveTheirPlaceToTheLeftNeighbour)
+{
+    LayoutInput in = designInput(16500, 5550);
+    in.settingVisible = false;
+    in.refreshVisible = false;
+    in.selTableVisible = false;
+    const LayoutResult r = LayoutTableView(in);
+    EXPECT_EQ(r.cmdSettingLeft, 15175);
+    EXPECT_EQ(r.cmdFilterLeft, 15175);
+    EXPECT_EQ(r.cmdRefreshLeft, 13930);
+    EXPECT_EQ(r.cboZYWLeft, 13930);
+    EXPECT_EQ(r.lblTablenameLeft, 150);
+}
+
+TEST(Layout, VerySmallWindow)
+{
+    // Narrower than the group: negative lefts are allowed; the refused
+    // widths and heights keep the previous values.
+    const LayoutResult r = LayoutTableView(designInput(300, 600));
+    EXPECT_EQ(r.cmdSettingLeft, 300 - 1125 - 200);
+    EXPECT_EQ(r.cboZYWLeft, 300 - 1125 - 200 - 3 * 120 - 2 * 1125 - 1695);
+    EXPECT_EQ(r.picToolBotton.top(), 600 - 570 - 360);
+    EXPECT_EQ(r.grdTableData, QRect(150, 570, 16150, 4050));
+    // A minimised window: nothing but positions change.
+    const LayoutResult m = LayoutTableView(designInput(-10, -10));
+    EXPECT_EQ(m.picToolTop.width(), 16500);
+    EXPECT_EQ(m.grdTableData.height(), 4050);
+    // Restored: right again.
+    EXPECT_EQ(LayoutTableView(designInput(16500, 5550)).grdTableData, QRect(150, 570, 16150, 4050));
+}
+
+using LayoutWindow = test::TableViewTest;
+
+QRect twips(const QWidget *w)
+{
+    const QRect g = w->geometry();
+    return QRect(pixelsToTwips(g.x()), pixelsToTwips(g.y()), pixelsToTwips(g.width()), pixelsToTwips(g.height()));
+}
+
+/// Equal up to the rounding of twips to whole pixels.
+::testing::AssertionResult near(const QRect &actual, const QRect &expected)
+{
+    const int slack = pixelsToTwips(1);
+    const bool ok = std::abs(actual.x() - expected.x()) <= slack && std::abs(actual.y() - expected.y()) <= slack
+                    && std::abs(actual.width() - expected.width()) <= slack
+                    && std::abs(actual.height() - expected.height()) <= slack;
+    if (ok)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << actual.x() << "," << actual.y() << " " << actual.width() << "x"
+                                         << actual.height() << ") instead of (" << expected.x() << ","
+                                         << expected.y() << " " << expected.width() << "x" << expected.height() << ")";
+}
+
+TEST_F(LayoutWindow, WindowFollowsTheRules)
+{
+    auto view = makeView();
+    view->resize(twipsToPixels(16500), twipsToPixels(5550));
+    view->show();
+    view->applyLayout();
+    auto child = [&](const char *name) { return view->findChild<QWidget *>(QString::fromUtf8(name)); };
+    EXPECT_TRUE(near(twips(child("picToolTop")), QRect(0, 0, 16500, 570)));
+    EXPECT_TRUE(near(twips(child("picToolBotton")), QRect(0, 4620, 16500, 570)));
+    EXPECT_TRUE(near(twips(child("grdTableData")), QRect(150, 570, 16150, 4050)));
+    EXPECT_TRUE(near(twips(child("DataGrid")), QRect(150, 570, 16150, 4050)));
+    EXPECT_TRUE(near(twips(child("cmdSetting")), QRect(15175, 120, 1125, 300)));
+    EXPECT_NEAR(twips(child("cmdFilter")).left(), 13930, 15);
+    EXPECT_NEAR(twips(child("cmdRefresh")).left(), 12685, 15);
+    EXPECT_TRUE(near(twips(child("cboZYW")), QRect(10870, 120, 1695, 300)));
+    EXPECT_TRUE(near(twips(child("cmdExecSQL")), QRect(15175, 120, 1125, 300)));
+    EXPECT_TRUE(near(twips(child("CmdSelTable")), QRect(600, 120, 1365, 300)));
+    EXPECT_TRUE(near(twips(child("cmdCharge")), QRect(120, 120, 1365, 300)));
+    EXPECT_TRUE(near(twips(child("imgLogo")), QRect(120, 120, 300, 300)));
+    EXPECT_NEAR(twips(child("lblTablename")).left(), 2265, 15);
+    EXPECT_NEAR(twips(child("lblTablename")).top(), 180, 15);
+
+    // Very small, then back: no message, right again.
+    view->resize(10, 10);
+    EXPECT_NEAR(twips(child("grdTableData")).height(), 4050, 15);
+    view->resize(twipsToPixels(16500), twipsToPixels(5550));
+    EXPECT_TRUE(near(twips(child("grdTableData")), QRect(150, 570, 16150, 4050)));
+    EXPECT_TRUE(seam.messages.empty());
+}
+
+TEST_F(LayoutWindow, ControlsAndEditToggle)
+{
+    auto view = makeView();
+    auto *charge = view->findChild<QPushButton *>(QStringLiteral("cmdCharge"));
+    ASSERT_NE(charge, nullptr);
+    EXPECT_EQ(charge->text(), QStringLiteral("修改数据(&C)"));
+    EXPECT_EQ(charge->palette().color(QPalette::Button), mdiTableData::activeBorderColour());
+    EXPECT_TRUE(view->editGrid().isHidden());
+    EXPECT_FALSE(view->viewGridView().isHidden());
+    view->cmdChargeClick();
+    EXPECT_EQ(charge->text(), QStringLiteral("取消修改(&C)"));
+    EXPECT_EQ(charge->palette().color(QPalette::Button), mdiTableData::activeCaptionTextColour());
+    EXPECT_FALSE(view->editGrid().isHidden());
+    EXPECT_TRUE(view->viewGridView().isHidden());
+    // Edit mode survives a reload.
+    view->cmdRefreshClick();
+    EXPECT_TRUE(view->isEditMode());
+    view->cmdChargeClick();
+    EXPECT_EQ(charge->text(), QStringLiteral("修改数据(&C)"));
+    EXPECT_TRUE(view->editGrid().isHidden());
+
+    struct Named {
+        const char *name, *caption;
+    } buttons[] = {{"CmdSelTable", "选择数据表(&T)"}, {"cmdRefresh", "刷新(&R)"}, {"cmdFilter", "过滤(&F)"},
+                   {"cmdSetting", "设置(&S)"},        {"cmdExecSQL", "脚本(&S)"}};
+    for (const Named &b : buttons) {
+        auto *w = view->findChild<QPushButton *>(QString::fromUtf8(b.name));
+        ASSERT_NE(w, nullptr) << b.name;
+        EXPECT_EQ(w->text(), QString::fromUtf8(b.caption));
+    }
+    auto *box = view->findChild<QComboBox *>(QStringLiteral("cboZYW"));
+    EXPECT_EQ(box->toolTip(), QStringLiteral("选择查询方式"));
+    EXPECT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("中文"));
+    EXPECT_EQ(view->palette().color(QPalette::Window), QColor(250, 250, 250));
+    EXPECT_TRUE(view->windowTitle().isEmpty());
+    EXPECT_EQ(view->findChild<QLabel *>(QStringLiteral("imgLogo"))->toolTip(), QStringLiteral("诺凡软件工作室：维护服务"));
+}
+
+} // namespace

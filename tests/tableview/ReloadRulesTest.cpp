@@ -1,0 +1,185 @@
+// Which buttons of the table view reload it, which keep the filter, and
+// how bUpdate decides whether the filter dialog starts afresh.
+
+#include "dictionary/FrmTableName.h"
+#include "filter/frmFilter.h"
+#include "platform/FlexGrid.h"
+#include "platform/ResultSet.h"
+#include "tableview/TableViewFixture.h"
+#include "tableview/frmExecSQL.h"
+#include "tableview/frmSetting.h"
+#include "tableview/mdiTableData.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <functional>
+
+using namespace nv;
+
+namespace {
+
+class ReloadRules : public test::TableViewTest {
+protected:
+    /// Picker handler: chooses the named table, or cancels when the name is empty.
+    void pickerAnswers(const QString &table)
+    {
+        seam.onDialog = [table](QDialog &d) {
+            auto *picker = dynamic_cast<FrmTableName *>(&d);
+            EXPECT_NE(picker, nullptr);
+            if (!picker || table.isEmpty())
+                return int(QDialog::Rejected);
+            FlexGrid &g = picker->grid();
+            for (int r = g.fixedRows(); r < g.rows(); ++r)
+                if (g.textMatrix(r, 0) == table)
+                    g.setRow(r);
+            picker->ChooseTable();
+            return d.result();
+        };
+    }
+    /// Filter handler: leaves the condition text (null: as it was) and remembers the dialog.
+    void filterAnswers(mdiTableData *view, const std::optional<QString> &condition)
+    {
+        seam.onDialog = [this, view, condition](QDialog &d) {
+            lastFilter = dynamic_cast<frmFilter *>(&d);
+            EXPECT_NE(lastFilter, nullptr);
+            EXPECT_EQ(lastFilter ? lastFilter->grdData : nullptr, &view->viewGrid());
+            if (condition)
+                view->strCondition = *condition;
+            return int(QDialog::Accepted);
+        };
+    }
+    /// Script handler: runs the script (empty: 退出 without running).
+    void scriptAnswers(const QString &script)
+    {
+        seam.onDialog = [this, script](QDialog &d) {
+            auto *w = dynamic_cast<frmExecSQL *>(&d);
+            EXPECT_NE(w, nullptr);
+            if (!w)
+                return int(QDialog::Rejected);
+            prefilled = w->txtSQL->toPlainText();
+            if (script.isEmpty()) {
+                w->cmdExitClick();
+            } else {
+                w->txtSQL->setPlainText(script);
+                w->cmdRunClick();
+            }
+            return d.result();
+        };
+    }
+    frmFilter *lastFilter = nullptr;
+    QString prefilled;
+};
+
+TEST_F(ReloadRules, EveryButton)
+{
+    auto view = makeView();
+    mdiTableData *v = view.get();
+    ASSERT_EQ(v->strTableName, QStringLiteral("Accinformation"));
+    EXPECT_EQ(v->iType, 0);
+    EXPECT_TRUE(v->bUpdate);
+    EXPECT_TRUE(v->lblTablename->text().isEmpty());
+    EXPECT_EQ(v->viewGrid().rows(), 3 + 3);
+
+    const QString gl = QStringLiteral(" And (cSysID = 'GL')");
+    frmFilter *previousFilter = nullptr;
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        bool reloads;
+        QString condition;
+        int iType;
+        bool bUpdate;
+        int records;  // rows below the header after the step
+    };
+    const std::vector<Step> steps = {
+        {"刷新", [&] { v->cmdRefreshClick(); }, true, {}, 0, false, 3},
+        {"过滤 with a condition", [&] { filterAnswers(v, gl); v->cmdFilterClick(); }, true, gl, 0, false, 2},
+        {"过滤 again keeps its dialog; cancelled with the condition still set reloads",
+         [&] {
+             previousFilter = lastFilter;
+             filterAnswers(v, std::nullopt);
+             v->cmdFilterClick();
+             EXPECT_EQ(lastFilter, previousFilter);
+         },
+         true, gl, 0, false, 2},
+        {"picker cancelled before any choice", [&] { pickerAnswers({}); v->CmdSelTableClick(); }, false, gl, 0, false,
+         2},
+        {"列 dialog", [&] { seam.onDialog = [](QDialog &) { return int(QDialog::Rejected); }; v->cmdSettingClick(); },
+         false, gl, 0, false, 2},
+        {"caption mode", [&] { v->cboZYWClick(); }, false, gl, 0, false, 2},
+        {"修改数据 and back", [&] { v->cmdChargeClick(); v->cmdChargeClick(); }, false, gl, 0, false, 2},
+        {"过滤 with an empty condition", [&] { filterAnswers(v, QString()); v->cmdFilterClick(); }, false, {}, 0,
+         false, 2},
+        {"picker chooses Item", [&] { pickerAnswers(QStringLiteral("Item")); v->CmdSelTableClick(); }, true, {}, 0,
+         true, 3},
+        {"过滤 after a load of another kind starts afresh",
+         [&] {
+             previousFilter = lastFilter;
+             filterAnswers(v, QStringLiteral(" And (id > 1)"));
+             v->cmdFilterClick();
+             EXPECT_NE(lastFilter, previousFilter);
+         },
+         true, QStringLiteral(" And (id > 1)"), 0, false, 2},
+        {"picker cancelled after a choice reloads without the filter",
+         [&] { pickerAnswers({}); v->CmdSelTableClick(); }, true, {}, 0, true, 3},
+        {"脚本 退出 before any script", [&] { scriptAnswers({}); v->cmdExecSQLClick(); }, false, {}, 0, true, 3},
+        {"脚本 accepted",
+         [&] {
+             scriptAnswers(QStringLiteral("select * from Item where iQty >= 20"));
+             v->cmdExecSQLClick();
+             EXPECT_EQ(prefilled, QStringLiteral("select * from Item where 1=1 "));
+         },
+         true, {}, 1, true, 2},
+        {"脚本 退出 after a script was accepted", [&] { scriptAnswers({}); v->cmdExecSQLClick(); }, true, {}, 1, true,
+         2},
+        {"刷新 runs the script again", [&] { v->cmdRefreshClick(); }, true, {}, 1, false, 2},
+        {"picker chooses Area: table mode", [&] { pickerAnswers(QStringLiteral("Area")); v->CmdSelTableClick(); },
+         true, {}, 0, true, 2},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        const ResultSet *before = v->viewGrid().dataSource().get();
+        s.act();
+        EXPECT_EQ(v->viewGrid().dataSource().get() != before, s.reloads);
+        EXPECT_EQ(v->strCondition, s.condition);
+        EXPECT_EQ(v->iType, s.iType);
+        EXPECT_EQ(v->bUpdate, s.bUpdate);
+        EXPECT_EQ(v->viewGrid().rows() - 3, s.records);
+        EXPECT_FALSE(v->isEditMode());
+    }
+    EXPECT_EQ(v->strTableName, QStringLiteral("Area"));
+    EXPECT_EQ(v->lblTablename->text(), QStringLiteral("Area--地区"));
+    EXPECT_EQ(v->strExecSQL, QStringLiteral("select * from Item where iQty >= 20")); // never cleared
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+}
+
+TEST_F(ReloadRules, SystemTablesReadThroughTheCatalogConnection)
+{
+    auto view = makeView();
+    pickerAnswers(QStringLiteral("UA_User"));
+    view->CmdSelTableClick();
+    EXPECT_EQ(view->strDBSource, QStringLiteral("UFSystem"));
+    EXPECT_EQ(view->viewGrid().textMatrix(0, 1), QStringLiteral("操作员姓名"));
+    EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("演示"));
+    scriptAnswers(QStringLiteral("select cUser_Name from UA_User"));
+    view->cmdExecSQLClick();
+    EXPECT_EQ(view->viewGrid().textMatrix(3, 0), QStringLiteral("演示"));
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+}
+
+TEST_F(ReloadRules, ModeSurvivesAReload)
+{
+    auto view = makeView();
+    auto *box = view->findChild<QComboBox *>(QStringLiteral("cboZYW"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->currentText(), QStringLiteral("中英文"));
+    box->setCurrentIndex(box->findText(QStringLiteral("英文")));
+    view->cboZYWClick();
+    view->cmdRefreshClick();
+    EXPECT_EQ(view->viewGrid().rowHeight(0), 0);
+    EXPECT_EQ(view->viewGrid().rowHeight(1), 300);
+}
+
+} // namespace

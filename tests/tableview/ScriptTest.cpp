@@ -1,0 +1,138 @@
+// The script window: rejected scripts, scripts that change data run once
+// per press of 执行, statements without rows, read-only results in edit mode.
+
+#include "connection/Globals.h"
+#include "platform/EditGrid.h"
+#include "platform/FlexGrid.h"
+#include "platform/ResultSet.h"
+#include "tableview/TableViewFixture.h"
+#include "tableview/frmExecSQL.h"
+#include "tableview/mdiTableData.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace nv;
+
+namespace {
+
+class ScriptWindow : public test::TableViewTest {
+protected:
+    /// Runs each script in turn in one opening of the window, then leaves it.
+    void runScripts(mdiTableData &view, const QStringList &scripts)
+    {
+        seam.onDialog = [this, scripts](QDialog &d) {
+            auto *w = dynamic_cast<frmExecSQL *>(&d);
+            EXPECT_NE(w, nullptr);
+            if (!w)
+                return int(QDialog::Rejected);
+            for (const QString &s : scripts) {
+                w->txtSQL->setPlainText(s);
+                w->findChild<QPushButton *>(QStringLiteral("cmdRun"))->click();
+                stayedOpen << w->isVisible();
+            }
+            if (w->isVisible())
+                w->cmdExitClick();
+            return d.result();
+        };
+        view.cmdExecSQLClick();
+    }
+    QList<bool> stayedOpen;
+};
+
+TEST_F(ScriptWindow, RejectedScriptIsReportedAndCanBeCorrected)
+{
+    auto view = makeView();
+    const ResultSet *before = view->viewGrid().dataSource().get();
+    runScripts(*view, {QStringLiteral("selec * from Item"), QStringLiteral("select * from Item where id = 2")});
+    ASSERT_FALSE(seam.messages.empty());
+    const ui::Message &m = seam.messages.front();
+    EXPECT_TRUE(m.text.startsWith(QStringLiteral("脚本有误，请查看！\r\n"))) << m.text.toStdString();
+    EXPECT_GT(m.text.size(), QStringLiteral("脚本有误，请查看！\r\n").size()); // the server's own text follows
+    EXPECT_EQ(m.icon, ui::Icon::Exclamation);
+    EXPECT_EQ(stayedOpen, QList<bool>({true, false}));
+    EXPECT_NE(view->viewGrid().dataSource().get(), before);
+    EXPECT_EQ(view->iType, 1);
+    EXPECT_EQ(view->viewGrid().rows(), 4);
+    EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("螺母"));
+    EXPECT_EQ(seam.messages.size(), 1u);
+}
+
+TEST_F(ScriptWindow, RejectedScriptChangesNothingInTheView)
+{
+    auto view = makeView();
+    const ResultSet *before = view->viewGrid().dataSource().get();
+    runScripts(*view, {QStringLiteral("update Nowhere set x = 1")});
+    EXPECT_EQ(view->viewGrid().dataSource().get(), before);
+    EXPECT_EQ(view->iType, 0);
+    EXPECT_TRUE(view->strExecSQL.isEmpty());
+}
+
+TEST_F(ScriptWindow, ChangingScriptRunsExactlyOnce)
+{
+    auto view = makeView();
+    runScripts(*view, {QStringLiteral("update Item set iQty = iQty + 1 where id <= 2")});
+    EXPECT_EQ(scalar("acc", "select iQty from Item where id = 1"), QStringLiteral("11"));
+    EXPECT_EQ(scalar("acc", "select iQty from Item where id = 2"), QStringLiteral("21"));
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("脚本已执行，没有返回数据行；2 行数据被修改。"));
+    // Shown as an empty grid.
+    const FlexGrid &g = view->viewGrid();
+    EXPECT_EQ(g.cols(), 0);
+    EXPECT_EQ(g.fixedRows(), 3);
+    EXPECT_EQ(view->iType, 1);
+
+    // An insert, too, lands once.
+    runScripts(*view, {QStringLiteral("insert into Plain values (8, 'y')")});
+    EXPECT_EQ(scalar("acc", "select count(*) from Plain"), QStringLiteral("2"));
+    EXPECT_EQ(seam.lastText(), QStringLiteral("脚本已执行，没有返回数据行；1 行数据被修改。"));
+}
+
+TEST_F(ScriptWindow, TestScriptClosesItsTrialWhenNotKept)
+{
+    EXPECT_TRUE(TestScript(QStringLiteral("select * from Item"), gDataConn.get()).isEmpty());
+    std::shared_ptr<ResultSet> kept;
+    EXPECT_TRUE(TestScript(QStringLiteral("select * from Item"), gDataConn.get(), &kept).isEmpty());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->recordCount(), 3);
+    EXPECT_FALSE(TestScript(QStringLiteral("select * from Nowhere"), gDataConn.get(), &kept).isEmpty());
+    EXPECT_FALSE(kept);
+    EXPECT_FALSE(TestScript(QStringLiteral("select 1"), nullptr).isEmpty());
+}
+
+TEST_F(ScriptWindow, ExitBeforeAnyScriptDoesNotReload)
+{
+    auto view = makeView();
+    const ResultSet *before = view->viewGrid().dataSource().get();
+    runScripts(*view, {});
+    EXPECT_EQ(view->viewGrid().dataSource().get(), before);
+    EXPECT_TRUE(seam.messages.empty());
+}
+
+TEST_F(ScriptWindow, JoinedResultIsReadOnlyInEditMode)
+{
+    auto view = makeView();
+    runScripts(*view, {QStringLiteral("select i.id, i.cName, a.cName from Item i join Area a on a.cCode = '01'")});
+    ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    view->cmdChargeClick();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    const std::shared_ptr<ResultSet> rs = view->editGrid().dataSource();
+    ASSERT_TRUE(rs);
+    EXPECT_FALSE(rs->isUpdatable());
+    EXPECT_TRUE(seam.lastText().contains(rs->notUpdatableReason())) << seam.lastText().toStdString();
+    const QModelIndex cell = view->editGrid().model()->index(0, 1);
+    EXPECT_FALSE(view->editGrid().model()->flags(cell) & Qt::ItemIsEditable);
+    EXPECT_FALSE(view->editGrid().model()->setData(cell, QStringLiteral("x")));
+
+    // A script on one table is written back as in table mode.
+    view->cmdChargeClick();
+    runScripts(*view, {QStringLiteral("select * from Item where id = 3")});
+    view->cmdChargeClick();
+    EXPECT_EQ(seam.messages.size(), 1u);
+    EditGrid &edit = view->editGrid();
+    ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 3), QStringLiteral("改")));
+    EXPECT_TRUE(edit.submitPending());
+    EXPECT_EQ(scalar("acc", "select cMemo from Item where id = 3"), QStringLiteral("改"));
+}
+
+} // namespace
