@@ -21,6 +21,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -130,6 +131,7 @@ void mdiTableData::buildControls()
     DataGrid->setObjectName(QStringLiteral("DataGrid"));
     DataGrid->setAccessibleName(QStringLiteral("修改数据"));
     placeTwips(DataGrid, 150, 570, 16150, 4050);
+    DataGrid->verticalHeader()->setDefaultSectionSize(DataGrid->fontMetrics().height() + 6);
     DataGrid->hide();
 
     connect(CmdSelTable, &QPushButton::clicked, this, &mdiTableData::CmdSelTableClick);

@@ -1,0 +1,177 @@
+// Shows the table view maximised in a main window, on an account set and a
+// dictionary made in a temporary folder. The first argument picks what it
+// shows: both (the default), chinese, english, hidden (a column hidden by
+// the column dialog), edit (edit mode), script (after a script).
+#include "connection/Globals.h"
+#include "platform/CheckList.h"
+#include "platform/Connection.h"
+#include "platform/FlexGrid.h"
+#include "tableview/Captions.h"
+#include "tableview/frmSetting.h"
+#include "tableview/mdiTableData.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+bool run(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    if (q.exec(sql))
+        return true;
+    std::fprintf(stderr, "%s\n", qPrintable(sql));
+    return false;
+}
+
+void makeAccountSet(const QString &path)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shot-acc"));
+    db.setDatabaseName(path);
+    db.open();
+    run(db, "create table Accinformation (cSysID varchar(2), cID varchar(10) primary key, cName nvarchar(40), "
+            "cCaption nvarchar(40), cValue nvarchar(60), cType varchar(10))");
+    const char *rows[][5] = {
+        {"AA", "cUnitName", "单位名称", "诺凡贸易有限公司", "String"},
+        {"AA", "cUnitAbbre", "单位简称", "诺凡贸易", "String"},
+        {"AA", "dStartDate", "启用日期", "2024-01-01", "Date"},
+        {"GL", "bAccBook", "是否记账", "True", "Boolean"},
+        {"GL", "cCurrency", "本位币", "人民币", "String"},
+        {"GL", "iDecimal", "金额小数位", "2", "Integer"},
+        {"GL", "bCheckCash", "出纳签字", "False", "Boolean"},
+        {"AR", "cArCode", "应收科目", "1122", "String"},
+        {"AP", "cApCode", "应付科目", "2202", "String"},
+        {"IA", "cCostMethod", "计价方式", "全月平均", "String"},
+        {"SA", "bSaleCredit", "信用控制", "True", "Boolean"},
+        {"ST", "iStockDec", "数量小数位", "2", "Integer"},
+    };
+    int n = 0;
+    for (int copy = 0; copy < 3; ++copy)
+        for (const auto &r : rows) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("insert into Accinformation values (?, ?, ?, ?, ?, ?)"));
+            q.addBindValue(QString::fromUtf8(r[0]));
+            q.addBindValue(QString::fromUtf8(r[1]) + (copy ? QString::number(copy) : QString()));
+            q.addBindValue(QString::fromUtf8(r[2]));
+            q.addBindValue(QString::fromUtf8(r[2]) + (copy ? QStringLiteral("(%1)").arg(copy) : QString()));
+            q.addBindValue(QString::fromUtf8(r[3]));
+            q.addBindValue(QString::fromUtf8(r[4]));
+            q.exec();
+            ++n;
+        }
+    run(db, "create table Item (id int primary key, cInvCode varchar(20), cInvName nvarchar(40), iQty int)");
+    run(db, "insert into Item values (1, 'P001', '螺丝', 120), (2, 'P002', '螺母', 80), (3, 'P003', '垫片', 300)");
+    db.close();
+}
+
+void makeDictionary(const QString &path)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("shot-dict"));
+    db.setDatabaseName(path);
+    db.open();
+    run(db, "create table [数据库表文档] ([表名] text, [表中文名] text, [数据库] text, [类型] integer)");
+    run(db, "create table [数据表分类] ([ID] integer, [Type] text)");
+    for (const char *t : {"数据库字段文档", "数据库表字段文档"})
+        run(db, QStringLiteral("create table [%1] ([表名] text, [字段名] text, [字段中文名] text, [类型] text, "
+                               "[序号] integer)")
+                    .arg(QString::fromUtf8(t)));
+    run(db, "insert into [数据表分类] values (1, '系统')");
+    run(db, "insert into [数据库表文档] values ('Accinformation', '账套参数', '', 1), ('Item', '存货', '', 1)");
+    const char *fields[][4] = {
+        {"Accinformation", "cSysID", "系统标识", "varchar"}, {"Accinformation", "cID", "参数编号", "varchar"},
+        {"Accinformation", "cName", "参数名称", "nvarchar"},  {"Accinformation", "cCaption", "参数说明", "nvarchar"},
+        {"Accinformation", "cValue", "参数值", "nvarchar"},   {"Accinformation", "cType", "数据类型", "varchar"},
+        {"Item", "id", "序号", "int"},                         {"Item", "cInvCode", "存货编码", "varchar"},
+        {"Item", "cInvName", "存货名称", "nvarchar"},          {"Item", "iQty", "现存量", "int"},
+    };
+    int seq = 0;
+    for (const auto &f : fields) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("insert into [数据库字段文档] values (?, ?, ?, ?, ?)"));
+        for (int i = 0; i < 4; ++i)
+            q.addBindValue(QString::fromUtf8(f[i]));
+        q.addBindValue(++seq);
+        q.exec();
+    }
+    db.close();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QString scene = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("both");
+    QTemporaryDir dir;
+    makeAccountSet(dir.filePath(QStringLiteral("acc.sqlite")));
+    makeDictionary(dir.filePath(QStringLiteral("dict.db")));
+    QSqlDatabase::removeDatabase(QStringLiteral("shot-acc"));
+    QSqlDatabase::removeDatabase(QStringLiteral("shot-dict"));
+
+    using namespace nv;
+    gSoftName = QStringLiteral("T3");
+    gNoticeIntro = QStringLiteral("诺凡软件工作室：用友小型企业软件的维护、数据修复与二次开发服务");
+    try {
+        gDictConn = std::make_unique<Connection>();
+        gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
+                                       "Jet OLEDB:DataBase Password=''")
+                            .arg(dir.filePath(QStringLiteral("dict.db"))));
+        gDataConn = std::make_unique<Connection>();
+        gDataConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=acc;Uid=sa;Pwd=;").arg(dir.path()));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Norvane - T3"));
+    auto *area = new QMdiArea(&window);
+    window.setCentralWidget(area);
+    window.statusBar()->addWidget(new QLabel(QStringLiteral(" 作者:林诺凡 QQ:800012345 QQ群:300067890")));
+    window.resize(1380, 860);
+    window.move(10, 10);
+    window.show();
+
+    auto *view = new mdiTableData;
+    QMdiSubWindow *frame = area->addSubWindow(view);
+    frame->showMaximized();
+
+    auto *mode = view->findChild<QComboBox *>(QStringLiteral("cboZYW"));
+    auto chooseMode = [&](const QString &text) {
+        mode->setCurrentIndex(mode->findText(text));
+        view->cboZYWClick();
+    };
+    view->lblTablename->setText(QStringLiteral("Accinformation--账套参数"));
+    view->lblTablename->adjustSize();
+    if (scene == QStringLiteral("chinese")) {
+        chooseMode(QStringLiteral("中文"));
+    } else if (scene == QStringLiteral("english")) {
+        chooseMode(QStringLiteral("英文"));
+    } else if (scene == QStringLiteral("hidden")) {
+        frmSetting dialog(view);
+        dialog.grdData = &view->viewGrid();
+        dialog.FormLoad();
+        dialog.list().setChecked(3, false);
+        dialog.cmdOKClick();
+        AutoFitColumns(view->viewGrid());
+        SyncEditGrid(view->viewGrid(), view->editGrid());
+        view->viewGrid().setMouseCell(0, 2);
+        view->grdTableDataDblClick();
+    } else if (scene == QStringLiteral("edit")) {
+        view->cmdChargeClick();
+    } else if (scene == QStringLiteral("script")) {
+        view->strExecSQL = QStringLiteral("select cInvCode, cInvName, iQty, iQty * 2 as iDouble from Item");
+        view->iType = 1;
+        view->LoadTableData();
+    }
+    return app.exec();
+}
