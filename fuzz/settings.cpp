@@ -88,8 +88,10 @@ void checkOnlyKeyLineChanged(const QByteArray &before, const QByteArray &after, 
     for (const QByteArray &eol : {QByteArray("\r\n"), QByteArray("\n")}) {
         for (size_t j = 0; j <= a.size(); ++j) {
             QByteArray head = join(0, j);
+            // An unterminated last line gets its terminator; one ending in a
+            // lone "\r" only the "\n", so it reads as before.
             if (j == a.size() && !head.isEmpty() && !head.endsWith('\n'))
-                head += eol;
+                head += head.endsWith('\r') ? QByteArray("\n") : eol;
             const QByteArray tail = join(j, a.size());
             if (after == head + keyBytes + '=' + value + eol + tail)
                 return;

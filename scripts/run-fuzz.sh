@@ -35,7 +35,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$here/fuzz" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang >/dev/null
 fi
-cmake --build "$build" -j "$jobs" >/dev/null || cmake --build "$build" -j 1   # again, to show the error
+cmake --build "$build" -j "$jobs" >/dev/null 2>&1 || cmake --build "$build" -j 1   # again, to show the error
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/norvane-fuzz.XXXXXX")
 artifacts=$work/artifacts

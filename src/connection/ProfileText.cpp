@@ -107,6 +107,13 @@ QByteArray lineEnding(const QByteArray &content)
     return "\r\n";
 }
 
+/// What ends an unterminated last line: a lone "\r" (a "\r\n" cut short)
+/// only lacks its "\n", so the line keeps reading as it did.
+QByteArray terminatorFor(const QByteArray &text, const QByteArray &eol)
+{
+    return text.endsWith('\r') ? QByteArray("\n") : eol;
+}
+
 } // namespace
 
 std::optional<QByteArray> lookup(const QByteArray &content, const QString &section, const QString &key)
@@ -146,15 +153,15 @@ QByteArray update(const QByteArray &content, const QString &section, const QStri
         }
         const Line &l = lines[after];
         out = content.left(l.end);
-        if (content[l.end - 1] != '\n') // last line of the file without a terminator (a lone "\r" is none)
-            out += eol;
+        if (content[l.end - 1] != '\n') // last line of the file without a terminator
+            out += terminatorFor(out, eol);
         out += keyLine;
         out += content.mid(l.end);
         return out;
     }
     out = content;
     if (!out.isEmpty() && !out.endsWith('\n'))
-        out += eol;
+        out += terminatorFor(out, eol);
     out += '[' + toCp936(section) + ']' + eol + keyLine;
     return out;
 }

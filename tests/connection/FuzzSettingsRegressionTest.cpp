@@ -17,9 +17,14 @@ TEST_F(FuzzSettingsRegressionTest, KeyAddedAfterALastLineEndingInCarriageReturnG
 {
     writeBytes(ini(), "[Year]\r\nYear=2024\r");
     WriteSetting(QStringLiteral("Year"), QStringLiteral("Note"), QStringLiteral("x"));
-    EXPECT_EQ(readBytes(ini()), QByteArray("[Year]\r\nYear=2024\r\r\nNote=x\r\n"));
+    EXPECT_EQ(readBytes(ini()), QByteArray("[Year]\r\nYear=2024\r\nNote=x\r\n"));
     EXPECT_EQ(ReadSetting(QStringLiteral("Year"), QStringLiteral("Year"), QString()), QStringLiteral("2024"));
     EXPECT_EQ(ReadSetting(QStringLiteral("Year"), QStringLiteral("Note"), QString()), QStringLiteral("x"));
+    // A new section after such a line: the same.
+    writeBytes(ini(), "[Year]\r\nYear=2024\r");
+    WriteSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), QStringLiteral("T3"));
+    EXPECT_EQ(readBytes(ini()), QByteArray("[Year]\r\nYear=2024\r\n[Soft]\r\nSoft=T3\r\n"));
+    EXPECT_EQ(ReadSetting(QStringLiteral("Year"), QStringLiteral("Year"), QString()), QStringLiteral("2024"));
     EXPECT_EQ(profile::lookup(profile::update("[A]\nk=1\r", QStringLiteral("a"), QStringLiteral("n"), "2"),
                               QStringLiteral("A"), QStringLiteral("N")),
               QByteArray("2"));
