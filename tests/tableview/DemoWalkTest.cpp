@@ -1,0 +1,171 @@
+// The typical request on the demo installation: the default table with its
+// captions, the picker, the filter, a header sort, an edit and a script.
+
+#include "DemoData.h"
+#include "connection/Globals.h"
+#include "dictionary/FrmTableName.h"
+#include "filter/frmFilter.h"
+#include "platform/Connection.h"
+#include "platform/EditGrid.h"
+#include "platform/FlexGrid.h"
+#include "platform/ResultSet.h"
+#include "support/TestSeam.h"
+#include "tableview/frmExecSQL.h"
+#include "tableview/mdiTableData.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace nv;
+
+namespace {
+
+class DemoWalk : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        ASSERT_TRUE(dir->isValid());
+        demo::DemoOptions options;
+        options.largeRows = 400;
+        options.smallRows = 40;
+        demo::GenerateDemo(dir->path(), options);
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override
+    {
+        ResetGlobals();
+        const QString server = demo::DemoServerFolder(dir->path());
+        gSoftName = QStringLiteral("用友通");
+        gDictConn = std::make_unique<Connection>();
+        gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';")
+                            .arg(QDir(dir->path()).filePath(QStringLiteral("Dict_UFT.sqlite"))));
+        gDataConn = std::make_unique<Connection>();
+        gDataConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=ufdata_001_2024;Uid=sa;Pwd=x;").arg(server));
+        gListConn = std::make_unique<Connection>();
+        gListConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=UFSystem;Uid=sa;Pwd=x;").arg(server));
+    }
+    void TearDown() override { ResetGlobals(); }
+
+    qint64 count(const QString &sql)
+    {
+        ResultSet rs;
+        rs.open(sql, gDataConn.get(), adOpenStatic, adLockReadOnly);
+        return rs.recordCount() ? rs.textAt(0, 0).toLongLong() : -1;
+    }
+
+    static QTemporaryDir *dir;
+    test::TestSeam seam;
+};
+QTemporaryDir *DemoWalk::dir = nullptr;
+
+TEST_F(DemoWalk, TypicalRequest)
+{
+    mdiTableData view;
+    ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    FlexGrid &g = view.viewGrid();
+    EXPECT_EQ(view.strTableName, QStringLiteral("Accinformation"));
+    EXPECT_EQ(g.rows() - 3, count(QStringLiteral("select count(*) from Accinformation")));
+    EXPECT_FALSE(g.textMatrix(0, 0).isEmpty());
+    EXPECT_FALSE(g.textMatrix(1, 0).isEmpty());
+
+    // 选择数据表: GL_accvouch.
+    seam.onDialog = [](QDialog &d) {
+        auto *picker = dynamic_cast<FrmTableName *>(&d);
+        EXPECT_NE(picker, nullptr);
+        if (!picker)
+            return int(QDialog::Rejected);
+        FlexGrid &t = picker->grid();
+        for (int r = t.fixedRows(); r < t.rows(); ++r)
+            if (t.textMatrix(r, 0) == QStringLiteral("GL_accvouch"))
+                t.setRow(r);
+        picker->ChooseTable();
+        return d.result();
+    };
+    view.CmdSelTableClick();
+    ASSERT_EQ(view.strTableName, QStringLiteral("GL_accvouch"));
+    EXPECT_EQ(view.lblTablename->text(), QStringLiteral("GL_accvouch--凭证及明细账"));
+    const qint64 all = count(QStringLiteral("select count(*) from GL_accvouch"));
+    EXPECT_EQ(g.rows() - 3, all);
+
+    // 过滤: the first text column whose values differ, equal to the first record's value.
+    int col = -1;
+    for (int c = 0; c < g.cols() && col < 0; ++c) {
+        if ((g.textMatrix(2, c) != QStringLiteral("nvarchar") && g.textMatrix(2, c) != QStringLiteral("varchar"))
+            || g.textMatrix(3, c).isEmpty())
+            continue;
+        for (int r = 4; r < g.rows() && col < 0; ++r)
+            if (g.textMatrix(r, c) != g.textMatrix(3, c))
+                col = c;
+    }
+    ASSERT_GE(col, 0);
+    const QString field = g.textMatrix(1, col), value = g.textMatrix(3, col);
+    seam.onDialog = [col, value](QDialog &d) {
+        auto *f = dynamic_cast<frmFilter *>(&d);
+        EXPECT_NE(f, nullptr);
+        if (!f)
+            return int(QDialog::Rejected);
+        FlexGrid &list = f->conditionList();
+        for (int r = 1; r < list.rows(); ++r)
+            if (list.textMatrix(r, 2) == QString::number(col))
+                list.setRow(r);
+        f->grdConditionClick();
+        auto *op = f->findChild<QComboBox *>(QStringLiteral("cboText"));
+        op->setCurrentIndex(0);  // 等于
+        emit op->activated(0);
+        f->findChild<QLineEdit *>(QStringLiteral("txtText"))->setText(value);
+        f->findChild<QPushButton *>(QStringLiteral("cmdAdd"))->click();
+        f->findChild<QPushButton *>(QStringLiteral("cmdSearch"))->click();
+        return int(QDialog::Accepted);
+    };
+    view.cmdFilterClick();
+    ASSERT_FALSE(view.strCondition.isEmpty());
+    const qint64 filtered = count(QStringLiteral("select count(*) from GL_accvouch where %1 = '%2'")
+                                      .arg(field, QString(value).replace(u'\'', QStringLiteral("''"))));
+    EXPECT_EQ(g.rows() - 3, filtered);
+    EXPECT_LT(filtered, all);
+    for (int r = 3; r < g.rows(); ++r)
+        ASSERT_EQ(g.textMatrix(r, col), value);
+
+    // Header sort on the caption row.
+    g.setMouseCell(0, 0);
+    view.grdTableDataDblClick();
+    EXPECT_TRUE(g.textMatrix(0, 0).endsWith(QStringLiteral("↓")));
+
+    // Edit the first record's text column, written when the row is left.
+    view.cmdChargeClick();
+    EditGrid &edit = view.editGrid();
+    ASSERT_TRUE(edit.dataSource() && edit.dataSource()->isUpdatable());
+    ASSERT_GE(edit.model()->rowCount(), 1);
+    ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, col), value + QStringLiteral("改")));
+    view.cmdChargeClick(); // leaving edit mode writes the row
+    EXPECT_FALSE(view.isEditMode());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from GL_accvouch where %1 = '%2改'").arg(field, value)), 1);
+
+    // 脚本: the pre-filled query in script mode, captions by field name.
+    seam.onDialog = [](QDialog &d) {
+        auto *w = dynamic_cast<frmExecSQL *>(&d);
+        EXPECT_NE(w, nullptr);
+        if (w)
+            w->cmdRunClick();
+        return d.result();
+    };
+    view.cmdExecSQLClick();
+    EXPECT_EQ(view.iType, 1);
+    EXPECT_EQ(g.rows() - 3, filtered - 1);
+    EXPECT_EQ(g.textMatrix(1, col), field);
+    EXPECT_NE(g.textMatrix(0, col), QStringLiteral("未定义"));
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+}
+
+} // namespace
