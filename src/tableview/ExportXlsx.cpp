@@ -26,29 +26,54 @@ QString cannotWrite(const QString &path, const QString &reason)
     return QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), reason);
 }
 
-/// The value of a number cell, or nothing when the text is not a number a
-/// spreadsheet keeps exactly (more than 15 significant digits stay text, so
-/// long codes and amounts are not rounded).
+/// The value of a number cell, or nothing when the text is not a plain
+/// decimal number a spreadsheet keeps exactly: more than 15 significant
+/// digits stay text, so long codes and amounts are not rounded.
 std::optional<double> numberOf(const QString &text)
 {
     const QString t = text.trimmed();
-    if (t.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0)
+    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
         return 1.0;
-    if (t.compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0)
+    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return 0.0;
-    static const QRegularExpression plain(QStringLiteral(R"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"));
-    if (!plain.match(t).hasMatch())
+    // [+-] digits [. digits] [e [+-] digits], with at least one mantissa digit.
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    int mantissaDigits = 0, significant = 0, pendingZeros = 0;
+    bool leading = true, point = false;
+    for (; i < n; ++i) {
+        const QChar ch = t[i];
+        if (ch == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (ch < u'0' || ch > u'9')
+            break;
+        ++mantissaDigits;
+        if (ch == u'0') {
+            if (!leading)
+                ++pendingZeros;   // significant only when a non-zero digit follows
+            continue;
+        }
+        leading = false;
+        significant += pendingZeros + 1;
+        pendingZeros = 0;
+    }
+    if (mantissaDigits == 0 || significant > 15)
         return std::nullopt;
-    QString digits = t;
-    const qsizetype e = digits.indexOf(QRegularExpression(QStringLiteral("[eE]")));
-    if (e >= 0)
-        digits.truncate(e);
-    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    while (digits.startsWith(u'0'))
-        digits.remove(0, 1);
-    while (digits.endsWith(u'0'))
-        digits.chop(1);
-    if (digits.size() > 15)
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        const qsizetype expStart = i;
+        while (i < n && t[i] >= u'0' && t[i] <= u'9')
+            ++i;
+        if (i == expStart)
+            return std::nullopt;
+    }
+    if (i != n)
         return std::nullopt;
     bool ok = false;
     const double v = t.toDouble(&ok);
@@ -62,34 +87,84 @@ struct DateValue {
     bool hasTime = false;
 };
 
+/// Reads up to maxDigits digits at i (at least one); -1 when none.
+int digitsAt(const QString &t, qsizetype &i, int maxDigits)
+{
+    int v = 0, count = 0;
+    while (i < t.size() && count < maxDigits && t[i] >= u'0' && t[i] <= u'9') {
+        v = v * 10 + (t[i].unicode() - u'0');
+        ++i;
+        ++count;
+    }
+    return count > 0 ? v : -1;
+}
+
 /// A date cell's value from the grid's text ("2024-01-05", "2024-01-05
 /// 13:30:00.250", "2024/1/5 8:00"); nothing outside the years a
 /// spreadsheet's dates cover (1900 to 9999).
 std::optional<DateValue> dateOf(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(\d{4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?)?$)"));
-    const auto m = form.match(text.trimmed());
-    if (!m.hasMatch())
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    const qsizetype start = i;
+    const int y = digitsAt(t, i, 4);
+    if (y < 0 || i - start != 4 || i >= t.size() || (t[i] != u'-' && t[i] != u'/'))
         return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!date.isValid() || date.year() < 1900)
+    const QChar sep = t[i++];
+    const int mo = digitsAt(t, i, 2);
+    if (mo < 0 || i >= t.size() || t[i] != sep)
+        return std::nullopt;
+    ++i;
+    const int d = digitsAt(t, i, 2);
+    if (d < 0)
+        return std::nullopt;
+    const QDate date(y, mo, d);
+    if (!date.isValid() || y < 1900)
         return std::nullopt;
     DateValue v;
-    v.dt.year = date.year();
-    v.dt.month = date.month();
-    v.dt.day = date.day();
-    if (m.hasCaptured(4)) {
-        const int h = m.captured(4).toInt(), mi = m.captured(5).toInt();
-        const int s = m.hasCaptured(6) ? m.captured(6).toInt() : 0;
-        if (!QTime::isValid(h, mi, s, 0))
+    v.dt.year = y;
+    v.dt.month = mo;
+    v.dt.day = d;
+    if (i == t.size())
+        return v;
+    if (t[i] != u' ' && t[i] != u'T')
+        return std::nullopt;
+    ++i;
+    const int h = digitsAt(t, i, 2);
+    if (h < 0 || i >= t.size() || t[i] != u':')
+        return std::nullopt;
+    ++i;
+    const qsizetype minuteStart = i;
+    const int mi = digitsAt(t, i, 2);
+    if (mi < 0 || i - minuteStart != 2)
+        return std::nullopt;
+    int sec = 0;
+    double fraction = 0.0;
+    if (i < t.size() && t[i] == u':') {
+        ++i;
+        const qsizetype secondStart = i;
+        sec = digitsAt(t, i, 2);
+        if (sec < 0 || i - secondStart != 2)
             return std::nullopt;
-        const double fraction = m.hasCaptured(7) ? (QStringLiteral("0.") + m.captured(7)).toDouble() : 0.0;
-        v.dt.hour = h;
-        v.dt.min = mi;
-        v.dt.sec = s + fraction;
-        v.hasTime = h != 0 || mi != 0 || s != 0 || fraction != 0.0;
+        if (i < t.size() && t[i] == u'.') {
+            ++i;
+            double scale = 0.1;
+            const qsizetype fracStart = i;
+            while (i < t.size() && t[i] >= u'0' && t[i] <= u'9' && i - fracStart < 9) {
+                fraction += (t[i].unicode() - u'0') * scale;
+                scale /= 10;
+                ++i;
+            }
+            if (i == fracStart)
+                return std::nullopt;
+        }
     }
+    if (i != t.size() || !QTime::isValid(h, mi, sec, 0))
+        return std::nullopt;
+    v.dt.hour = h;
+    v.dt.min = mi;
+    v.dt.sec = sec + fraction;
+    v.hasTime = h != 0 || mi != 0 || sec != 0 || fraction != 0.0;
     return v;
 }
 

@@ -407,3 +407,53 @@ TEST_F(ExportFixture, XlsxScriptModeTypeCodesAndTextThatIsNoNumber)
     EXPECT_EQ(kinds[1], QStringList({"n", "s", "n", "n", "n", "n"}));
     EXPECT_EQ(kinds[2], QStringList({"n", "s", "n", "n", "s", "n"}));
 }
+
+TEST(ExportXlsx, WhichTextsBecomeNumbersAndDates)
+{
+    struct Case { const char *number; const char *numberBack; const char *date; const char *dateBack; };
+    // Back: how xlsx2csv shows the cell; "s:" marks a cell that must stay text.
+    const Case cases[] = {
+        {"42", "42", "2024-01-05", "05/01/2024 00:00"},
+        {"-0.5", "-0.5", "2024-01-05 13:45:59.500", "05/01/2024 13:45"},
+        {"+7", "7", "2024/1/5 8:05", "05/01/2024 08:05"},
+        {".25", "0.25", "2024-01-05T23:59:00", "05/01/2024 23:59"},
+        {"1e3", "1000", "1899-12-31", "s:1899-12-31"},          // before spreadsheet dates begin
+        {"True", "1", "2023-02-29", "s:2023-02-29"},             // no such day
+        {"1,5", "s:1,5", "2024-01-05 25:00:00", "s:2024-01-05 25:00:00"},
+        {"1234567890123456", "s:1234567890123456", "05.01.2024", "s:05.01.2024"},
+        {"100000000000000000000", "1E+20", "2024-01-05 8:5", "s:2024-01-05 8:5"},
+        {"12 kg", "s:12 kg", "二〇二四年", "s:二〇二四年"},
+    };
+    FlexGrid g;
+    g.setCols(2);
+    g.setRows(1);
+    g.setFixedRows(0);
+    g.setRows(0);
+    g.addItem("n\td");
+    g.addItem("n\td");
+    g.addItem("float\tdatetime");
+    for (const Case &c : cases)
+        g.addItem(U(c.number) + u'\t' + U(c.date));
+    g.setRowHeight(2, 0);
+    g.setFixedRows(3);
+    g.setRowHeight(1, 0);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("kinds.xlsx");
+    ASSERT_TRUE(ExportGridXlsx(g, file).ok);
+    const Table values = readXlsx(file, dir.filePath("kinds.csv"));
+    const Table kinds = cellKinds(file);
+    ASSERT_EQ(values.size(), qsizetype(std::size(cases)) + 1);
+    ASSERT_EQ(kinds.size(), values.size());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        const qsizetype row = qsizetype(i) + 1;
+        const auto check = [&](int col, const QString &back) {
+            const bool text = back.startsWith("s:");
+            EXPECT_EQ(values[row][col], text ? back.mid(2) : back) << "row " << row << " col " << col;
+            EXPECT_EQ(kinds[row][col], text ? "s" : "n") << "row " << row << " col " << col;
+        };
+        check(0, U(c.numberBack));
+        check(1, U(c.dateBack));
+    }
+}
