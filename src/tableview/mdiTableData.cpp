@@ -322,8 +322,8 @@ void mdiTableData::cmdExecSQLClick()
         return;
     if (!m_execSql)
         m_execSql = std::make_unique<frmExecSQL>(this, this);
-    m_execSql->txtSQL->setPlainText(QStringLiteral("select * from ") + strTableName + QStringLiteral(" where 1=1 ")
-                                    + strCondition);
+    m_execSql->txtSQL->setPlainText(QStringLiteral("select * from ") + strTableName + QStringLiteral(" where 1=1 ") +
+                                    strCondition);
     ui::ExecModal(*m_execSql);
     m_scriptResult = m_execSql->takeResult();
     if (!strExecSQL.isEmpty())
@@ -370,8 +370,8 @@ void mdiTableData::imgLogoClick()
 
 bool mdiTableData::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == imgLogo && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+    if (watched == imgLogo && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         imgLogoClick();
         return true;
     }

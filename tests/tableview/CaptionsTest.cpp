@@ -1,10 +1,10 @@
 // Header rows, caption modes and fitted widths of the view grid, in table
 // mode and script mode, on a real account set and dictionary.
 
+#include "tableview/Captions.h"
 #include "connection/Globals.h"
 #include "platform/FlexGrid.h"
 #include "platform/ResultSet.h"
-#include "tableview/Captions.h"
 #include "tableview/TableViewFixture.h"
 #include "tableview/ViewQuery.h"
 #include "tableview/mdiTableData.h"
@@ -104,8 +104,8 @@ TEST_F(CaptionsTest, ModesShowTheirRowsAndFitTheWidths)
     struct Case {
         const char *mode;
         int row0, row1;
-        int width2;  // column cName / 项目名称
-        int width0;  // column cSysID / 系统: 6 letters 800, 2 Chinese 600
+        int width2; // column cName / 项目名称
+        int width0; // column cSysID / 系统: 6 letters 800, 2 Chinese 600
     } cases[] = {
         {"中文", 300, 0, 1000, 600},
         {"英文", 0, 300, 700, 800},
@@ -138,8 +138,8 @@ TEST_F(CaptionsTest, WidthRulesOfTheFit)
     ApplyCaptionMode(g, CaptionChinese);
     g.setColWidth(2, 0); // hidden: stays hidden
     AutoFitColumns(g);
-    EXPECT_EQ(g.colWidth(0), -1);   // no visible header text: default width
-    EXPECT_EQ(g.colWidth(1), 800);  // the mark counts 2: (4 + 2) x 100 + 200
+    EXPECT_EQ(g.colWidth(0), -1);  // no visible header text: default width
+    EXPECT_EQ(g.colWidth(1), 800); // the mark counts 2: (4 + 2) x 100 + 200
     EXPECT_EQ(g.colWidth(2), 0);
     EXPECT_EQ(g.colWidth(3), -1);
     ApplyCaptionMode(g, CaptionEnglish);
@@ -147,7 +147,7 @@ TEST_F(CaptionsTest, WidthRulesOfTheFit)
     EXPECT_EQ(g.colWidth(0), 300);
     EXPECT_EQ(g.colWidth(1), 600);
     EXPECT_EQ(g.colWidth(2), 0);
-    ResetColumnWidths(g, 0);  // neither -1 nor positive: nothing changes
+    ResetColumnWidths(g, 0); // neither -1 nor positive: nothing changes
     EXPECT_EQ(g.colWidth(1), 600);
     ResetColumnWidths(g, -1);
     for (int c = 0; c < 4; ++c)
@@ -166,7 +166,7 @@ TEST_F(CaptionsTest, ScriptCaptionsByFieldName)
         {"select cName from Plain", "cName", "未定义"},              // known, but not for a named table
         {"select nothing from Accinformation", "nothing", "未定义"}, // unknown field
         {"select cUser_Name from UA_User", "cUser_Name", "操作员姓名"},
-        {"select 'x''y' as cName from Area", "cName", "地区名称"},  // lowest 序号 among matching entries
+        {"select 'x''y' as cName from Area", "cName", "地区名称"}, // lowest 序号 among matching entries
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);

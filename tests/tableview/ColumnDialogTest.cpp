@@ -81,7 +81,7 @@ TEST_F(ColumnDialog, UntickingHidesInBothGrids)
     });
     QStringList expected = fitted;
     expected[1] = "0";
-    EXPECT_EQ(widths(view->viewGrid()), expected);  // ticked columns fitted again
+    EXPECT_EQ(widths(view->viewGrid()), expected); // ticked columns fitted again
     EXPECT_TRUE(view->editGrid().isColumnHidden(1));
     EXPECT_FALSE(view->editGrid().isColumnHidden(0));
     // The hidden column shows unticked next time, and a reload shows it again.
@@ -128,7 +128,7 @@ TEST_F(ColumnDialog, CancelChangesNothing)
 TEST_F(ColumnDialog, MoreDictionaryFieldsThanResultFields)
 {
     auto view = makeView();
-    view->strTableName = QStringLiteral("Area");  // 4 entries, 2 fields
+    view->strTableName = QStringLiteral("Area"); // 4 entries, 2 fields
     ASSERT_TRUE(view->LoadTableData());
     openDialog(*view, [](frmSetting &d) {
         d.list().setChecked(0, false);

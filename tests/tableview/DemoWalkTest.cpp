@@ -51,7 +51,8 @@ protected:
         gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';")
                             .arg(QDir(dir->path()).filePath(QStringLiteral("Dict_UFT.sqlite"))));
         gDataConn = std::make_unique<Connection>();
-        gDataConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=ufdata_001_2024;Uid=sa;Pwd=x;").arg(server));
+        gDataConn->open(
+            QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=ufdata_001_2024;Uid=sa;Pwd=x;").arg(server));
         gListConn = std::make_unique<Connection>();
         gListConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=UFSystem;Uid=sa;Pwd=x;").arg(server));
     }
@@ -101,8 +102,8 @@ TEST_F(DemoWalk, TypicalRequest)
     // 过滤: the first text column whose values differ, equal to the first record's value.
     int col = -1;
     for (int c = 0; c < g.cols() && col < 0; ++c) {
-        if ((g.textMatrix(2, c) != QStringLiteral("nvarchar") && g.textMatrix(2, c) != QStringLiteral("varchar"))
-            || g.textMatrix(3, c).isEmpty())
+        if ((g.textMatrix(2, c) != QStringLiteral("nvarchar") && g.textMatrix(2, c) != QStringLiteral("varchar")) ||
+            g.textMatrix(3, c).isEmpty())
             continue;
         for (int r = 4; r < g.rows() && col < 0; ++r)
             if (g.textMatrix(r, c) != g.textMatrix(3, c))
@@ -121,7 +122,7 @@ TEST_F(DemoWalk, TypicalRequest)
                 list.setRow(r);
         f->grdConditionClick();
         auto *op = f->findChild<QComboBox *>(QStringLiteral("cboText"));
-        op->setCurrentIndex(0);  // 等于
+        op->setCurrentIndex(0); // 等于
         emit op->activated(0);
         f->findChild<QLineEdit *>(QStringLiteral("txtText"))->setText(value);
         f->findChild<QPushButton *>(QStringLiteral("cmdAdd"))->click();

@@ -36,8 +36,9 @@ TEST_F(EditMode, WriteBackShowsAfterRefresh)
     view->cmdChargeClick();
     EditGrid &edit = view->editGrid();
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 1), QStringLiteral("螺丝钉")));
-    ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 2), QStringLiteral("15"))); // a field the view does not show
-    edit.setCurrentIndex(edit.model()->index(1, 2)); // leaving the row writes it
+    ASSERT_TRUE(
+        edit.model()->setData(edit.model()->index(0, 2), QStringLiteral("15"))); // a field the view does not show
+    edit.setCurrentIndex(edit.model()->index(1, 2));                             // leaving the row writes it
     EXPECT_EQ(scalar("acc", "select cName || iQty from Item where id = 1"), QStringLiteral("螺丝钉15"));
     view->cmdChargeClick();
     EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("螺丝")); // the view keeps its copy
@@ -111,7 +112,7 @@ TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
     struct Case {
         const char *name;
         std::function<void(mdiTableData &)> spoil, mend;
-        const char *errorPart;  // a piece of the database's message
+        const char *errorPart; // a piece of the database's message
     };
     const std::vector<Case> cases = {
         {"missing table", [](mdiTableData &v) { v.strTableName = QStringLiteral("Nowhere"); },
@@ -131,8 +132,8 @@ TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
              v.strCondition.clear();
          },
          [](mdiTableData &v) { v.strTableName = QStringLiteral("Item"); }, ""},
-        {"lost connection", [](mdiTableData &) { gDataConn->close(); },
-         [](mdiTableData &) { gDataConn->reopen(); }, ""},
+        {"lost connection", [](mdiTableData &) { gDataConn->close(); }, [](mdiTableData &) { gDataConn->reopen(); },
+         ""},
     };
     auto view = makeView();
     view->strTableName = QStringLiteral("Item");

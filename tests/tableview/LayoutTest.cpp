@@ -1,10 +1,10 @@
 // The table view's resize rules: the worked example, hidden members of the
 // right-hand group, a very small window, and the window itself laid out.
 
+#include "tableview/Layout.h"
 #include "platform/EditGrid.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridView.h"
-#include "tableview/Layout.h"
 #include "tableview/TableViewFixture.h"
 #include "tableview/mdiTableData.h"
 
@@ -84,14 +84,14 @@ QRect twips(const QWidget *w)
 ::testing::AssertionResult near(const QRect &actual, const QRect &expected)
 {
     const int slack = pixelsToTwips(1);
-    const bool ok = std::abs(actual.x() - expected.x()) <= slack && std::abs(actual.y() - expected.y()) <= slack
-                    && std::abs(actual.width() - expected.width()) <= slack
-                    && std::abs(actual.height() - expected.height()) <= slack;
+    const bool ok = std::abs(actual.x() - expected.x()) <= slack && std::abs(actual.y() - expected.y()) <= slack &&
+                    std::abs(actual.width() - expected.width()) <= slack &&
+                    std::abs(actual.height() - expected.height()) <= slack;
     if (ok)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << actual.x() << "," << actual.y() << " " << actual.width() << "x"
-                                         << actual.height() << ") instead of (" << expected.x() << ","
-                                         << expected.y() << " " << expected.width() << "x" << expected.height() << ")";
+                                         << actual.height() << ") instead of (" << expected.x() << "," << expected.y()
+                                         << " " << expected.width() << "x" << expected.height() << ")";
 }
 
 TEST_F(LayoutWindow, WindowFollowsTheRules)
@@ -147,8 +147,11 @@ TEST_F(LayoutWindow, ControlsAndEditToggle)
 
     struct Named {
         const char *name, *caption;
-    } buttons[] = {{"CmdSelTable", "选择数据表(&T)"}, {"cmdRefresh", "刷新(&R)"}, {"cmdFilter", "过滤(&F)"},
-                   {"cmdSetting", "设置(&S)"},        {"cmdExecSQL", "脚本(&S)"}};
+    } buttons[] = {{"CmdSelTable", "选择数据表(&T)"},
+                   {"cmdRefresh", "刷新(&R)"},
+                   {"cmdFilter", "过滤(&F)"},
+                   {"cmdSetting", "设置(&S)"},
+                   {"cmdExecSQL", "脚本(&S)"}};
     for (const Named &b : buttons) {
         auto *w = view->findChild<QPushButton *>(QString::fromUtf8(b.name));
         ASSERT_NE(w, nullptr) << b.name;
@@ -160,7 +163,8 @@ TEST_F(LayoutWindow, ControlsAndEditToggle)
     EXPECT_EQ(box->itemText(0), QStringLiteral("中文"));
     EXPECT_EQ(view->palette().color(QPalette::Window), QColor(250, 250, 250));
     EXPECT_TRUE(view->windowTitle().isEmpty());
-    EXPECT_EQ(view->findChild<QLabel *>(QStringLiteral("imgLogo"))->toolTip(), QStringLiteral("诺凡软件工作室：维护服务"));
+    EXPECT_EQ(view->findChild<QLabel *>(QStringLiteral("imgLogo"))->toolTip(),
+              QStringLiteral("诺凡软件工作室：维护服务"));
 }
 
 } // namespace

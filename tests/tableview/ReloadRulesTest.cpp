@@ -91,11 +91,16 @@ TEST_F(ReloadRules, EveryButton)
         QString condition;
         int iType;
         bool bUpdate;
-        int records;  // rows below the header after the step
+        int records; // rows below the header after the step
     };
     const std::vector<Step> steps = {
         {"刷新", [&] { v->cmdRefreshClick(); }, true, {}, 0, false, 3},
-        {"过滤 with a condition", [&] { filterAnswers(v, gl); v->cmdFilterClick(); }, true, gl, 0, false, 2},
+        {"过滤 with a condition",
+         [&] {
+             filterAnswers(v, gl);
+             v->cmdFilterClick();
+         },
+         true, gl, 0, false, 2},
         {"过滤 again keeps its dialog; cancelled with the condition still set reloads",
          [&] {
              previousFilter = lastFilter;
@@ -104,16 +109,45 @@ TEST_F(ReloadRules, EveryButton)
              EXPECT_EQ(lastFilter, previousFilter);
          },
          true, gl, 0, false, 2},
-        {"picker cancelled before any choice", [&] { pickerAnswers({}); v->CmdSelTableClick(); }, false, gl, 0, false,
-         2},
-        {"列 dialog", [&] { seam.onDialog = [](QDialog &) { return int(QDialog::Rejected); }; v->cmdSettingClick(); },
+        {"picker cancelled before any choice",
+         [&] {
+             pickerAnswers({});
+             v->CmdSelTableClick();
+         },
+         false, gl, 0, false, 2},
+        {"列 dialog",
+         [&] {
+             seam.onDialog = [](QDialog &) { return int(QDialog::Rejected); };
+             v->cmdSettingClick();
+         },
          false, gl, 0, false, 2},
         {"caption mode", [&] { v->cboZYWClick(); }, false, gl, 0, false, 2},
-        {"修改数据 and back", [&] { v->cmdChargeClick(); v->cmdChargeClick(); }, false, gl, 0, false, 2},
-        {"过滤 with an empty condition", [&] { filterAnswers(v, QString()); v->cmdFilterClick(); }, false, {}, 0,
-         false, 2},
-        {"picker chooses Item", [&] { pickerAnswers(QStringLiteral("Item")); v->CmdSelTableClick(); }, true, {}, 0,
-         true, 3},
+        {"修改数据 and back",
+         [&] {
+             v->cmdChargeClick();
+             v->cmdChargeClick();
+         },
+         false, gl, 0, false, 2},
+        {"过滤 with an empty condition",
+         [&] {
+             filterAnswers(v, QString());
+             v->cmdFilterClick();
+         },
+         false,
+         {},
+         0,
+         false,
+         2},
+        {"picker chooses Item",
+         [&] {
+             pickerAnswers(QStringLiteral("Item"));
+             v->CmdSelTableClick();
+         },
+         true,
+         {},
+         0,
+         true,
+         3},
         {"过滤 after a load of another kind starts afresh",
          [&] {
              previousFilter = lastFilter;
@@ -123,20 +157,57 @@ TEST_F(ReloadRules, EveryButton)
          },
          true, QStringLiteral(" And (id > 1)"), 0, false, 2},
         {"picker cancelled after a choice reloads without the filter",
-         [&] { pickerAnswers({}); v->CmdSelTableClick(); }, true, {}, 0, true, 3},
-        {"脚本 退出 before any script", [&] { scriptAnswers({}); v->cmdExecSQLClick(); }, false, {}, 0, true, 3},
+         [&] {
+             pickerAnswers({});
+             v->CmdSelTableClick();
+         },
+         true,
+         {},
+         0,
+         true,
+         3},
+        {"脚本 退出 before any script",
+         [&] {
+             scriptAnswers({});
+             v->cmdExecSQLClick();
+         },
+         false,
+         {},
+         0,
+         true,
+         3},
         {"脚本 accepted",
          [&] {
              scriptAnswers(QStringLiteral("select * from Item where iQty >= 20"));
              v->cmdExecSQLClick();
              EXPECT_EQ(prefilled, QStringLiteral("select * from Item where 1=1 "));
          },
-         true, {}, 1, true, 2},
-        {"脚本 退出 after a script was accepted", [&] { scriptAnswers({}); v->cmdExecSQLClick(); }, true, {}, 1, true,
+         true,
+         {},
+         1,
+         true,
+         2},
+        {"脚本 退出 after a script was accepted",
+         [&] {
+             scriptAnswers({});
+             v->cmdExecSQLClick();
+         },
+         true,
+         {},
+         1,
+         true,
          2},
         {"刷新 runs the script again", [&] { v->cmdRefreshClick(); }, true, {}, 1, false, 2},
-        {"picker chooses Area: table mode", [&] { pickerAnswers(QStringLiteral("Area")); v->CmdSelTableClick(); },
-         true, {}, 0, true, 2},
+        {"picker chooses Area: table mode",
+         [&] {
+             pickerAnswers(QStringLiteral("Area"));
+             v->CmdSelTableClick();
+         },
+         true,
+         {},
+         0,
+         true,
+         2},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);

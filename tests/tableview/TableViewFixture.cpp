@@ -63,8 +63,8 @@ QString TableViewTest::scalar(const QString &db, const QString &sql)
     return q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString();
 }
 
-void TableViewTest::addField(const QString &table, const QString &field, const QString &caption,
-                             const QString &type, int seq, const QString &fieldTable)
+void TableViewTest::addField(const QString &table, const QString &field, const QString &caption, const QString &type,
+                             int seq, const QString &fieldTable)
 {
     exec(QStringLiteral("dict"),
          QStringLiteral("insert into [%1] ([表名], [字段名], [字段中文名], [类型], [序号]) values (?, ?, ?, ?, ?)")
@@ -88,7 +88,8 @@ void TableViewTest::SetUp()
     exec(acc, "create table Plain (a int, b text)");
     exec(acc, "insert into Plain values (7, 'x')");
     exec(acc, "create table Empty (id int primary key, cText text)");
-    exec(QStringLiteral("UFSystem"), "create table UA_User (cUser_Id varchar(10) primary key, cUser_Name nvarchar(20))");
+    exec(QStringLiteral("UFSystem"),
+         "create table UA_User (cUser_Id varchar(10) primary key, cUser_Name nvarchar(20))");
     exec(QStringLiteral("UFSystem"), "insert into UA_User values ('demo', '演示')");
 
     const QString d = QStringLiteral("dict");

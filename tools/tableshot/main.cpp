@@ -87,11 +87,16 @@ void makeDictionary(const QString &path)
     run(db, "insert into [数据表分类] values (1, '系统')");
     run(db, "insert into [数据库表文档] values ('Accinformation', '账套参数', '', 1), ('Item', '存货', '', 1)");
     const char *fields[][4] = {
-        {"Accinformation", "cSysID", "系统标识", "varchar"}, {"Accinformation", "cID", "参数编号", "varchar"},
-        {"Accinformation", "cName", "参数名称", "nvarchar"},  {"Accinformation", "cCaption", "参数说明", "nvarchar"},
-        {"Accinformation", "cValue", "参数值", "nvarchar"},   {"Accinformation", "cType", "数据类型", "varchar"},
-        {"Item", "id", "序号", "int"},                         {"Item", "cInvCode", "存货编码", "varchar"},
-        {"Item", "cInvName", "存货名称", "nvarchar"},          {"Item", "iQty", "现存量", "int"},
+        {"Accinformation", "cSysID", "系统标识", "varchar"},
+        {"Accinformation", "cID", "参数编号", "varchar"},
+        {"Accinformation", "cName", "参数名称", "nvarchar"},
+        {"Accinformation", "cCaption", "参数说明", "nvarchar"},
+        {"Accinformation", "cValue", "参数值", "nvarchar"},
+        {"Accinformation", "cType", "数据类型", "varchar"},
+        {"Item", "id", "序号", "int"},
+        {"Item", "cInvCode", "存货编码", "varchar"},
+        {"Item", "cInvName", "存货名称", "nvarchar"},
+        {"Item", "iQty", "现存量", "int"},
     };
     int seq = 0;
     for (const auto &f : fields) {
