@@ -60,11 +60,14 @@ settings = [
     ("long-value", "Server", "长" * 140, gbk(INI)),
     ("crlf-value", "Server", "a\r\nb[x]", gbk(INI)),
     ("bad-bytes", "Server", "v", b"[ServerName]\r\nServer=\x81\r\n\xff[x]\r\nServer\r\n"),
+    ("lone-cr", "Note", "x", b"[Year]\r\nYear=2024\r"),
+    ("lone-cr-new-section", "Soft", "T3", b"[Year]\r\nYear=2024\r"),
 ]
 for section_key, key, value, content in settings:
     section = {"server": "ServerName", "password": "PassWord", "new-key": "Soft", "new-section": "新节",
                "lf-only": "Year", "no-final-eol": "MdbPath", "empty-file": "ServerName", "long-value": "ServerName",
-               "crlf-value": "ServerName", "bad-bytes": "SERVERNAME"}[section_key]
+               "crlf-value": "ServerName", "bad-bytes": "SERVERNAME",
+               "lone-cr": "Year", "lone-cr-new-section": "Soft"}[section_key]
     write("settings", section_key, s(section) + s(key) + s(value) + content)
 
 NOTICE = """[说明]
@@ -118,6 +121,7 @@ def roundtrip(attrs):
 
 write("connstr", "roundtrip", roundtrip([("Server", "h,1433"), ("Pwd", "a;b}c{d"), ("Database", " x ")]))
 write("connstr", "roundtrip-quote", roundtrip([("Uid", "o'neil"), ("Pwd", "=")]))
+write("connstr", "roundtrip-leading-quote", roundtrip([("Pwd", "'secret'"), ("Uid", '"u"')]))
 write("connstr", "login", s("srv\\SQL2008,1433") + s("sa") + s("p;w}d{=") + s("UFSystem") + bytes([1]))
 write("connstr", "login-inject", s("h") + s("u;Database=master") + s("x};Server=evil;{") + s("d") + bytes([1]))
 write("connstr", "redact", s("S3cr3t;x}") + bytes([2]))
