@@ -1,6 +1,7 @@
 #include "tableview/ViewQuery.h"
 
 #include "connection/Globals.h"
+#include "platform/Connection.h"
 #include "platform/DbError.h"
 #include "platform/FlexGrid.h"
 #include "platform/ResultSet.h"
@@ -32,6 +33,21 @@ QString ViewQueryText(const QString &tableName, const QString &text)
     if (tableName.isEmpty())
         return text;
     return QStringLiteral("select * from ") + tableName + QStringLiteral(" where 1=1 ") + text;
+}
+
+bool RecoverConnection(Connection *conn, const QString &sqlState)
+{
+    if (!conn || conn->connectionString().isEmpty())
+        return false;
+    const bool gone = conn->state() != 1 || !conn->database().isOpen() || sqlState.startsWith(QStringLiteral("08"));
+    if (!gone)
+        return false;
+    try {
+        conn->reopen();
+    } catch (const DbError &) {
+        return false;
+    }
+    return true;
 }
 
 void BindViewResult(std::shared_ptr<ResultSet> rs, FlexGrid &grid)

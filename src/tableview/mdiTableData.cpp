@@ -223,6 +223,8 @@ bool mdiTableData::LoadTableData()
         failure = e.description().isEmpty() ? QStringLiteral("未知错误") : e.description();
         rs.reset();
         emptyViewGrid();
+        // A connection the server dropped is opened again for the next action.
+        RecoverConnection(ConnectionFor(strDBSource), e.sqlState());
     }
     ApplyCaptionMode(grid, cboZYW->currentText());
     AutoFitColumns(grid);

@@ -132,8 +132,8 @@ TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
              v.strCondition.clear();
          },
          [](mdiTableData &v) { v.strTableName = QStringLiteral("Item"); }, ""},
-        {"lost connection", [](mdiTableData &) { gDataConn->close(); }, [](mdiTableData &) { gDataConn->reopen(); },
-         ""},
+        // The connection is opened again after the failure: nothing to mend.
+        {"lost connection", [](mdiTableData &) { gDataConn->close(); }, [](mdiTableData &) {}, ""},
     };
     auto view = makeView();
     view->strTableName = QStringLiteral("Item");

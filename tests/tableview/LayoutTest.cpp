@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 using namespace nv;
 
@@ -165,6 +166,31 @@ TEST_F(LayoutWindow, ControlsAndEditToggle)
     EXPECT_TRUE(view->windowTitle().isEmpty());
     EXPECT_EQ(view->findChild<QLabel *>(QStringLiteral("imgLogo"))->toolTip(),
               QStringLiteral("诺凡软件工作室：维护服务"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LayoutWindow, DoubleClickOnAHeaderSorts)
+{
+    auto view = makeView();
+    view->resize(1000, 500);
+    view->show();
+    FlexGridView &grid = view->viewGridView();
+    FlexGrid &g = view->viewGrid();
+    const QRect record = grid.visualCellRect(3, 1);
+    ASSERT_FALSE(record.isEmpty());
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, record.center());
+    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("编号"));  // a record row: nothing
+    const QRect header = grid.visualCellRect(1, 1);  // the field-name row
+    ASSERT_FALSE(header.isEmpty());
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, header.center());
+    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("编号↓"));  // the mark goes on the caption row
+    EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("A03"));
+    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.visualCellRect(0, 1).center());
+    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("编号↑"));
+    EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("A01"));
 }
 
 } // namespace
