@@ -198,6 +198,18 @@ QString sheetNameFrom(const QString &wanted)
     return name;
 }
 
+/// Spreadsheet programs read "_xHHHH_" in a cell's text as the character
+/// HHHH (that is how control characters are written); a text that holds
+/// such a sequence itself gets its underscore escaped, so it reads back as
+/// written.
+QString withEscapesKept(const QString &text)
+{
+    static const QRegularExpression escape(QStringLiteral("_(?=[xX][0-9A-Fa-f]{4}_)"));
+    QString out = text;
+    out.replace(escape, QStringLiteral("_x005F_"));
+    return out;
+}
+
 /// A text cut to what a cell holds, not splitting a surrogate pair.
 QString cellTextOf(const QString &text, bool &cut)
 {
@@ -301,7 +313,9 @@ ExportResult ExportGridXlsx(const FlexGrid &grid, const QString &path, const Exp
     qint64 cutCells = 0;
     auto writeText = [&](lxw_row_t row, lxw_col_t col, const QString &text, lxw_format *format) {
         bool cut = false;
-        const QString t = cellTextOf(text, cut);
+        QString t = cellTextOf(text, cut);
+        if (t.contains(QLatin1String("_x"), Qt::CaseInsensitive))
+            t = withEscapesKept(t);
         cutCells += cut ? 1 : 0;
         return worksheet_write_string(sheet, row, col, t.toUtf8().constData(), format);
     };

@@ -408,6 +408,36 @@ TEST_F(ExportFixture, XlsxScriptModeTypeCodesAndTextThatIsNoNumber)
     EXPECT_EQ(kinds[2], QStringList({"n", "s", "n", "n", "s", "n"}));
 }
 
+TEST(ExportXlsx, EscapeLikeTextsReadBackAsWritten)
+{
+    FlexGrid g;
+    g.setCols(1);
+    g.setRows(1);
+    g.setFixedRows(0);
+    g.setRows(0);
+    for (const char *t : {"h", "h", "nvarchar", "_x0041_", "a_x0041_x0042_b", "_x00_", "ctl\x01x"})
+        g.addItem(t);
+    g.setRowHeight(2, 0);
+    g.setFixedRows(3);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("esc.xlsx");
+    ASSERT_TRUE(ExportGridXlsx(g, file).ok);
+    // What a spreadsheet program reads: "_xHHHH_" decoded, "_x005F_" an underscore.
+    const QString script = QStringLiteral(R"(
+import json, re, sys, zipfile
+import xml.etree.ElementTree as ET
+xml = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))
+ns = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'
+texts = [''.join(t.text or '' for t in c.iter(ns + 't')) for c in xml.iter(ns + 'c')]
+decode = lambda s: re.sub('_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), s)
+print(json.dumps([decode(t) for t in texts]))
+)");
+    QStringList got;
+    for (const QJsonValue &v : QJsonDocument::fromJson(runPython(script, {file})).array())
+        got << v.toString();
+    EXPECT_EQ(got, QStringList({"h", "_x0041_", "a_x0041_x0042_b", "_x00_", "ctl\x01x"}));
+}
+
 TEST(ExportXlsx, WhichTextsBecomeNumbersAndDates)
 {
     struct Case { const char *number; const char *numberBack; const char *date; const char *dateBack; };
