@@ -160,7 +160,7 @@ int OdbcLoad(const QStringList &, QTextStream &out)
     t.start();
     auto rs = std::make_shared<ResultSet>();
     rs->setCursorLocation(adUseClient);
-    rs->open("select * from T where 1=1 ", &conn, adOpenStatic, adLockOptimistic);
+    rs->open(qEnvironmentVariable("NV_SQL", "select * from T where 1=1 "), &conn, adOpenStatic, adLockOptimistic);
     FlexGrid grid;
     grid.setRows(1);
     grid.setDataSource(rs);

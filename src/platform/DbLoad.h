@@ -12,6 +12,7 @@
 namespace nv {
 
 class Connection;
+class LoadProgress;
 
 /// What running one SQL text gave: the first row-returning statement's
 /// fields and rows, or, when no statement returned rows, the rows changed.
@@ -23,15 +24,19 @@ struct LoadedResult {
     QString table;           // the one base table of every column; empty: none
     QString tableSql;        // the same, ready to stand in SQL
     QString notUpdatableWhy; // when table is empty
+    bool partial = false;    // the read was stopped: cells hold the rows read until then
 };
 
 /// The error of a failed ODBC statement, with the SQLSTATE of its first
 /// diagnostic record (Qt keeps only the native error number).
 DbError odbcStatementError(const QSqlQuery &q);
 
+/// Runs the text and reads the rows of its first row-returning statement.
+/// `progress` (may be null) hears how the read goes and can stop it; a
+/// stopped read runs none of the statements after it.
 /// \throws DbError
-LoadedResult loadSqlite(Connection &conn, const QString &sql);
+LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *progress = nullptr);
 /// \throws DbError
-LoadedResult loadOdbc(Connection &conn, const QString &sql);
+LoadedResult loadOdbc(Connection &conn, const QString &sql, LoadProgress *progress = nullptr);
 
 } // namespace nv

@@ -2,6 +2,7 @@
 #include "platform/DbError.h"
 #include "platform/DbLoad.h"
 #include "platform/DbTypes.h"
+#include "platform/OdbcFetch.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -12,9 +13,9 @@
 #include <QSqlResult>
 #include <dlfcn.h>
 
-// Read forward-only: a scrollable QSqlQuery makes FreeTDS use slow server
-// cursors, and FreeTDS allows one active result per connection, so every
-// result of the text is finished before the next statement runs.
+// The rows are read through ODBC itself on the connection's handle
+// (OdbcFetch.cpp): a million rows through QSqlQuery::value() take many times
+// as long. Qt is used here only for the table's column and key information.
 
 namespace nv {
 
@@ -59,31 +60,6 @@ DbError odbcStatementError(const QSqlQuery &q)
 }
 
 namespace {
-
-void readRows(QSqlQuery &q, LoadedResult &r)
-{
-    const QSqlRecord rec = q.record();
-    const int n = rec.count();
-    for (int c = 0; c < n; ++c) {
-        FieldInfo f;
-        f.name = rec.fieldName(c);
-        f.type = typeCodeFromOdbc(rec.field(c).typeID());
-        r.fields.push_back(f);
-    }
-    r.cells = std::make_shared<CellStore>(n);
-    CellStore &cells = *r.cells;
-    while (q.next()) {
-        for (int c = 0; c < n; ++c) {
-            const QVariant v = q.value(c);
-            if (v.isNull())
-                cells.appendNull();
-            else
-                cells.appendCell(cellText(v));
-        }
-    }
-    if (q.lastError().isValid())
-        throw odbcStatementError(q);
-}
 
 // Finds the one base table of a simple selection and checks every column
 // against it; marks the primary key.
@@ -139,44 +115,15 @@ void findBaseTable(const QSqlDatabase &db, const QString &sql, LoadedResult &r)
 
 } // namespace
 
-LoadedResult loadOdbc(Connection &conn, const QString &sql)
+LoadedResult loadOdbc(Connection &conn, const QString &sql, LoadProgress *progress)
 {
     QSqlDatabase db = conn.database();
-    if (!db.isOpen())
+    if (!db.isOpen() || !db.driver())
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
-    LoadedResult r;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!q.exec(sql))
-            throw odbcStatementError(q);
-        const bool more = db.driver()->hasFeature(QSqlDriver::MultipleResultSets);
-        qint64 changed = 0;
-        bool anyChange = false;
-        for (;;) {
-            if (q.isSelect() && !r.hasRows) {
-                r.hasRows = true;
-                readRows(q, r);
-            } else if (!q.isSelect()) {
-                const int n = q.numRowsAffected();
-                if (n >= 0) {
-                    changed += n;
-                    anyChange = true;
-                }
-            }
-            if (!more)
-                break;
-            if (!q.nextResult()) {
-                if (q.lastError().type() != QSqlError::NoError)
-                    throw odbcStatementError(q);
-                break;
-            }
-        }
-        if (!r.hasRows)
-            r.rowsAffected = anyChange ? int(changed) : -1;
-        q.finish();
-    }
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "SQLHANDLE") != 0 && qstrcmp(h.typeName(), "void*") != 0))
+        throw DbError(QStringLiteral("The database handle is not available."));
+    LoadedResult r = runOdbc(*static_cast<void *const *>(h.constData()), sql, progress);
     if (r.hasRows)
         findBaseTable(db, sql, r);
     return r;

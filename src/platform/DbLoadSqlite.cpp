@@ -2,6 +2,7 @@
 #include "platform/DbError.h"
 #include "platform/DbLoad.h"
 #include "platform/DbTypes.h"
+#include "platform/LoadProgress.h"
 
 #include <QRegularExpression>
 #include <QSqlDriver>
@@ -111,12 +112,43 @@ void readFields(sqlite3 *db, sqlite3_stmt *st, LoadedResult &r)
     }
 }
 
+// While a statement runs, SQLite calls back every so many steps of its
+// machine, so a long sort or scan before the first row can be stopped too.
+struct ProgressHandler {
+    static constexpr int Steps = 200000;
+    sqlite3 *db;
+    ProgressTicker &ticker;
+    const qint64 &rows;
+    bool interrupted = false;
+    ProgressHandler(sqlite3 *d, ProgressTicker &t, const qint64 &r, bool on) : db(d), ticker(t), rows(r)
+    {
+        if (on)
+            sqlite3_progress_handler(db, Steps, &ProgressHandler::call, this);
+    }
+    ~ProgressHandler() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    static int call(void *self)
+    {
+        auto *h = static_cast<ProgressHandler *>(self);
+        if (h->ticker.idle(h->rows))
+            return 0;
+        h->interrupted = true;
+        return 1;
+    }
+};
+
 } // namespace
 
-LoadedResult loadSqlite(Connection &conn, const QString &sql)
+LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *progress)
 {
     sqlite3 *db = handleOf(conn);
     LoadedResult r;
+    ProgressTicker ticker(progress);
+    qint64 rowsRead = 0;
+    if (!ticker.start()) {
+        r.partial = true;
+        return r;
+    }
+    ProgressHandler handler(db, ticker, rowsRead, progress != nullptr);
     // Jet's "Delete * from T" (the dictionary's own statement) is "delete from T" here.
     static const QRegularExpression jetDelete(QStringLiteral("^\\s*delete\\s+\\*\\s*from\\b"),
                                               QRegularExpression::CaseInsensitiveOption);
@@ -153,6 +185,8 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql)
         while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
             if (!cells)
                 continue;
+            if (!ticker.row(rowsRead))
+                break;
             for (int c = 0; c < cols; ++c) {
                 const int storage = sqlite3_column_type(st.p, c);
                 if (storage == SQLITE_NULL) {
@@ -177,6 +211,19 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql)
                     cells->appendCell(QByteArrayView(t, sqlite3_column_bytes(st.p, c)));
                 }
             }
+            ++rowsRead;
+        }
+        const bool stopped = ticker.stopped() || (handler.interrupted && (rc & 0xff) == SQLITE_INTERRUPT);
+        if (stopped && !reading && cols == 0 && !sqlite3_stmt_readonly(st.p))
+            throw DbError(QStringLiteral("操作已取消，没有执行完的语句所做的修改已撤销。"));
+        if (stopped) {
+            // The rows read so far stay; the statements after this one do not run.
+            if (reading)
+                for (int c = 0; c < cols; ++c)
+                    if (!typed[size_t(c)])
+                        r.fields[size_t(c)].type = adVarWChar;
+            r.partial = true;
+            break;
         }
         if (rc != SQLITE_DONE)
             fail(conn, db, rc);

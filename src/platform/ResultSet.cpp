@@ -24,7 +24,8 @@ void ResultSet::open(const QString &sql, Connection *conn, int cursorType, int l
         throw DbError(kClosed);
     LoadedResult r;
     try {
-        r = m_conn->backend() == Backend::Sqlite ? loadSqlite(*m_conn, sql) : loadOdbc(*m_conn, sql);
+        r = m_conn->backend() == Backend::Sqlite ? loadSqlite(*m_conn, sql, m_progress)
+                                                 : loadOdbc(*m_conn, sql, m_progress);
     } catch (const DbError &) {
         throw;
     } catch (const std::exception &e) {  // e.g. out of memory on a huge result
@@ -34,6 +35,7 @@ void ResultSet::open(const QString &sql, Connection *conn, int cursorType, int l
     m_fields = std::move(r.fields);
     m_cells = r.cells ? std::move(r.cells) : std::make_shared<CellStore>(0);
     m_rowsAffected = r.rowsAffected;
+    m_partial = r.partial;
     m_tableSql = r.tableSql;
     m_pos = 0;
     m_open = true;
@@ -63,6 +65,7 @@ void ResultSet::close()
     m_updatable = false;
     m_notUpdatableReason.clear();
     m_rowsAffected = -1;
+    m_partial = false;
     m_tableSql.clear();
 }
 

@@ -12,6 +12,7 @@
 namespace nv {
 
 class Connection;
+class LoadProgress;
 
 enum CursorType { adOpenUnspecified = -1, adOpenForwardOnly = 0, adOpenKeyset = 1, adOpenDynamic = 2, adOpenStatic = 3 };
 enum LockType { adLockUnspecified = -1, adLockReadOnly = 1, adLockPessimistic = 2, adLockOptimistic = 3 };
@@ -54,6 +55,14 @@ public:
     /// \throws DbError
     void open(const QString &sql, Connection *conn = nullptr, int cursorType = adOpenUnspecified,
               int lockType = adLockUnspecified, int options = -1);
+
+    /// Told how open() reads its rows, and able to stop it (not owned; null
+    /// for none). A stopped read leaves an open result with the rows read
+    /// until then, and isPartial() true.
+    void setProgress(LoadProgress *p) { m_progress = p; }
+    LoadProgress *progress() const { return m_progress; }
+    /// The last open() was stopped before it had read every row.
+    bool isPartial() const { return m_partial; }
 
     bool eof() const;
     void moveFirst();
@@ -135,6 +144,8 @@ private:
     bool m_updatable = false;
     QString m_notUpdatableReason;
     int m_rowsAffected = -1;
+    LoadProgress *m_progress = nullptr;
+    bool m_partial = false;
 };
 
 } // namespace nv
