@@ -182,11 +182,11 @@ TEST_F(LayoutWindow, DoubleClickOnAHeaderSorts)
     const QRect record = grid.visualCellRect(3, 1);
     ASSERT_FALSE(record.isEmpty());
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, record.center());
-    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("编号"));  // a record row: nothing
-    const QRect header = grid.visualCellRect(1, 1);  // the field-name row
+    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("编号")); // a record row: nothing
+    const QRect header = grid.visualCellRect(1, 1);        // the field-name row
     ASSERT_FALSE(header.isEmpty());
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, header.center());
-    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("编号↓"));  // the mark goes on the caption row
+    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("编号↓")); // the mark goes on the caption row
     EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("A03"));
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, grid.visualCellRect(0, 1).center());
     EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("编号↑"));

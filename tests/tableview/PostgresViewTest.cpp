@@ -1,0 +1,104 @@
+// The table view on the PostgreSQL test server through psqlODBC (the ODBC
+// path that reaches SQL Server): load with captions, edit write-back, a
+// conflicting edit, and a changing script that runs once.
+
+#include "connection/Globals.h"
+#include "platform/Connection.h"
+#include "platform/DbError.h"
+#include "platform/EditGrid.h"
+#include "platform/FlexGrid.h"
+#include "platform/ResultSet.h"
+#include "support/TestEnv.h"
+#include "tableview/TableViewFixture.h"
+#include "tableview/frmExecSQL.h"
+#include "tableview/mdiTableData.h"
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+
+using namespace nv;
+
+namespace {
+
+class PostgresView : public test::TableViewTest {
+protected:
+    void SetUp() override
+    {
+        if (test::PostgresOdbcString().isEmpty())
+            GTEST_SKIP() << "NORVANE_PG_PORT is not set: no PostgreSQL test server";
+        test::TableViewTest::SetUp();
+        gDataConn = std::make_unique<Connection>();
+        gDataConn->open(test::PostgresOdbcString());
+        table = QStringLiteral("nv_tv_%1_%2")
+                    .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower())
+                    .arg(QCoreApplication::applicationPid());
+        gDataConn->execute("create table " + table + " (id int primary key, cname varchar(40), iqty int)");
+        gDataConn->execute("insert into " + table + " values (1, '螺丝', 10), (2, 'O''Neil', 20), (3, '垫片', 30)");
+        addField(table, "id", "编号", "int", 1);
+        addField(table, "cname", "名称", "varchar", 2);
+        addField(table, "iqty", "数量", "int", 3);
+    }
+    void TearDown() override
+    {
+        if (gDataConn && gDataConn->state() == 1 && !table.isEmpty()) {
+            try {
+                gDataConn->execute("drop table if exists " + table);
+            } catch (const DbError &) {
+            }
+        }
+        test::TableViewTest::TearDown();
+    }
+    QString pgScalar(const QString &sql)
+    {
+        ResultSet rs;
+        rs.open(sql, gDataConn.get(), adOpenStatic, adLockReadOnly);
+        return rs.recordCount() ? rs.textAt(0, 0) : QStringLiteral("<none>");
+    }
+    QString table;
+};
+
+TEST_F(PostgresView, LoadEditConflictAndScript)
+{
+    auto view = makeView(); // Accinformation is not on this server: reported, grid empty
+    EXPECT_EQ(seam.messages.size(), 1u);
+    seam.messages.clear();
+    view->strTableName = table;
+    view->strCondition = QStringLiteral(" order by id");
+    ASSERT_TRUE(view->LoadTableData()) << seam.lastText().toStdString();
+    FlexGrid &g = view->viewGrid();
+    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("名称"));
+    EXPECT_EQ(g.textMatrix(4, 1), QStringLiteral("O'Neil"));
+
+    view->cmdChargeClick();
+    EditGrid &edit = view->editGrid();
+    ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 1), QStringLiteral("螺丝钉")));
+    edit.setCurrentIndex(edit.model()->index(1, 1));
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    EXPECT_EQ(pgScalar("select cname from " + table + " where id = 1"), QStringLiteral("螺丝钉"));
+
+    gDataConn->execute("update " + table + " set iqty = 99 where id = 2");
+    ASSERT_TRUE(edit.model()->setData(edit.model()->index(1, 2), QStringLiteral("21")));
+    edit.setCurrentIndex(edit.model()->index(2, 2));
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_EQ(edit.gridModel().pendingRow(), 1);
+    EXPECT_EQ(pgScalar("select iqty from " + table + " where id = 2"), QStringLiteral("99"));
+    edit.gridModel().cancelRow();
+    view->cmdChargeClick();
+    seam.messages.clear();
+
+    seam.onDialog = [this](QDialog &d) {
+        auto *w = dynamic_cast<frmExecSQL *>(&d);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return int(QDialog::Rejected);
+        w->txtSQL->setPlainText("update " + table + " set iqty = iqty + 1");
+        w->cmdRunClick();
+        return d.result();
+    };
+    view->cmdExecSQLClick();
+    EXPECT_EQ(pgScalar("select sum(iqty) from " + table), QStringLiteral("%1").arg(10 + 99 + 30 + 3));
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("脚本已执行，没有返回数据行；3 行数据被修改。"));
+}
+
+} // namespace
