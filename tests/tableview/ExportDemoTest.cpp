@@ -1,0 +1,173 @@
+// Export and copy of the table view on the demo installation: the voucher
+// table in mode "中文", a column hidden, sorted by a header double-click.
+
+#include "DemoData.h"
+#include "connection/Globals.h"
+#include "platform/Connection.h"
+#include "platform/FlexGrid.h"
+#include "platform/GridCopy.h"
+#include "support/TestSeam.h"
+#include "tableview/Export.h"
+#include "tableview/mdiTableData.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace nv;
+
+namespace {
+
+QList<QStringList> runPythonTable(const QString &script, const QStringList &args)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(QStringLiteral("python3")), QStringList{QStringLiteral("-c"), script} + args);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    QList<QStringList> table;
+    for (const QJsonValue &row : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells << cell.toString();
+        table << cells;
+    }
+    return table;
+}
+
+class ExportDemo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new QTemporaryDir;
+        ASSERT_TRUE(dir->isValid());
+        demo::DemoOptions options;
+        options.largeRows = 300;
+        options.smallRows = 20;
+        demo::GenerateDemo(dir->path(), options);
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override
+    {
+        ResetGlobals();
+        const QString server = demo::DemoServerFolder(dir->path());
+        gSoftName = QStringLiteral("用友通");
+        gDictConn = std::make_unique<Connection>();
+        gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';")
+                            .arg(QDir(dir->path()).filePath(QStringLiteral("Dict_UFT.sqlite"))));
+        gDataConn = std::make_unique<Connection>();
+        gDataConn->open(
+            QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=ufdata_001_2024;Uid=sa;Pwd=x;").arg(server));
+        gListConn = std::make_unique<Connection>();
+        gListConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=UFSystem;Uid=sa;Pwd=x;").arg(server));
+    }
+    void TearDown() override { ResetGlobals(); }
+
+    static QTemporaryDir *dir;
+    test::TestSeam seam;
+};
+QTemporaryDir *ExportDemo::dir = nullptr;
+
+} // namespace
+
+TEST_F(ExportDemo, VoucherTableAsShown)
+{
+    mdiTableData view;
+    view.strTableName = QStringLiteral("GL_accvouch");
+    view.LoadTableData();
+    ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    FlexGrid &g = view.viewGrid();
+    ASSERT_GT(g.rows() - 3, 100);
+    auto *mode = view.findChild<QComboBox *>(QStringLiteral("cboZYW"));
+    ASSERT_NE(mode, nullptr);
+    mode->setCurrentIndex(0);   // 中文
+    view.cboZYWClick();
+    ASSERT_EQ(g.rowHeight(1), 0);
+    g.setColWidth(1, 0);
+    // Sort by the first numeric column that is not the first column.
+    int sortCol = -1;
+    for (int c = 2; c < g.cols() && sortCol < 0; ++c)
+        if (ExportKindOfType(g.textMatrix(2, c)) == ExportKind::Number)
+            sortCol = c;
+    ASSERT_GE(sortCol, 0);
+    g.setMouseCell(0, sortCol);
+    view.grdTableDataDblClick();
+    ASSERT_TRUE(g.textMatrix(0, sortCol).endsWith(QChar(0x2193)));
+
+    // What the grid shows, as text.
+    QList<QStringList> shown;
+    QStringList header;
+    std::vector<int> cols;
+    for (int c = 0; c < g.cols(); ++c)
+        if (g.colWidth(c) != 0) {
+            cols.push_back(c);
+            header << g.textMatrix(0, c).remove(QChar(0x2193)).remove(QChar(0x2191));
+        }
+    shown << header;
+    for (int r = 3; r < g.rows(); ++r) {
+        QStringList line;
+        for (int c : cols)
+            line << g.textMatrix(r, c);
+        shown << line;
+    }
+
+    QTemporaryDir out;
+    const QString csv = out.filePath(QStringLiteral("凭证.csv"));
+    ASSERT_TRUE(ExportGridCsv(g, csv).ok);
+    const QString readCsv = QStringLiteral(R"(
+import csv, json, sys
+print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig'), strict=True))))
+)");
+    EXPECT_EQ(runPythonTable(readCsv, {csv}), shown);
+
+    // The workbook: as many rows, and each column's cells typed by its type row.
+    const QString xlsx = out.filePath(QStringLiteral("凭证.xlsx"));
+    ASSERT_TRUE(ExportGridXlsx(g, xlsx).ok);
+    const QString kinds = QStringLiteral(R"(
+import json, sys, zipfile, re
+import xml.etree.ElementTree as ET
+ns = '{http://schemas.openxmlformats.org/spreadsheetml/2006/main}'
+sheet = ET.fromstring(zipfile.ZipFile(sys.argv[1]).read('xl/worksheets/sheet1.xml'))
+rows = []
+for row in sheet.iter(ns + 'row'):
+    rows.append([c.get('r') + ':' + ('n' if c.get('t', 'n') == 'n' else 's') for c in row.iter(ns + 'c')])
+print(json.dumps(rows))
+)");
+    const QList<QStringList> cells = runPythonTable(kinds, {xlsx});
+    ASSERT_EQ(cells.size(), shown.size());
+    int numbers = 0, dates = 0;
+    for (qsizetype r = 1; r < cells.size(); ++r)
+        for (const QString &cell : cells[r]) {
+            // "C12:n": column letters to the index among the shown columns.
+            int col = 0;
+            for (QChar ch : cell)
+                if (ch.isLetter())
+                    col = col * 26 + (ch.unicode() - 'A' + 1);
+                else
+                    break;
+            const ExportKind kind = ExportKindOfType(g.textMatrix(2, cols[size_t(col - 1)]));
+            const bool number = cell.endsWith(QStringLiteral(":n"));
+            EXPECT_EQ(number, kind != ExportKind::Text) << cell.toStdString();
+            numbers += kind == ExportKind::Number;
+            dates += kind == ExportKind::Date;
+        }
+    EXPECT_GT(numbers, 0);
+    EXPECT_GT(dates, 0);
+
+    // Ctrl+C of whole columns: the caption header, then every record.
+    g.setRow(3);
+    g.setCol(0);
+    g.setRowSel(g.rows() - 1);
+    g.setColSel(g.cols() - 1);
+    const QStringList lines = SelectionAsTsv(g).split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), shown.size());
+    EXPECT_EQ(lines.value(0), header.join(u'\t'));
+}
