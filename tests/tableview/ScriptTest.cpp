@@ -136,3 +136,36 @@ TEST_F(ScriptWindow, JoinedResultIsReadOnlyInEditMode)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScriptWindow, WhichScriptResultsCanBeEdited)
+{
+    struct Case {
+        const char *script;
+        bool editable;
+    } cases[] = {
+        {"select * from Item", true},
+        {"select id, cName from Item where iQty > 10", true},
+        {"select i.id, a.cName from Item i, Area a", false},
+        {"select id, iQty * 2 from Item", false},
+        {"select count(*) from Item", false},
+    };
+    auto view = makeView();
+    view->cmdChargeClick();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        seam.messages.clear();
+        runScripts(*view, {QString::fromUtf8(c.script)});
+        const std::shared_ptr<ResultSet> rs = view->editGrid().dataSource();
+        ASSERT_TRUE(rs);
+        EXPECT_EQ(rs->isUpdatable(), c.editable);
+        // In edit mode a read-only result says why, once per load.
+        EXPECT_EQ(seam.messages.size(), c.editable ? 0u : 1u);
+        if (!c.editable && !seam.messages.empty()) {
+            EXPECT_TRUE(seam.lastText().contains(rs->notUpdatableReason()));
+        }
+    }
+}
+
+} // namespace
