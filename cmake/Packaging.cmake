@@ -36,11 +36,12 @@ install(FILES ${NORVANE_PACKAGING_DIR}/Server.INI ${NORVANE_ASSETS}/Install.txt 
         DESTINATION . COMPONENT app)
 
 # Demo dictionaries and the notice file, as the demo generator writes them
-# (generated once per build folder; the demo server it also writes is not
-# shipped).
+# (generated again only when the generator changed; the demo server it also
+# writes is not shipped).
 install(CODE "
   set(_stage \"${NORVANE_PACKAGING_DIR}/demo\")
-  if(NOT EXISTS \"\${_stage}/Dict_UFT.sqlite\" OR NOT EXISTS \"\${_stage}/Readme.txt\")
+  if(NOT EXISTS \"\${_stage}/Dict_UFT.sqlite\" OR NOT EXISTS \"\${_stage}/Readme.txt\"
+     OR \"$<TARGET_FILE:norvane-demo>\" IS_NEWER_THAN \"\${_stage}/Readme.txt\")
     if(NOT DEFINED ENV{ASAN_OPTIONS})
       set(ENV{ASAN_OPTIONS} detect_leaks=0)
     endif()
