@@ -1,12 +1,14 @@
 // Shows the table view maximised in a main window, on an account set and a
 // dictionary made in a temporary folder. The first argument picks what it
 // shows: both (the default), chinese, english, hidden (a column hidden by
-// the column dialog), edit (edit mode), script (after a script).
+// the column dialog), edit (edit mode), script (after a script), setting (the
+// column dialog open), scriptwindow (the script window open).
 #include "connection/Globals.h"
 #include "platform/CheckList.h"
 #include "platform/Connection.h"
 #include "platform/FlexGrid.h"
 #include "tableview/Captions.h"
+#include "tableview/frmExecSQL.h"
 #include "tableview/frmSetting.h"
 #include "tableview/mdiTableData.h"
 
@@ -16,6 +18,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -171,6 +174,14 @@ int main(int argc, char **argv)
         SyncEditGrid(view->viewGrid(), view->editGrid());
         view->viewGrid().setMouseCell(0, 2);
         view->grdTableDataDblClick();
+    } else if (scene == QStringLiteral("setting")) {
+        auto *dialog = new frmSetting(view);
+        dialog->grdData = &view->viewGrid();
+        dialog->show();
+    } else if (scene == QStringLiteral("scriptwindow")) {
+        auto *w = new frmExecSQL(view, view);
+        w->txtSQL->setPlainText(QStringLiteral("select * from Accinformation where 1=1  And (cSysID = 'GL')"));
+        w->show();
     } else if (scene == QStringLiteral("edit")) {
         view->cmdChargeClick();
     } else if (scene == QStringLiteral("script")) {
