@@ -13,6 +13,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace nv;
@@ -182,6 +183,59 @@ void checkSqlite(const QString &cond)
     sqlite3_finalize(stmt);
 }
 
+/// When every term is an equality on a text column, a row holding exactly
+/// those values (bound, not spliced) is the one row the condition finds:
+/// each literal stands for the typed value and nothing else.
+void checkFindsTypedValues(const QString &cond, const std::vector<Expected> &terms)
+{
+    if (terms.empty())
+        return;
+    QStringList fields;
+    for (const Expected &e : terms) {
+        if (e.op != u"=" || e.kind != ValueKind::Text)
+            return;
+        for (const Expected &o : terms)
+            if (o.field == e.field && o.value != e.value)
+                return; // cannot both hold
+        if (!fields.contains(e.field))
+            fields << e.field;
+    }
+    sqlite3 *db = database();
+    QString insert = QStringLiteral("insert into T(%1) values (").arg(fields.join(u','));
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        insert += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    insert += u')';
+    sqlite3_stmt *ins = nullptr;
+    const QByteArray insertSql = insert.toUtf8();
+    FUZZ_CHECK(sqlite3_prepare_v2(db, insertSql.constData(), -1, &ins, nullptr) == SQLITE_OK, "insert");
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        for (const Expected &e : terms) {
+            if (e.field == fields[i]) {
+                const QByteArray v = e.value.toUtf8();
+                sqlite3_bind_text(ins, int(i + 1), v.constData(), int(v.size()), SQLITE_TRANSIENT);
+                break;
+            }
+        }
+    }
+    FUZZ_CHECK(sqlite3_step(ins) == SQLITE_DONE, "insert run");
+    sqlite3_finalize(ins);
+    const sqlite3_int64 row = sqlite3_last_insert_rowid(db);
+
+    const QByteArray sql = QStringLiteral("select rowid from T where 1=1 ").toUtf8() + cond.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    FUZZ_CHECK(sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK, "select");
+    std::vector<sqlite3_int64> found;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        found.push_back(sqlite3_column_int64(stmt, 0));
+    sqlite3_finalize(stmt);
+    char del[64];
+    std::snprintf(del, sizeof del, "delete from T where rowid = %lld", (long long)row);
+    sqlite3_exec(db, del, nullptr, nullptr, nullptr);
+    // The two fixed rows may match too ('O''Neil', 'abc'); the new row must.
+    FUZZ_CHECK(std::find(found.begin(), found.end(), row) != found.end(), "typed values not found by %s", sql.constData());
+    FUZZ_CHECK(found.size() <= 3, "%zu rows found by %s", found.size(), sql.constData());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -236,7 +290,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(cond.isEmpty() || cond.startsWith(QStringLiteral(" And (")), "start: %s", show(cond).c_str());
     checkGrammar(cond, terms);
     // SQLite reads a literal only up to a NUL character; no text box holds one.
-    if (!hasNul)
+    if (!hasNul) {
         checkSqlite(cond);
+        checkFindsTypedValues(cond, terms);
+    }
     return 0;
 }

@@ -106,6 +106,8 @@ write("condition", "ranges", condition([("iQty", 7, False, "-5", "-10"), ("dDate
 write("condition", "number-text", condition([("iQty", 0, False, "5kg", ""), ("bFlag", 5, False, "1 or 1=1", ""),
                                              ("mMoney", 2, False, "3", "")]))
 write("condition", "like", condition([("cVar", 6, False, "abc%_", ""), ("cOdd", 6, True, "]['\"", "")]))
+write("condition", "equal-texts", condition([("cText", 0, False, "a'b; --", ""), ("cVar", 0, True, "x''y", ""),
+                                              ("cLong", 0, False, "引号'）", "")]))
 write("condition", "odd-word", condition([("cText", 9, False, "v", "", "像"), ("cText", 10, False, "", "")]))
 
 # connstr: selector at the back; 0 round trip (count and names at the back),
