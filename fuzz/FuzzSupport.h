@@ -11,18 +11,18 @@
 #include <iconv.h>
 
 #include <cstdio>
-#include <optional>
-#include <string>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 /// A broken property: prints what was expected and aborts, so libFuzzer
 /// keeps the input as a crash.
-#define FUZZ_CHECK(cond, ...)                                                                                         \
+#define FUZZ_CHECK(cond, ...)                                                                                          \
     do {                                                                                                               \
         if (!(cond)) {                                                                                                 \
-            std::fprintf(stderr, "property failed at %s:%d: %s\n", __FILE__, __LINE__, #cond);                       \
-            std::fprintf(stderr, "" __VA_ARGS__);                                                                     \
+            std::fprintf(stderr, "property failed at %s:%d: %s\n", __FILE__, __LINE__, #cond);                         \
+            std::fprintf(stderr, "" __VA_ARGS__);                                                                      \
             std::fprintf(stderr, "\n");                                                                                \
             std::abort();                                                                                              \
         }                                                                                                              \

@@ -28,15 +28,29 @@ struct Field {
 
 // One field of each type name the builder tells apart, and a few it does not.
 const Field Fields[] = {
-    {"cText", "nvarchar"}, {"cVar", "varchar"},    {"cNote", "text"},     {"cLong", "ntext"},
-    {"iQty", "int"},       {"fPrice", "float"},    {"bFlag", "bit"},      {"bMark", "Bit"},
-    {"iSmall", "smallint"}, {"iTiny", "tinyint"},  {"fReal", "real"},     {"dDate", "datetime"},
-    {"dShort", "smalldatetime"}, {"tStamp", "timestamp"}, {"mMoney", "money"}, {"cChar", "char"},
-    {"nDec", "decimal"},   {"cOdd", "Varchar"},
+    {"cText", "nvarchar"},
+    {"cVar", "varchar"},
+    {"cNote", "text"},
+    {"cLong", "ntext"},
+    {"iQty", "int"},
+    {"fPrice", "float"},
+    {"bFlag", "bit"},
+    {"bMark", "Bit"},
+    {"iSmall", "smallint"},
+    {"iTiny", "tinyint"},
+    {"fReal", "real"},
+    {"dDate", "datetime"},
+    {"dShort", "smalldatetime"},
+    {"tStamp", "timestamp"},
+    {"mMoney", "money"},
+    {"cChar", "char"},
+    {"nDec", "decimal"},
+    {"cOdd", "Varchar"},
 };
 constexpr int FieldCount = int(sizeof Fields / sizeof Fields[0]);
 
-const char *const Words[] = {"等于", "大于", "小于", "大于等于", "小于等于", "不等于", "包含", "在...范围", "在...之间"};
+const char *const Words[] = {"等于",   "大于", "小于",      "大于等于", "小于等于",
+                             "不等于", "包含", "在...范围", "在...之间"};
 
 sqlite3 *database()
 {
@@ -49,8 +63,9 @@ sqlite3 *database()
             create += QStringLiteral("%1%2 %3").arg(i ? QStringLiteral(", ") : QString(), QLatin1String(Fields[i].name),
                                                     QLatin1String(Fields[i].type));
         create += u')';
-        const QByteArray sql = create.toUtf8() + "; insert into T(cText, iQty, dDate) values ('O''Neil', 5, '2024-01-31'),"
-                                                 " ('abc', -3, null);";
+        const QByteArray sql = create.toUtf8() +
+                               "; insert into T(cText, iQty, dDate) values ('O''Neil', 5, '2024-01-31'),"
+                               " ('abc', -3, null);";
         if (sqlite3_exec(d, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             std::abort();
         return d;
@@ -232,7 +247,8 @@ void checkFindsTypedValues(const QString &cond, const std::vector<Expected> &ter
     std::snprintf(del, sizeof del, "delete from T where rowid = %lld", (long long)row);
     sqlite3_exec(db, del, nullptr, nullptr, nullptr);
     // The two fixed rows may match too ('O''Neil', 'abc'); the new row must.
-    FUZZ_CHECK(std::find(found.begin(), found.end(), row) != found.end(), "typed values not found by %s", sql.constData());
+    FUZZ_CHECK(std::find(found.begin(), found.end(), row) != found.end(), "typed values not found by %s",
+               sql.constData());
     FUZZ_CHECK(found.size() <= 3, "%zu rows found by %s", found.size(), sql.constData());
 }
 
@@ -282,8 +298,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         list.setTextMatrix(r, 1, cell);
         FUZZ_CHECK(GetOperatorWord(cell) == word || word.contains(u']') || word.contains(u'['), "word of %s",
                    show(cell).c_str());
-        terms.push_back({QLatin1String(Fields[c].name), ColumnKind(QLatin1String(Fields[c].type)), op,
-                         GetConditionValue(cell)});
+        terms.push_back(
+            {QLatin1String(Fields[c].name), ColumnKind(QLatin1String(Fields[c].type)), op, GetConditionValue(cell)});
         hasNul = hasNul || value.contains(QChar(0));
     }
     const QString cond = BuildCondition(list, grid);

@@ -50,7 +50,8 @@ void checkDriverString(const ConnectionTarget &t, const QString &server, const Q
     QString host = addr.host;
     if (!addr.instance.isEmpty() && addr.port == 0)
         host += u'\\' + addr.instance;
-    ConnectionAttributes want = {{QStringLiteral("DRIVER"), QStringLiteral("FreeTDS")}, {QStringLiteral("Server"), host}};
+    ConnectionAttributes want = {{QStringLiteral("DRIVER"), QStringLiteral("FreeTDS")},
+                                 {QStringLiteral("Server"), host}};
     if (addr.port > 0)
         want.append({QStringLiteral("Port"), QString::number(addr.port)});
     want.append({QStringLiteral("UID"), user});
@@ -60,8 +61,9 @@ void checkDriverString(const ConnectionTarget &t, const QString &server, const Q
     want.append({QStringLiteral("ClientCharset"), QStringLiteral("UTF-8")});
     want.append({QStringLiteral("TDS_Version"), QStringLiteral("7.4")});
     const ConnectionAttributes got = parseConnectionString(t.odbcString);
-    FUZZ_CHECK(got == want, "driver string %s for server %s user %s password %s database %s", show(t.odbcString).c_str(),
-               show(server).c_str(), show(user).c_str(), show(password).c_str(), show(database).c_str());
+    FUZZ_CHECK(got == want, "driver string %s for server %s user %s password %s database %s",
+               show(t.odbcString).c_str(), show(server).c_str(), show(user).c_str(), show(password).c_str(),
+               show(database).c_str());
 }
 
 void checkLogin(FuzzedDataProvider &in)
@@ -111,7 +113,8 @@ void checkRedaction(FuzzedDataProvider &in)
     const struct {
         QString given, shown;
     } cases[] = {
-        {QStringLiteral("Driver={SQL Server};Server=h;Uid=u;Pwd=") + odbcEscape(password) + QStringLiteral(";Database=d"),
+        {QStringLiteral("Driver={SQL Server};Server=h;Uid=u;Pwd=") + odbcEscape(password) +
+             QStringLiteral(";Database=d"),
          QStringLiteral("Driver={SQL Server};Server=h;Uid=u;Pwd=***;Database=d")},
         {QStringLiteral("Provider=SQLOLEDB;Server=h;Database=d;Uid=u;PWD=") + odbcEscape(password) + u';',
          QStringLiteral("Provider=SQLOLEDB;Server=h;Database=d;Uid=u;PWD=***;")},
@@ -137,8 +140,8 @@ void checkAnyText(const QString &s)
     } catch (const DbError &) {
     }
     for (const auto &a : parseConnectionString(redactConnectionString(s))) {
-        const bool pw = a.first.compare(u"pwd", Qt::CaseInsensitive) == 0 ||
-                        a.first.compare(u"password", Qt::CaseInsensitive) == 0;
+        const bool pw =
+            a.first.compare(u"pwd", Qt::CaseInsensitive) == 0 || a.first.compare(u"password", Qt::CaseInsensitive) == 0;
         FUZZ_CHECK(!pw || a.second == u"***", "redacted %s still has %s=%s", show(s).c_str(), show(a.first).c_str(),
                    show(a.second).c_str());
     }

@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const char *k : Keys)
         checkClean(ReadNotice(section, QString::fromUtf8(k), QStringLiteral("默认")));
     LoadVendorNotice();
-    FUZZ_CHECK(gNoticeWebAddress.startsWith(QStringLiteral("http://")), "web address %s", show(gNoticeWebAddress).c_str());
+    FUZZ_CHECK(gNoticeWebAddress.startsWith(QStringLiteral("http://")), "web address %s",
+               show(gNoticeWebAddress).c_str());
     const QString file = NoticeFilePath();
     (void)FileContainsText(file, section);
 
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (before.contains('['))
         return 0;
     const QString key = QString::fromUtf8(Keys[planted]);
-    const QByteArray planting = before + toCp936(QStringLiteral("\r\n[说明]\r\n") + key + u'=') + toCp936(value) + "\r\n" + after;
+    const QByteArray planting =
+        before + toCp936(QStringLiteral("\r\n[说明]\r\n") + key + u'=') + toCp936(value) + "\r\n" + after;
     scratchFile(QStringLiteral("Readme.txt"), planting);
     const QString read = ReadNotice(section, key, QString());
     checkClean(read);

@@ -149,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!usableName(section, false) || !usableName(key, true))
         return 0;
     const std::optional<QByteArray> raw = profile::lookup(updated, section, key);
-    FUZZ_CHECK(raw && *raw == valueBytes, "[%s] %s: raw value %s, written %s", show(section).c_str(), show(key).c_str(), raw ? show(*raw).c_str() : "missing",
-               show(valueBytes).c_str());
+    FUZZ_CHECK(raw && *raw == valueBytes, "[%s] %s: raw value %s, written %s", show(section).c_str(), show(key).c_str(),
+               raw ? show(*raw).c_str() : "missing", show(valueBytes).c_str());
     checkOnlyKeyLineChanged(content, updated, section, key, valueBytes);
     // A second write of the same value changes nothing.
     FUZZ_CHECK(profile::update(updated, section, key, valueBytes) == updated, "second write changed the file");

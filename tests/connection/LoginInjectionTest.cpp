@@ -117,7 +117,8 @@ ConnectionAttributes driverAttributes(const Typed &t)
     QString host = a.host;
     if (!a.instance.isEmpty() && a.port == 0)
         host += u'\\' + a.instance;
-    ConnectionAttributes out = {{QStringLiteral("DRIVER"), QStringLiteral("FreeTDS")}, {QStringLiteral("Server"), host}};
+    ConnectionAttributes out = {{QStringLiteral("DRIVER"), QStringLiteral("FreeTDS")},
+                                {QStringLiteral("Server"), host}};
     if (a.port > 0)
         out.append({QStringLiteral("Port"), QString::number(a.port)});
     out.append({QStringLiteral("UID"), QString::fromUtf8(t.user)});
@@ -172,9 +173,9 @@ TEST(LoginInjection, TypedValuesCannotPointAFolderServerAtAnotherDatabase)
     }
     // A database name that climbs out of the server folder is refused.
     for (const QString &db : {QStringLiteral("../UFSystem"), QStringLiteral("sub/UFSystem"), QStringLiteral("..\\x")})
-        EXPECT_THROW(mapConnectionString(CatalogConnectionString(dir.path(), QStringLiteral("sa"), {}, db),
-                                         SqlServerDriver{}),
-                     DbError)
+        EXPECT_THROW(
+            mapConnectionString(CatalogConnectionString(dir.path(), QStringLiteral("sa"), {}, db), SqlServerDriver{}),
+            DbError)
             << db.toStdString();
 }
 

@@ -54,7 +54,11 @@ private:
 QList<QByteArray> clearForms(const QString &password)
 {
     const QByteArray utf8 = password.toUtf8();
-    return {utf8, toCp936(password), utf8.toHex(), utf8.toHex().toUpper(), utf8.toBase64(),
+    return {utf8,
+            toCp936(password),
+            utf8.toHex(),
+            utf8.toHex().toUpper(),
+            utf8.toBase64(),
             QByteArray(reinterpret_cast<const char *>(password.utf16()), password.size() * 2)};
 }
 
@@ -111,7 +115,8 @@ TEST_F(Secrets, ConfirmedLoginStoresThePasswordProtectedUnderAPrivateKey)
     EXPECT_EQ(modeOf(SettingsPath()) & 0222, mode_t(0)); // read-only between writes
 
     // A second login with a password of many forms: still never in clear.
-    for (const QString &pw : {QStringLiteral("密码;{}='\"x"), QStringLiteral("  spaced  "), QStringLiteral("//slash")}) {
+    for (const QString &pw :
+         {QStringLiteral("密码;{}='\"x"), QStringLiteral("  spaced  "), QStringLiteral("//slash")}) {
         confirmWith(pw);
         expectNotInClear(pw.trimmed());
         EXPECT_EQ(UnprotectPassword(ReadSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {})), pw)
@@ -237,10 +242,9 @@ TEST(SecretsRedaction, EveryPasswordFormIsReplaced)
     }
     // The login's own strings, whatever the password holds.
     for (const QString &pw : {Secret, QStringLiteral("{S3cr3t}"), QStringLiteral("'S3cr3t'"), QStringLiteral(" S3 ")}) {
-        for (const QString &s : {login::CatalogConnectionString(QStringLiteral("h"), QStringLiteral("u"), pw,
-                                                                 QStringLiteral("UFSystem")),
-                                 login::AccountConnectionString(QStringLiteral("h"), QStringLiteral("d"),
-                                                                 QStringLiteral("u"), pw)})
+        for (const QString &s :
+             {login::CatalogConnectionString(QStringLiteral("h"), QStringLiteral("u"), pw, QStringLiteral("UFSystem")),
+              login::AccountConnectionString(QStringLiteral("h"), QStringLiteral("d"), QStringLiteral("u"), pw)})
             EXPECT_FALSE(redactConnectionString(s).contains(QStringLiteral("S3"))) << s.toStdString();
     }
 }
