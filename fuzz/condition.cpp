@@ -4,7 +4,9 @@
 // each beginning with " And ", one per condition in list order; every quoted
 // literal is closed, its quotes doubled, and reads back as the value typed;
 // a bare value is a plain decimal of a number column. Appended to the table
-// view's query it prepares in SQLite as exactly one statement and runs.
+// view's query it prepares in SQLite as exactly one statement and runs, and
+// a condition of equalities on text columns finds the row holding the typed
+// values.
 #include "FuzzSupport.h"
 
 #include "filter/ConditionBuilder.h"
