@@ -38,6 +38,7 @@ struct Api {
     NV_ODBC(SQLExecDirectW);
     NV_ODBC(SQLNumResultCols);
     NV_ODBC(SQLDescribeColW);
+    NV_ODBC(SQLColAttribute);
     NV_ODBC(SQLRowCount);
     NV_ODBC(SQLMoreResults);
     NV_ODBC(SQLSetStmtAttr);
@@ -73,6 +74,7 @@ const Api &api()
         load(a.SQLExecDirectW, "SQLExecDirectW");
         load(a.SQLNumResultCols, "SQLNumResultCols");
         load(a.SQLDescribeColW, "SQLDescribeColW");
+        load(a.SQLColAttribute, "SQLColAttribute");
         load(a.SQLRowCount, "SQLRowCount");
         load(a.SQLMoreResults, "SQLMoreResults");
         load(a.SQLSetStmtAttr, "SQLSetStmtAttr");
@@ -394,7 +396,7 @@ public:
             f.name = fromWide(name, std::clamp<qsizetype>(nameLen, 0, qsizetype(std::size(name)) - 1));
             f.type = typeCodeFromOdbc(type);
             m_r.fields.push_back(f);
-            m_cols.push_back(planColumn(type, size, utf8Bytes()));
+            m_cols.push_back(planColumn(type, size, utf8Bytes() && isPgText(c)));
         }
         m_r.cells = std::make_shared<CellStore>(n);
         bool allBounded = true;
@@ -410,7 +412,7 @@ public:
 
 private:
     // psqlODBC's Unicode driver sets the session's client encoding to UTF-8,
-    // and gives the bytes of character data unchanged as binary data.
+    // and gives the bytes of text columns unchanged as binary data.
     bool utf8Bytes()
     {
         if (m_utf8Bytes < 0) {
@@ -420,6 +422,20 @@ private:
                 && qstrnicmp(name, "psqlodbcw", 9) == 0;
         }
         return m_utf8Bytes > 0;
+    }
+
+    // The server's own type of a column is one of its character types (a
+    // boolean, for one, is reported as character data but is not).
+    bool isPgText(SQLUSMALLINT col)
+    {
+        char name[64] = {0};
+        SQLSMALLINT len = 0;
+        if (!SQL_SUCCEEDED(api().SQLColAttribute(m_st, col, SQL_DESC_TYPE_NAME, name, SQLSMALLINT(sizeof name), &len, nullptr)))
+            return false;
+        for (const char *t : {"varchar", "bpchar", "char", "text", "name"})
+            if (qstricmp(name, t) == 0)
+                return true;
+        return false;
     }
 
     SQLULEN blockRows() const
@@ -478,8 +494,21 @@ private:
                         cells.appendNull();
                         continue;
                     }
+                    const char *at = col.buf.data() + size_t(col.width) * i;
                     if (!truncated(col, ind)) {
-                        formatCell(col, col.buf.data() + size_t(col.width) * i, ind, text);
+                        if (col.kind == Kind::Bytes || col.kind == Kind::Binary) {
+                            cells.appendCell(QByteArrayView(at, qsizetype(ind)));
+                            continue;
+                        }
+                        if (col.kind == Kind::Integer) {
+                            SQLBIGINT v;
+                            std::memcpy(&v, at, sizeof v);
+                            char digits[24];
+                            const auto res = std::to_chars(digits, digits + sizeof digits, v);
+                            cells.appendCell(QByteArrayView(digits, res.ptr - digits));
+                            continue;
+                        }
+                        formatCell(col, at, ind, text);
                     } else {
                         // Cut off in the buffer: read the whole value from the row.
                         if (!positioned) {
