@@ -40,7 +40,7 @@ void Connection::open(const QString &connectionString, const QString &, const QS
 {
     if (!connectionString.isEmpty())
         m_connectionString = connectionString;
-    close();
+    closeHandle();
     const ConnectionTarget target = mapConnectionString(m_connectionString);
     const QString name = nextQtName();
     bool ok = false;
@@ -95,6 +95,7 @@ void Connection::open(const QString &connectionString, const QString &, const QS
     m_backend = target.backend;
     m_readOnly = target.accessFile;
     m_readOnlyReason = readOnlyReason;
+    m_dropped = false;
 }
 
 int Connection::execute(const QString &sql, int)
@@ -107,6 +108,12 @@ int Connection::execute(const QString &sql, int)
 }
 
 void Connection::close()
+{
+    closeHandle();
+    m_dropped = false;
+}
+
+void Connection::closeHandle()
 {
     if (m_qtName.isEmpty())
         return;
@@ -130,8 +137,44 @@ QSqlDatabase Connection::database() const
 
 void Connection::reopen()
 {
-    close();
+    closeHandle();
+    m_dropped = true; // until open() succeeds
     open();
+}
+
+bool Connection::isConnectionLost(const DbError &e)
+{
+    // 08xxx: connection exceptions (08S01 communication link failure, 08003
+    // not open); 57P01..57P03: the PostgreSQL server is shutting down or
+    // ended the session. psqlODBC reports a dead socket with its own words
+    // and sometimes without a state.
+    const QString &state = e.sqlState();
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return true;
+    static const char *const words[] = {"connection dead", "server closed the connection", "no connection to the server",
+                                        "terminating connection", "could not send data to server",
+                                        "could not receive data from server", "connection not open",
+                                        "communication link failure", "connection is broken", "lost connection",
+                                        "connection has been lost", "the connection lost"};
+    const QString &text = e.description();
+    for (const char *w : words)
+        if (text.contains(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool Connection::noteFailure(const DbError &e)
+{
+    if (m_backend != Backend::Odbc || !isConnectionLost(e))
+        return false;
+    m_dropped = true;
+    return true;
+}
+
+void Connection::reopenIfDropped()
+{
+    if (m_dropped && !m_connectionString.isEmpty())
+        reopen();
 }
 
 } // namespace nv

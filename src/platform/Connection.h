@@ -6,6 +6,8 @@
 
 namespace nv {
 
+class DbError;
+
 enum class Backend { None, Sqlite, Odbc };
 
 /// A database connection opened from one of the program's connection
@@ -47,15 +49,33 @@ public:
     QSqlDatabase database() const;
 
     /// Reopens a connection that the server dropped, with the same string.
+    /// A failed reopen leaves it closed and still marked dropped.
     /// \throws DbError
     void reopen();
 
+    /// True after a failure that says the server dropped the connection
+    /// (noteFailure), until it is open again. The next statement opens it
+    /// again first (reopenIfDropped): nothing that failed is run again.
+    bool isDropped() const { return m_dropped; }
+    /// Marks the connection dropped when the error says the link to the
+    /// server is gone. Returns whether it did.
+    bool noteFailure(const DbError &error);
+    /// Before a statement: reopens a connection marked dropped.
+    /// \throws DbError when the server cannot be reached
+    void reopenIfDropped();
+    /// Whether the error says the link to the server is gone: an ODBC
+    /// SQLSTATE of class 08, or the driver's words for a dead connection.
+    static bool isConnectionLost(const DbError &error);
+
 private:
+    void closeHandle();
+
     QString m_connectionString;
     QString m_qtName;
     Backend m_backend = Backend::None;
     bool m_readOnly = false;
     QString m_readOnlyReason;
+    bool m_dropped = false;
 };
 
 } // namespace nv

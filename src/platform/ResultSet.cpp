@@ -20,13 +20,18 @@ void ResultSet::open(const QString &sql, Connection *conn, int cursorType, int l
     close();
     if (conn)
         m_conn = conn;
+    // A connection the server dropped earlier is opened again before this
+    // statement runs; the statement that failed is never run again.
+    if (m_conn)
+        m_conn->reopenIfDropped();
     if (!m_conn || m_conn->state() != 1)
         throw DbError(kClosed);
     LoadedResult r;
     try {
         r = m_conn->backend() == Backend::Sqlite ? loadSqlite(*m_conn, sql, m_progress)
                                                  : loadOdbc(*m_conn, sql, m_progress);
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        m_conn->noteFailure(e);
         throw;
     } catch (const std::exception &e) {  // e.g. out of memory on a huge result
         throw DbError(QString::fromLocal8Bit(e.what()));

@@ -82,6 +82,9 @@ int runWrite(QSqlDatabase &db, const QString &sql, const QVariantList &values, b
 
 void ResultSet::writeChanges()
 {
+    // The user's own attempt (leaving the row again) may reopen a connection
+    // that dropped; a write that failed is never repeated behind their back.
+    m_conn->reopenIfDropped();
     QSqlDatabase db = m_conn->database();
     if (!db.isOpen())
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
@@ -121,7 +124,12 @@ void ResultSet::writeChanges()
         throw DbError(QStringLiteral("没有可以用来找到这一行的列，未能保存。"));
     const QString sql = QStringLiteral("UPDATE ") + m_tableSql + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
                         + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    runWrite(db, sql, values, true);
+    try {
+        runWrite(db, sql, values, true);
+    } catch (const DbError &e) {
+        m_conn->noteFailure(e);
+        throw;
+    }
     for (const auto &[col, v] : m_pending)
         m_written[{m_pos, col}] = forBackend(backend, m_fields[size_t(col)].type, v);
     m_pending.clear();
@@ -129,6 +137,7 @@ void ResultSet::writeChanges()
 
 void ResultSet::insertNew()
 {
+    m_conn->reopenIfDropped();
     QSqlDatabase db = m_conn->database();
     if (!db.isOpen())
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
@@ -144,7 +153,12 @@ void ResultSet::insertNew()
                             ? QStringLiteral("INSERT INTO ") + m_tableSql + QStringLiteral(" DEFAULT VALUES")
                             : QStringLiteral("INSERT INTO ") + m_tableSql + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
                                   + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')';
-    runWrite(db, sql, values, false);
+    try {
+        runWrite(db, sql, values, false);
+    } catch (const DbError &e) {
+        m_conn->noteFailure(e);
+        throw;
+    }
     const qint64 row = m_cells->rowCount() + m_added;
     ++m_added;
     for (int i = 0; i < fieldCount(); ++i) {
