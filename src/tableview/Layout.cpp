@@ -10,6 +10,8 @@ LayoutResult LayoutTableView(const LayoutInput &in)
     const int topWidth = r.picToolTop.width();
     // 4: the label follows the table button.
     r.lblTablenameLeft = in.selTableVisible ? in.selTableLeft + in.selTableWidth + 300 : 150;
+    // The row count follows the table label at the same gap, or takes its place while it is empty.
+    r.lblRowCountLeft = in.tablenameWidth > 0 ? r.lblTablenameLeft + in.tablenameWidth + 300 : r.lblTablenameLeft;
     // 5-8: the right-hand group, a hidden member giving its place to its left neighbour.
     r.cmdSettingLeft = topWidth - in.settingWidth - 200;
     r.cmdFilterLeft = in.settingVisible ? r.cmdSettingLeft - in.filterWidth - 120 : r.cmdSettingLeft;
@@ -19,6 +21,8 @@ LayoutResult LayoutTableView(const LayoutInput &in)
     r.picToolBotton = QRect(0, in.H - in.bottomHeight - 360, in.W >= 0 ? in.W : in.bottomWidth, in.bottomHeight);
     // 12
     r.cmdExecSQLLeft = topWidth - in.execWidth - 200;
+    // The export button keeps the right-hand group's gap of 120 to the script button.
+    r.cmdExportLeft = in.execVisible ? r.cmdExecSQLLeft - in.exportWidth - 120 : r.cmdExecSQLLeft;
     // 13-16 and 17-20: both grids between the strips.
     QRect g = in.grid;
     g.moveTop(r.picToolTop.top() + r.picToolTop.height());

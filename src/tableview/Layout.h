@@ -12,7 +12,10 @@ struct LayoutInput {
     int selTableLeft = 600, selTableWidth = 1365;
     bool selTableVisible = true;
     int settingWidth = 1125, filterWidth = 1125, refreshWidth = 1125, zywWidth = 1695, execWidth = 1125;
-    bool settingVisible = true, filterVisible = true, refreshVisible = true;
+    int exportWidth = 1125;
+    bool settingVisible = true, filterVisible = true, refreshVisible = true, execVisible = true;
+    /// The table label's own width (0 while it is empty).
+    int tablenameWidth = 0;
     /// The grids' place before this resize (kept where a rule is refused).
     QRect grid;
     /// The strips' width before this resize.
@@ -25,7 +28,11 @@ struct LayoutInput {
 struct LayoutResult {
     QRect picToolTop, picToolBotton, grdTableData, DataGrid;
     int lblTablenameLeft = 0;
+    /// The row-count label right after the table label.
+    int lblRowCountLeft = 0;
     int cmdSettingLeft = 0, cmdFilterLeft = 0, cmdRefreshLeft = 0, cboZYWLeft = 0, cmdExecSQLLeft = 0;
+    /// The export button, left of the script button.
+    int cmdExportLeft = 0;
 };
 
 /// The table view's resize rules, applied in order. A negative width or

@@ -15,7 +15,7 @@ Connection *ConnectionFor(const QString &dbSource)
     return gDataConn.get();
 }
 
-std::shared_ptr<ResultSet> OpenViewResult(const QString &sql, const QString &dbSource)
+std::shared_ptr<ResultSet> OpenViewResult(const QString &sql, const QString &dbSource, LoadProgress *progress)
 {
     Connection *conn = ConnectionFor(dbSource);
     if (!conn)
@@ -24,7 +24,9 @@ std::shared_ptr<ResultSet> OpenViewResult(const QString &sql, const QString &dbS
         throw DbError(QStringLiteral("没有要查询的数据表或语句。"));
     auto rs = std::make_shared<ResultSet>();
     rs->setCursorLocation(adUseClient);
+    rs->setProgress(progress);
     rs->open(sql, conn, adOpenStatic, adLockOptimistic, -1);
+    rs->setProgress(nullptr); // the progress object need not outlive the read
     return rs;
 }
 
@@ -56,9 +58,9 @@ void BindViewResult(std::shared_ptr<ResultSet> rs, FlexGrid &grid)
 }
 
 std::shared_ptr<ResultSet> BindViewQuery(const QString &tableName, const QString &dbSource, FlexGrid &grid,
-                                         const QString &text)
+                                         const QString &text, LoadProgress *progress)
 {
-    std::shared_ptr<ResultSet> rs = OpenViewResult(ViewQueryText(tableName, text), dbSource);
+    std::shared_ptr<ResultSet> rs = OpenViewResult(ViewQueryText(tableName, text), dbSource, progress);
     BindViewResult(rs, grid);
     return rs;
 }

@@ -7,6 +7,7 @@ namespace nv {
 
 class Connection;
 class FlexGrid;
+class LoadProgress;
 class ResultSet;
 
 /// The catalog connection gListConn for the database labels "Ufsys" and
@@ -15,9 +16,11 @@ class ResultSet;
 Connection *ConnectionFor(const QString &dbSource);
 
 /// Opens the SQL on the label's connection as a client-side, static,
-/// optimistic result set.
+/// optimistic result set. progress, when given, is told how the rows are
+/// read and can stop the read (the result is then partial).
 /// \throws DbError (also when there is no connection)
-std::shared_ptr<ResultSet> OpenViewResult(const QString &sql, const QString &dbSource);
+std::shared_ptr<ResultSet> OpenViewResult(const QString &sql, const QString &dbSource,
+                                          LoadProgress *progress = nullptr);
 
 /// "select * from " + table + " where 1=1 " + text, or the text alone when
 /// the table name is empty.
@@ -28,7 +31,7 @@ QString ViewQueryText(const QString &tableName, const QString &text);
 /// bound result.
 /// \throws DbError
 std::shared_ptr<ResultSet> BindViewQuery(const QString &tableName, const QString &dbSource, FlexGrid &grid,
-                                         const QString &text);
+                                         const QString &text, LoadProgress *progress = nullptr);
 
 /// After a failure on a connection: reopens it (errors ignored) when the
 /// failure says the connection is gone (closed, or an ODBC SQLSTATE of class

@@ -4,18 +4,19 @@
 #include "dictionary/DialogShape.h"
 #include "platform/Connection.h"
 #include "platform/DbError.h"
+#include "platform/LoadProgressDialog.h"
 #include "platform/ResultSet.h"
 #include "platform/Ui.h"
 #include "tableview/ViewQuery.h"
 
-#include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QPushButton>
 
 namespace nv {
 
 using dict::place;
 
-QString TestScript(const QString &script, Connection *conn, std::shared_ptr<ResultSet> *kept)
+QString TestScript(const QString &script, Connection *conn, std::shared_ptr<ResultSet> *kept, LoadProgress *progress)
 {
     if (kept)
         kept->reset();
@@ -24,7 +25,9 @@ QString TestScript(const QString &script, Connection *conn, std::shared_ptr<Resu
             throw DbError(QStringLiteral("没有打开的数据库连接，请重新注册。"));
         auto rs = std::make_shared<ResultSet>();
         rs->setCursorLocation(adUseClient);
+        rs->setProgress(progress);
         rs->open(script, conn, adOpenStatic, adLockOptimistic, -1);
+        rs->setProgress(nullptr);
         if (kept)
             *kept = std::move(rs);
         else if (rs->state() == 1)
@@ -39,12 +42,9 @@ frmExecSQL::frmExecSQL(ViewState *view, QWidget *parent) : QDialog(parent), m_vi
 {
     dict::shapeFixedDialog(this, QStringLiteral("frmExecSQL"), QStringLiteral("脚本编辑器"), 9585, 4350);
 
-    txtSQL = new QPlainTextEdit(this);
+    txtSQL = new SqlEditor(this);
     txtSQL->setObjectName(QStringLiteral("txtSQL"));
     txtSQL->setAccessibleName(QStringLiteral("脚本"));
-    txtSQL->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    txtSQL->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    txtSQL->setTabChangesFocus(true);
     place(txtSQL, 120, 120, 9255, 3615);
 
     cmdRun = dict::plainButton(QStringLiteral("cmdRun"), QStringLiteral("执行(&Y)"), this);
@@ -69,13 +69,23 @@ void frmExecSQL::cmdRunClick()
     const QString script = txtSQL->toPlainText();
     const QString label = m_view ? m_view->strDBSource : QString();
     std::shared_ptr<ResultSet> result;
-    const QString error = TestScript(script, ConnectionFor(label), &result);
+    LoadProgress *progress = m_progressOverride;
+    if (!progress) {
+        if (!m_progress)
+            m_progress = std::make_unique<LoadProgressDialog>(this, QStringLiteral("正在执行脚本……"));
+        progress = m_progress.get();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const QString error = TestScript(script, ConnectionFor(label), &result, progress);
+    const qint64 ms = clock.elapsed();
     if (!error.isEmpty()) {
         ui::MsgBox(QStringLiteral("脚本有误，请查看！") + QStringLiteral("\r\n") + error, ui::Icon::Exclamation, {},
                    ui::Buttons::Ok, this);
         return;
     }
     m_result = std::move(result);
+    m_resultMs = ms;
     if (m_view) {
         m_view->strExecSQL = script;
         m_view->iType = 1;

@@ -11,21 +11,25 @@
 #include "platform/EditGrid.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridView.h"
+#include "platform/GridCopy.h"
+#include "platform/LoadProgressDialog.h"
 #include "platform/ResultSet.h"
 #include "platform/Ui.h"
 #include "tableview/Captions.h"
+#include "tableview/ExportUi.h"
 #include "tableview/Layout.h"
+#include "tableview/LoadSummary.h"
 #include "tableview/ViewQuery.h"
 #include "tableview/frmExecSQL.h"
 #include "tableview/frmSetting.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace nv {
@@ -102,6 +106,12 @@ void mdiTableData::buildControls()
     lblTablename->setAttribute(Qt::WA_TranslucentBackground);
     lblTablename->move(twipsToPixels(2265), twipsToPixels(180));
 
+    lblRowCount = new QLabel(picToolTop);
+    lblRowCount->setObjectName(QStringLiteral("lblRowCount"));
+    lblRowCount->setAttribute(Qt::WA_TranslucentBackground);
+    lblRowCount->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblRowCount->move(twipsToPixels(2265), twipsToPixels(180));
+
     cboZYW = new QComboBox(picToolTop);
     cboZYW->setObjectName(QStringLiteral("cboZYW"));
     cboZYW->addItems({CaptionChinese, CaptionEnglish, CaptionBoth});
@@ -120,12 +130,16 @@ void mdiTableData::buildControls()
 
     cmdCharge = toolButton(QStringLiteral("cmdCharge"), QString::fromUtf8(ViewCaption), picToolBotton, 120, 1365);
     setChargeColour(activeBorderColour());
+    cmdExport = toolButton(QStringLiteral("cmdExport"), QStringLiteral("导出(&E)"), picToolBotton, 13930, 1125);
+    cmdExport->setAccessibleName(QStringLiteral("导出"));
+    cmdExport->setToolTip(QStringLiteral("把表格中显示的数据导出为 Excel 或 CSV 文件"));
     cmdExecSQL = toolButton(QStringLiteral("cmdExecSQL"), QStringLiteral("脚本(&S)"), picToolBotton, 15175, 1125);
 
     grdTableData = new FlexGridView(this);
     grdTableData->setObjectName(QStringLiteral("grdTableData"));
     grdTableData->setAccessibleName(QStringLiteral("数据"));
     placeTwips(grdTableData, 150, 570, 16150, 4050);
+    InstallGridCopyShortcut(grdTableData, grdTableData->grid());
 
     DataGrid = new EditGrid(this);
     DataGrid->setObjectName(QStringLiteral("DataGrid"));
@@ -140,6 +154,7 @@ void mdiTableData::buildControls()
     connect(cmdFilter, &QPushButton::clicked, this, &mdiTableData::cmdFilterClick);
     connect(cmdSetting, &QPushButton::clicked, this, &mdiTableData::cmdSettingClick);
     connect(cmdExecSQL, &QPushButton::clicked, this, &mdiTableData::cmdExecSQLClick);
+    connect(cmdExport, &QPushButton::clicked, this, &mdiTableData::cmdExportClick);
     connect(cmdCharge, &QPushButton::clicked, this, &mdiTableData::cmdChargeClick);
     connect(grdTableData, &FlexGridView::doubleClicked, this, &mdiTableData::grdTableDataDblClick);
 }
@@ -196,6 +211,8 @@ bool mdiTableData::LoadTableData()
         m_scriptResult.reset();
         return false;
     }
+    QElapsedTimer clock;
+    clock.start();
     bUpdate = true;
     FlexGrid &grid = viewGrid();
     grid.setRedraw(false);
@@ -205,17 +222,26 @@ bool mdiTableData::LoadTableData()
 
     std::shared_ptr<ResultSet> rs;
     std::shared_ptr<ResultSet> trial = std::move(m_scriptResult);
+    const qint64 trialMs = trial ? m_scriptResultMs : 0;
+    std::unique_ptr<LoadProgressDialog> window;
+    LoadProgress *progress = m_progressOverride;
+    if (!progress) {
+        window = std::make_unique<LoadProgressDialog>(
+            this, iType == 0 ? QStringLiteral("正在读取数据表 %1 ……").arg(strTableName)
+                             : QStringLiteral("正在执行脚本……"));
+        progress = window.get();
+    }
     QString failure;
     try {
         if (iType == 0) {
-            rs = BindViewQuery(strTableName, strDBSource, grid, strCondition);
+            rs = BindViewQuery(strTableName, strDBSource, grid, strCondition, progress);
             LoadFieldCaptions(strTableName, grid);
         } else {
             if (trial) {
                 rs = trial;
                 BindViewResult(rs, grid);
             } else {
-                rs = BindViewQuery(QString(), strDBSource, grid, strExecSQL);
+                rs = BindViewQuery(QString(), strDBSource, grid, strExecSQL, progress);
             }
             LoadResultCaptions(strExecSQL, *rs, grid);
         }
@@ -234,6 +260,8 @@ bool mdiTableData::LoadTableData()
         // The view stands without the edit grid.
     }
     grid.setRedraw(true);
+    window.reset();
+    showLoadSummary(LoadSummaryText(rs.get(), clock.elapsed() + trialMs));
 
     if (!failure.isEmpty()) {
         ui::MsgBox(QStringLiteral("数据读取失败，请查看！") + QStringLiteral("\r\n") + failure, ui::Icon::Exclamation,
@@ -249,6 +277,18 @@ bool mdiTableData::LoadTableData()
         reportNotUpdatable();
     }
     return true;
+}
+
+QString mdiTableData::rowCountText() const
+{
+    return lblRowCount->text();
+}
+
+void mdiTableData::showLoadSummary(const QString &text)
+{
+    lblRowCount->setText(text);
+    lblRowCount->setAccessibleName(text);
+    placeRowCount();
 }
 
 void mdiTableData::reportNotUpdatable()
@@ -273,6 +313,7 @@ void mdiTableData::CmdSelTableClick()
     }
     ui::ExecModal(*m_picker);
     lblTablename->adjustSize();
+    placeRowCount(); // the row count follows the new table name
     if (!lblTablename->text().isEmpty()) {
         strCondition.clear();
         iType = 0;
@@ -326,11 +367,18 @@ void mdiTableData::cmdExecSQLClick()
         m_execSql = std::make_unique<frmExecSQL>(this, this);
     m_execSql->txtSQL->setPlainText(QStringLiteral("select * from ") + strTableName + QStringLiteral(" where 1=1 ") +
                                     strCondition);
+    m_execSql->setLoadProgress(m_progressOverride);
     ui::ExecModal(*m_execSql);
+    m_scriptResultMs = m_execSql->resultMs();
     m_scriptResult = m_execSql->takeResult();
     if (!strExecSQL.isEmpty())
         LoadTableData();
     m_scriptResult.reset();
+}
+
+void mdiTableData::cmdExportClick()
+{
+    ExportViewInteractive(this, viewGrid(), iType == 0 ? strTableName : QStringLiteral("脚本结果"));
 }
 
 void mdiTableData::setChargeColour(const QColor &colour)
@@ -386,7 +434,7 @@ void mdiTableData::resizeEvent(QResizeEvent *event)
     applyLayout();
 }
 
-void mdiTableData::applyLayout()
+LayoutInput mdiTableData::layoutInput() const
 {
     // The outer size counts the document frame, as the window's own size did.
     const QWidget *outer = qobject_cast<const QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
@@ -403,6 +451,9 @@ void mdiTableData::applyLayout()
     in.refreshWidth = widthTwips(cmdRefresh);
     in.zywWidth = widthTwips(cboZYW);
     in.execWidth = widthTwips(cmdExecSQL);
+    in.exportWidth = widthTwips(cmdExport);
+    in.execVisible = !cmdExecSQL->isHidden();
+    in.tablenameWidth = lblTablename->text().isEmpty() ? 0 : pixelsToTwips(lblTablename->sizeHint().width());
     in.settingVisible = !cmdSetting->isHidden();
     in.filterVisible = !cmdFilter->isHidden();
     in.refreshVisible = !cmdRefresh->isHidden();
@@ -410,8 +461,18 @@ void mdiTableData::applyLayout()
     in.bottomWidth = widthTwips(picToolBotton);
     const QRect g = grdTableData->geometry();
     in.grid = QRect(pixelsToTwips(g.x()), pixelsToTwips(g.y()), pixelsToTwips(g.width()), pixelsToTwips(g.height()));
+    return in;
+}
 
-    const LayoutResult r = LayoutTableView(in);
+void mdiTableData::placeRowCount()
+{
+    lblRowCount->adjustSize();
+    lblRowCount->move(twipsToPixels(LayoutTableView(layoutInput()).lblRowCountLeft), lblRowCount->y());
+}
+
+void mdiTableData::applyLayout()
+{
+    const LayoutResult r = LayoutTableView(layoutInput());
     auto toPixels = [](const QRect &t) {
         return QRect(twipsToPixels(t.x()), twipsToPixels(t.y()), twipsToPixels(t.width()), twipsToPixels(t.height()));
     };
@@ -420,11 +481,14 @@ void mdiTableData::applyLayout()
     grdTableData->setGeometry(toPixels(r.grdTableData));
     DataGrid->setGeometry(toPixels(r.DataGrid));
     lblTablename->move(twipsToPixels(r.lblTablenameLeft), lblTablename->y());
+    lblRowCount->adjustSize();
+    lblRowCount->move(twipsToPixels(r.lblRowCountLeft), lblRowCount->y());
     cmdSetting->move(twipsToPixels(r.cmdSettingLeft), cmdSetting->y());
     cmdFilter->move(twipsToPixels(r.cmdFilterLeft), cmdFilter->y());
     cmdRefresh->move(twipsToPixels(r.cmdRefreshLeft), cmdRefresh->y());
     cboZYW->move(twipsToPixels(r.cboZYWLeft), cboZYW->y());
     cmdExecSQL->move(twipsToPixels(r.cmdExecSQLLeft), cmdExecSQL->y());
+    cmdExport->move(twipsToPixels(r.cmdExportLeft), cmdExport->y());
 }
 
 } // namespace nv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/ViewState.h"
+#include "tableview/Layout.h"
 
 #include <QColor>
 #include <QWidget>
@@ -16,6 +17,7 @@ class EditGrid;
 class FlexGrid;
 class FlexGridView;
 class FrmTableName;
+class LoadProgress;
 class ResultSet;
 class frmExecSQL;
 class frmFilter;
@@ -49,7 +51,9 @@ public:
     void InitView();
     /// (Re)loads the view grid in the current mode from the view state. A
     /// failing load is reported with the database's message and leaves the
-    /// grid empty. Returns false when nothing was loaded.
+    /// grid empty. Returns false when nothing was loaded. A read that takes
+    /// long shows the progress window; stopping it shows the rows read so
+    /// far, and lblRowCount says that they are only part of the table.
     bool LoadTableData();
 
     // Event handlers, public so the window can be driven as the user would.
@@ -59,6 +63,7 @@ public:
     void cmdFilterClick();
     void cmdSettingClick();
     void cmdExecSQLClick();
+    void cmdExportClick();
     void cmdChargeClick();
     void grdTableDataDblClick();
     void imgLogoClick();
@@ -75,6 +80,12 @@ public:
     frmFilter *filterDialog() const { return m_filter.get(); }
     frmExecSQL *scriptWindow() const { return m_execSql.get(); }
 
+    /// Told of every load's read instead of the progress window when set
+    /// (not owned; null gives the window back).
+    void setLoadProgress(LoadProgress *p) { m_progressOverride = p; }
+    /// Rows and time of the last load, as lblRowCount shows them.
+    QString rowCountText() const;
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -84,6 +95,11 @@ private:
     void setChargeColour(const QColor &colour);
     void emptyViewGrid();
     void reportNotUpdatable();
+    void showLoadSummary(const QString &text);
+    /// The resize rules' input read from the controls as they stand.
+    LayoutInput layoutInput() const;
+    /// Puts lblRowCount right after lblTablename.
+    void placeRowCount();
     /// Writes the edit grid's waiting edits; false (after its message) when that fails.
     bool submitEdits();
 
@@ -95,7 +111,9 @@ private:
     QPushButton *cmdFilter = nullptr;
     QPushButton *cmdSetting = nullptr;
     QWidget *picToolBotton = nullptr;
+    QLabel *lblRowCount = nullptr;
     QPushButton *cmdCharge = nullptr;
+    QPushButton *cmdExport = nullptr;
     QPushButton *cmdExecSQL = nullptr;
     FlexGridView *grdTableData = nullptr;
     EditGrid *DataGrid = nullptr;
@@ -105,6 +123,9 @@ private:
     std::unique_ptr<frmExecSQL> m_execSql;
     /// The accepted script's trial result, used by the load that follows it.
     std::shared_ptr<ResultSet> m_scriptResult;
+    /// How long the accepted script's trial run took (part of the load that shows it).
+    qint64 m_scriptResultMs = 0;
+    LoadProgress *m_progressOverride = nullptr;
 };
 
 } // namespace nv

@@ -1,0 +1,33 @@
+#include "tableview/LoadSummary.h"
+
+#include "platform/ResultSet.h"
+
+namespace nv {
+
+namespace {
+
+QString seconds(qint64 ms)
+{
+    return QString::number(double(qMax<qint64>(ms, 0)) / 1000.0, 'f', 2);
+}
+
+} // namespace
+
+QString LoadSummaryText(qint64 rows, qint64 ms, bool partial)
+{
+    QString text = QStringLiteral("共 %1 行，用时 %2 秒").arg(rows).arg(seconds(ms));
+    if (partial)
+        text += QStringLiteral("（只显示了部分数据：已取消读取）");
+    return text;
+}
+
+QString LoadSummaryText(const ResultSet *rs, qint64 ms)
+{
+    if (!rs)
+        return {};
+    if (rs->fieldCount() == 0)
+        return QStringLiteral("脚本已执行，用时 %1 秒").arg(seconds(ms));
+    return LoadSummaryText(rs->recordCount(), ms, rs->isPartial());
+}
+
+} // namespace nv
