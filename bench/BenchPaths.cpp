@@ -1,18 +1,23 @@
 #include "BenchPaths.h"
 
 #include "connection/Globals.h"
+#include "connection/ProductProfile.h"
 #include "connection/ViewState.h"
 #include "dictionary/DictStatements.h"
 #include "dictionary/FrmTableName.h"
-#include "filter/HeaderSort.h"
 #include "platform/Connection.h"
 #include "platform/FlexGrid.h"
+#include "platform/FlexGridView.h"
 #include "platform/ResultSet.h"
+#include "platform/Ui.h"
+#include "tableview/mdiTableData.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QDialog>
 #include <QLineEdit>
+#include <cstdio>
 #include <QFile>
 #include <QFileInfo>
 #include <unistd.h>
@@ -36,46 +41,86 @@ QString folderServerString(const QString &file)
     return QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=%2;Uid=sa;Pwd=;").arg(fi.absolutePath(), fi.completeBaseName());
 }
 
-double sortBy(FlexGrid &grid, int col)
+QString jetString(const QString &file)
 {
-    QElapsedTimer t;
-    t.start();
-    grid.setMouseCell(0, col);
-    SortGridByHeader(grid);
-    return t.nsecsElapsed() / 1e9;
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
+                          "Jet OLEDB:DataBase Password=''")
+        .arg(file);
 }
+
+} // namespace
+
+namespace {
+
+// Message boxes are answered at once: the bench has no one to click them.
+class QuietSeam : public ui::Seam {
+public:
+    ui::Answer message(QWidget *, const ui::Message &m) override
+    {
+        std::fprintf(stderr, "message: %s\n", m.text.toUtf8().constData());
+        return m.buttons == ui::Buttons::YesNo ? ui::Answer::Yes : ui::Answer::Ok;
+    }
+    int execDialog(QDialog &) override { return QDialog::Rejected; }
+};
 
 } // namespace
 
 int LoadAndSort(const QStringList &args, QTextStream &out)
 {
     const QString file = args.value(1);
-    Connection conn;
-    conn.open(folderServerString(file));
-    const qint64 rss0 = ResidentBytes();
-    QElapsedTimer t;
-    t.start();
-    auto rs = std::make_shared<ResultSet>();
-    rs->setCursorLocation(adUseClient);
-    rs->open("select * from T where 1=1 ", &conn, adOpenStatic, adLockOptimistic);
-    FlexGrid grid;
-    grid.setRows(1);
-    grid.setDataSource(rs);
-    grid.setFixedRows(0);
-    grid.addItem("编号\t编码\t名称\t数量", 0);
-    grid.addItem("iID\tcCode\tcName\tiQty", 1);
-    grid.addItem("int\tvarchar\tnvarchar\tint", 2);
-    grid.setRowHeight(2, 0);
-    grid.setFixedRows(3);
-    const double secs = t.nsecsElapsed() / 1e9;
-    const qint64 rss = ResidentBytes() - rss0;
-    if (args.value(0) == "load") {
-        out << secs << " " << rss << "\n";
-        return 0;
+    const QString dict = args.value(2);
+    QuietSeam seam;
+    ui::Seam *previous = ui::setSeam(&seam);
+    gSoftName = QStringLiteral("用友通");
+    ApplyProductProfile(gSoftName);
+    gDictConn = std::make_unique<Connection>();
+    gDictConn->open(jetString(dict));
+    gDataConn = std::make_unique<Connection>();
+    gDataConn->open(folderServerString(file));
+    double secs = 0;
+    qint64 rss = 0;
+    {
+        // The window as the main window makes it; its first load (the
+        // product's default table) is not part of the figure.
+        mdiTableData view;
+        view.resize(1280, 800);
+        view.show();
+        QCoreApplication::processEvents();
+        const qint64 rss0 = ResidentBytes();
+        QElapsedTimer t;
+        t.start();
+        view.strTableName = QStringLiteral("T");
+        view.strDBSource.clear();
+        view.strCondition.clear();
+        view.iType = 0;
+        const bool loaded = view.LoadTableData();
+        view.viewGridView().repaint();
+        secs = t.nsecsElapsed() / 1e9;
+        rss = ResidentBytes() - rss0;
+        FlexGrid &grid = view.viewGrid();
+        if (!loaded || grid.rows() < 4 || grid.textMatrix(0, 2) != QStringLiteral("名称")) {
+            std::fprintf(stderr, "the table view did not load T with its captions (%d rows)\n", grid.rows());
+            return 4;
+        }
+        if (args.value(0) == "load") {
+            out << secs << " " << rss << " " << (grid.rows() - 3) << "\n";
+        } else {
+            auto sortBy = [&](int col) {
+                QElapsedTimer st;
+                st.start();
+                grid.setMouseCell(0, col);
+                view.grdTableDataDblClick();
+                view.viewGridView().repaint();
+                return st.nsecsElapsed() / 1e9;
+            };
+            const double text = sortBy(2);
+            const double num = sortBy(3);
+            out << secs << " " << rss << " " << text << " " << num << "\n";
+        }
     }
-    const double text = sortBy(grid, 2);
-    const double num = sortBy(grid, 3);
-    out << secs << " " << rss << " " << text << " " << num << "\n";
+    gDataConn.reset();
+    gDictConn.reset();
+    ui::setSeam(previous);
     return 0;
 }
 
@@ -83,9 +128,7 @@ int PickerKeystroke(const QStringList &args, QTextStream &out)
 {
     const QString dict = args.value(1);
     gDictConn = std::make_unique<Connection>();
-    gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
-                                   "Jet OLEDB:DataBase Password=''")
-                        .arg(dict));
+    gDictConn->open(jetString(dict));
     ViewState view;
     QLabel label;
     view.lblTablename = &label;
@@ -148,23 +191,46 @@ int PickerKeystroke(const QStringList &args, QTextStream &out)
     return 0;
 }
 
-int OdbcLoad(const QStringList &, QTextStream &out)
+int OdbcLoad(const QStringList &args, QTextStream &out)
 {
     const QString s = QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=;")
                           .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"), qEnvironmentVariable("NORVANE_PG_PORT"),
                                qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"),
                                qEnvironmentVariable("NORVANE_PG_USER", "postgres"));
-    Connection conn;
-    conn.open(s);
-    QElapsedTimer t;
-    t.start();
-    auto rs = std::make_shared<ResultSet>();
-    rs->setCursorLocation(adUseClient);
-    rs->open(qEnvironmentVariable("NV_SQL", "select * from T where 1=1 "), &conn, adOpenStatic, adLockOptimistic);
-    FlexGrid grid;
-    grid.setRows(1);
-    grid.setDataSource(rs);
-    out << t.nsecsElapsed() / 1e9 << "\n";
+    QuietSeam seam;
+    ui::Seam *previous = ui::setSeam(&seam);
+    gSoftName = QStringLiteral("用友通");
+    ApplyProductProfile(gSoftName);
+    gDictConn = std::make_unique<Connection>();
+    gDictConn->open(jetString(args.value(1)));
+    gDataConn = std::make_unique<Connection>();
+    gDataConn->open(s);
+    double secs = 0;
+    int rows = 0;
+    {
+        mdiTableData view;
+        view.resize(1280, 800);
+        view.show();
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        view.strTableName = QStringLiteral("T");
+        view.strDBSource.clear();
+        view.strCondition.clear();
+        view.iType = 0;
+        const bool loaded = view.LoadTableData();
+        view.viewGridView().repaint();
+        secs = t.nsecsElapsed() / 1e9;
+        rows = view.viewGrid().rows() - 3;
+        if (!loaded || view.viewGrid().textMatrix(0, 2) != QStringLiteral("名称")) {
+            std::fprintf(stderr, "the table view did not load T from the server with its captions\n");
+            return 4;
+        }
+    }
+    gDataConn.reset();
+    gDictConn.reset();
+    ui::setSeam(previous);
+    out << secs << " " << rows << "\n";
     return 0;
 }
 

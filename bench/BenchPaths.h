@@ -9,12 +9,16 @@ namespace nv::bench {
 qint64 ResidentBytes();
 
 /// Child modes; each prints its figures on one line of `out`.
-/// load FILE DICT: "seconds rss_growth"; sort FILE DICT: "load_s rss text_sort_s numeric_sort_s".
+/// The table view's load (mdiTableData::LoadTableData of table T, with the
+/// dictionary's captions, fit, edit grid and a paint of the grid).
+/// load FILE DICT: "seconds rss_growth rows"; sort FILE DICT: "load_s rss text_sort_s numeric_sort_s"
+/// (the sorts are header double-clicks on the loaded view).
 int LoadAndSort(const QStringList &args, QTextStream &out);
 /// picker DICT: "worst_keystroke_s worst_with_paint_s tables_listed query_s bind_s" for
 /// keystrokes in the picker's filter text.
 int PickerKeystroke(const QStringList &args, QTextStream &out);
-/// odbc: "seconds" to load T from the PostgreSQL server through psqlODBC.
+/// odbc DICT: "seconds rows" for the table view's load of T from the PostgreSQL
+/// server (NORVANE_PG_*) through psqlODBC.
 int OdbcLoad(const QStringList &args, QTextStream &out);
 
 } // namespace nv::bench

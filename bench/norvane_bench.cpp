@@ -164,6 +164,7 @@ int main(int argc, char **argv)
     // The program's paths.
     const QStringList load = bestChild({"load", file, dict});
     const double loadSecs = load.value(0).toDouble();
+    report("load_rows", load.value(2).toDouble());
     report("load_s", loadSecs);
     report("load_vs_sqlite3_cli", loadSecs / cli);
     report("load_vs_qsqlquerymodel", loadSecs / modelSecs);
@@ -197,7 +198,8 @@ int main(int argc, char **argv)
         shell(psql + " -c \"\\\\copy T from " + q(dump) + " with (format text)\"", 1);
         const double copy = shell(psql + " -c \"\\\\copy (select * from T) to '/dev/null'\"");
         report("ref_psql_copy_s", copy);
-        const QStringList odbc = bestChild({"odbc"}, 2);
+        const QStringList odbc = bestChild({"odbc", dict}, 2);
+        report("odbc_load_rows", odbc.value(1).toDouble());
         report("odbc_load_s", odbc.value(0).toDouble());
         report("odbc_load_vs_psql_copy", odbc.value(0).toDouble() / copy);
     }
