@@ -25,7 +25,7 @@ QString LoadSummaryText(const ResultSet *rs, qint64 ms)
 {
     if (!rs)
         return {};
-    if (rs->fieldCount() == 0)
+    if (rs->fieldCount() == 0 && !rs->isPartial())
         return QStringLiteral("脚本已执行，用时 %1 秒").arg(seconds(ms));
     return LoadSummaryText(rs->recordCount(), ms, rs->isPartial());
 }

@@ -229,6 +229,7 @@ bool mdiTableData::LoadTableData()
         window = std::make_unique<LoadProgressDialog>(
             this, iType == 0 ? QStringLiteral("正在读取数据表 %1 ……").arg(strTableName)
                              : QStringLiteral("正在执行脚本……"));
+        window->setShowAfterMs(m_progressDelayMs);
         progress = window.get();
     }
     QString failure;
@@ -268,7 +269,7 @@ bool mdiTableData::LoadTableData()
                    {}, ui::Buttons::Ok, this);
         return false;
     }
-    if (iType != 0 && rs && rs->fieldCount() == 0) {
+    if (iType != 0 && rs && rs->fieldCount() == 0 && !rs->isPartial()) {
         const int changed = rs->rowsAffected();
         ui::MsgBox(changed >= 0 ? QStringLiteral("脚本已执行，没有返回数据行；%1 行数据被修改。").arg(changed)
                                 : QStringLiteral("脚本已执行，没有返回数据行。"),

@@ -83,6 +83,8 @@ public:
     /// Told of every load's read instead of the progress window when set
     /// (not owned; null gives the window back).
     void setLoadProgress(LoadProgress *p) { m_progressOverride = p; }
+    /// How long a load reads before its progress window appears (ms).
+    void setProgressDelayMs(int ms) { m_progressDelayMs = ms; }
     /// Rows and time of the last load, as lblRowCount shows them.
     QString rowCountText() const;
 
@@ -126,6 +128,7 @@ private:
     /// How long the accepted script's trial run took (part of the load that shows it).
     qint64 m_scriptResultMs = 0;
     LoadProgress *m_progressOverride = nullptr;
+    int m_progressDelayMs = 500;
 };
 
 } // namespace nv

@@ -37,6 +37,8 @@ TEST(Layout, WorkedExample)
     EXPECT_EQ(r.cmdRefreshLeft, 12685);
     EXPECT_EQ(r.cboZYWLeft, 10870);
     EXPECT_EQ(r.cmdExecSQLLeft, 15175);
+    EXPECT_EQ(r.cmdExportLeft, 13930);
+    EXPECT_EQ(r.lblRowCountLeft, 2265); // the table label is empty
     EXPECT_EQ(r.picToolBotton, QRect(0, 4620, 16500, 570));
     EXPECT_EQ(r.grdTableData, QRect(150, 570, 16150, 4050));
     EXPECT_EQ(r.DataGrid, r.grdTableData);
@@ -54,6 +56,17 @@ TEST(Layout, HiddenMembersGiveTheirPlaceToTheLeftNeighbour)
     EXPECT_EQ(r.cmdRefreshLeft, 13930);
     EXPECT_EQ(r.cboZYWLeft, 13930);
     EXPECT_EQ(r.lblTablenameLeft, 150);
+
+    // The export button takes the script button's place when that is hidden;
+    // the row count follows a table label of 2000 at a gap of 300.
+    in = designInput(16500, 5550);
+    in.execVisible = false;
+    in.tablenameWidth = 2000;
+    const LayoutResult e = LayoutTableView(in);
+    EXPECT_EQ(e.cmdExecSQLLeft, 15175);
+    EXPECT_EQ(e.cmdExportLeft, 15175);
+    EXPECT_EQ(e.lblTablenameLeft, 2265);
+    EXPECT_EQ(e.lblRowCountLeft, 2265 + 2000 + 300);
 }
 
 TEST(Layout, VerySmallWindow)
@@ -62,6 +75,7 @@ TEST(Layout, VerySmallWindow)
     // widths and heights keep the previous values.
     const LayoutResult r = LayoutTableView(designInput(300, 600));
     EXPECT_EQ(r.cmdSettingLeft, 300 - 1125 - 200);
+    EXPECT_EQ(r.cmdExportLeft, 300 - 1125 - 200 - 120 - 1125);
     EXPECT_EQ(r.cboZYWLeft, 300 - 1125 - 200 - 3 * 120 - 2 * 1125 - 1695);
     EXPECT_EQ(r.picToolBotton.top(), 600 - 570 - 360);
     EXPECT_EQ(r.grdTableData, QRect(150, 570, 16150, 4050));
@@ -111,6 +125,8 @@ TEST_F(LayoutWindow, WindowFollowsTheRules)
     EXPECT_NEAR(twips(child("cmdRefresh")).left(), 12685, 15);
     EXPECT_TRUE(near(twips(child("cboZYW")), QRect(10870, 120, 1695, 300)));
     EXPECT_TRUE(near(twips(child("cmdExecSQL")), QRect(15175, 120, 1125, 300)));
+    EXPECT_TRUE(near(twips(child("cmdExport")), QRect(13930, 120, 1125, 300)));
+    EXPECT_EQ(child("cmdExport")->parentWidget(), child("picToolBotton"));
     EXPECT_TRUE(near(twips(child("CmdSelTable")), QRect(600, 120, 1365, 300)));
     EXPECT_TRUE(near(twips(child("cmdCharge")), QRect(120, 120, 1365, 300)));
     EXPECT_TRUE(near(twips(child("imgLogo")), QRect(120, 120, 300, 300)));
@@ -152,7 +168,8 @@ TEST_F(LayoutWindow, ControlsAndEditToggle)
                    {"cmdRefresh", "刷新(&R)"},
                    {"cmdFilter", "过滤(&F)"},
                    {"cmdSetting", "设置(&S)"},
-                   {"cmdExecSQL", "脚本(&S)"}};
+                   {"cmdExecSQL", "脚本(&S)"},
+                   {"cmdExport", "导出(&E)"}};
     for (const Named &b : buttons) {
         auto *w = view->findChild<QPushButton *>(QString::fromUtf8(b.name));
         ASSERT_NE(w, nullptr) << b.name;

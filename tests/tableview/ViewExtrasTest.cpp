@@ -1,0 +1,298 @@
+// The table view's 导出 button, Ctrl+C on the view grid, the row count and
+// load time beside the table name, and long loads that are stopped.
+
+#include "connection/Globals.h"
+#include "platform/FlexGrid.h"
+#include "platform/FlexGridView.h"
+#include "platform/LoadProgress.h"
+#include "platform/LoadProgressDialog.h"
+#include "platform/ResultSet.h"
+#include "tableview/LoadSummary.h"
+#include "tableview/TableViewFixture.h"
+#include "tableview/frmExecSQL.h"
+#include "tableview/mdiTableData.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+using namespace nv;
+
+namespace {
+
+QString U(const char *s) { return QString::fromUtf8(s); }
+
+/// Stops a read once it has read `after` rows, telling every 1000 rows.
+class StopAfter : public LoadProgress {
+public:
+    explicit StopAfter(qint64 after) : m_after(after) {}
+    bool rowsFetched(qint64 rows) override
+    {
+        ++calls;
+        return rows < m_after;
+    }
+    qint64 interval() const override { return 1000; }
+    void finished() override { ++finishes; }
+    int calls = 0, finishes = 0;
+
+private:
+    qint64 m_after;
+};
+
+class ViewExtras : public test::TableViewTest {
+protected:
+    QLabel *label(mdiTableData &view, const char *name)
+    {
+        return view.findChild<QLabel *>(QString::fromUtf8(name));
+    }
+
+    /// A table Big of n rows (id, cName, amount) with two dictionary entries.
+    void makeBig(int n)
+    {
+        exec("acc", "create table Big (id integer primary key, cName nvarchar(20), amount decimal(12,2))");
+        exec("acc", QStringLiteral("insert into Big with recursive c(x) as (select 1 union all select x + 1 from c "
+                                   "where x < %1) select x, '名称' || x, x * 1.5 from c")
+                        .arg(n));
+        addField("Big", "id", U("编号"), "int", 1);
+        addField("Big", "cName", U("名称"), "nvarchar", 2);
+        addField("Big", "amount", U("金额"), "decimal", 3);
+    }
+
+    QByteArray fileContent(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+const QRegularExpression Summary(U("^共 (\\d+) 行，用时 \\d+\\.\\d\\d 秒$"));
+
+TEST_F(ViewExtras, ExportButtonSavesTheViewAsShown)
+{
+    auto view = makeView();
+    auto *button = view->findChild<QPushButton *>(QStringLiteral("cmdExport"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), U("导出(&E)"));
+    EXPECT_EQ(button->accessibleName(), U("导出"));
+    EXPECT_EQ(button->parentWidget()->objectName(), QStringLiteral("picToolBotton"));
+
+    // Mode 中文: the Chinese captions head the file; the records follow in view order.
+    view->findChild<QComboBox *>(QStringLiteral("cboZYW"))->setCurrentIndex(0);
+    view->cboZYWClick();
+    QString suggested;
+    const QString path = dir.filePath("out.csv");
+    seam.onDialog = [&](QDialog &d) {
+        auto *fd = dynamic_cast<QFileDialog *>(&d);
+        EXPECT_NE(fd, nullptr);
+        if (!fd)
+            return int(QDialog::Rejected);
+        suggested = fd->selectedFiles().value(0);
+        for (const QString &f : fd->nameFilters())
+            if (f.startsWith(QStringLiteral("CSV"))) {
+                fd->selectNameFilter(f);
+                emit fd->filterSelected(f);
+            }
+        fd->selectFile(path);
+        return int(QDialog::Accepted);
+    };
+    button->click();
+    EXPECT_TRUE(suggested.endsWith(QStringLiteral("/Accinformation.xlsx"))) << suggested.toStdString();
+    const QByteArray csv = fileContent(path);
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF")) << csv.toStdString();
+    const QStringList lines = QString::fromUtf8(csv.mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << csv.toStdString();
+    EXPECT_EQ(lines[0], U("系统,编号,项目名称,取值"));
+    EXPECT_EQ(lines[1], U("GL,A01,本币名称,人民币"));
+    EXPECT_EQ(lines[3], U("AR,A03,启用日期,2024-01-01"));
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.lastText().startsWith(U("已导出 3 行"))) << seam.lastText().toStdString();
+
+    // A script result is offered under its own name; cancelling writes nothing.
+    view->iType = 1;
+    view->strExecSQL = QStringLiteral("select * from Item");
+    view->LoadTableData();
+    seam.onDialog = [&](QDialog &d) {
+        suggested = dynamic_cast<QFileDialog &>(d).selectedFiles().value(0);
+        return int(QDialog::Rejected);
+    };
+    view->cmdExportClick();
+    EXPECT_TRUE(suggested.endsWith(U("/脚本结果.xlsx"))) << suggested.toStdString();
+    EXPECT_EQ(seam.messages.size(), 1u);
+}
+
+TEST_F(ViewExtras, CtrlCCopiesTheSelectedRecords)
+{
+    auto view = makeView();
+    view->resize(1000, 500);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    FlexGridView &grid = view->viewGridView();
+    grid.setFocus();
+    FlexGrid &g = view->viewGrid();
+    g.setRow(3);
+    g.setCol(1);
+    g.setRowSel(4);
+    g.setColSel(2);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), U("A01\t本币名称\nA02\t单位名称\n"));
+}
+
+TEST_F(ViewExtras, RowCountAndTimeFollowEveryLoad)
+{
+    auto view = makeView();
+    view->resize(1200, 500);
+    view->show();
+    QLabel *count = label(*view, "lblRowCount");
+    QLabel *name = label(*view, "lblTablename");
+    ASSERT_NE(count, nullptr);
+    ASSERT_EQ(count->parentWidget()->objectName(), QStringLiteral("picToolTop"));
+    QRegularExpressionMatch m = Summary.match(count->text());
+    ASSERT_TRUE(m.hasMatch()) << count->text().toStdString();
+    EXPECT_EQ(m.captured(1), QStringLiteral("3"));
+    EXPECT_EQ(count->text(), view->rowCountText());
+    EXPECT_TRUE(name->text().isEmpty()); // the table label itself is left to the picker
+    EXPECT_EQ(count->x(), name->x());
+
+    // As the picker leaves it: the count moves right after the table label.
+    name->setText(U("Item--存货"));
+    view->strTableName = QStringLiteral("Item");
+    view->LoadTableData();
+    EXPECT_EQ(name->text(), U("Item--存货"));
+    m = Summary.match(count->text());
+    ASSERT_TRUE(m.hasMatch()) << count->text().toStdString();
+    EXPECT_EQ(m.captured(1), QStringLiteral("3"));
+    EXPECT_GT(count->x(), name->x() + name->sizeHint().width());
+    EXPECT_EQ(count->y(), name->y());
+
+    // An empty table, a filter with no match.
+    view->strTableName = QStringLiteral("Empty");
+    view->LoadTableData();
+    EXPECT_TRUE(count->text().startsWith(U("共 0 行，用时 "))) << count->text().toStdString();
+
+    // A failed load says nothing about rows.
+    view->strTableName = QStringLiteral("Nowhere");
+    seam.messages.clear();
+    view->LoadTableData();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(count->text().isEmpty()) << count->text().toStdString();
+
+    // A script without rows.
+    view->iType = 1;
+    view->strExecSQL = QStringLiteral("update Item set iQty = iQty");
+    view->LoadTableData();
+    EXPECT_TRUE(count->text().startsWith(U("脚本已执行，用时 "))) << count->text().toStdString();
+}
+
+TEST(LoadSummary, Texts)
+{
+    struct Case {
+        qint64 rows, ms;
+        bool partial;
+        const char *text;
+    } cases[] = {{120000, 420, false, "共 120000 行，用时 0.42 秒"},
+                 {0, 0, false, "共 0 行，用时 0.00 秒"},
+                 {1, 61234, false, "共 1 行，用时 61.23 秒"},
+                 {50000, 1500, true, "共 50000 行，用时 1.50 秒（只显示了部分数据：已取消读取）"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(LoadSummaryText(c.rows, c.ms, c.partial), QString::fromUtf8(c.text));
+    EXPECT_TRUE(LoadSummaryText(nullptr, 5).isEmpty());
+}
+
+TEST_F(ViewExtras, StoppedLoadShowsTheRowsReadAndSaysSo)
+{
+    makeBig(300000);
+    auto view = makeView();
+    StopAfter stop(50000);
+    view->setLoadProgress(&stop);
+    view->strTableName = QStringLiteral("Big");
+    ASSERT_TRUE(view->LoadTableData());
+    const FlexGrid &g = view->viewGrid();
+    ASSERT_TRUE(g.dataSource());
+    EXPECT_TRUE(g.dataSource()->isPartial());
+    EXPECT_EQ(g.dataSource()->recordCount(), 50000);
+    EXPECT_EQ(g.rows(), 3 + 50000);
+    EXPECT_EQ(g.textMatrix(0, 1), U("名称"));
+    EXPECT_EQ(g.textMatrix(3 + 49999, 0), QStringLiteral("50000"));
+    EXPECT_EQ(g.textMatrix(3 + 49999, 1), U("名称50000"));
+    EXPECT_EQ(stop.finishes, 1);
+    EXPECT_TRUE(view->rowCountText().startsWith(U("共 50000 行，用时 "))) << view->rowCountText().toStdString();
+    EXPECT_TRUE(view->rowCountText().endsWith(U("（只显示了部分数据：已取消读取）")));
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+
+    // Read to its end the next time: the whole table, not partial.
+    StopAfter never(1000000);
+    view->setLoadProgress(&never);
+    view->cmdRefreshClick();
+    EXPECT_FALSE(g.dataSource()->isPartial());
+    EXPECT_EQ(g.rows(), 3 + 300000);
+    EXPECT_GE(never.calls, 300);
+    QRegularExpressionMatch m = Summary.match(view->rowCountText());
+    ASSERT_TRUE(m.hasMatch()) << view->rowCountText().toStdString();
+    EXPECT_EQ(m.captured(1), QStringLiteral("300000"));
+}
+
+TEST_F(ViewExtras, ProgressWindowAppearsAndItsCancelStopsTheLoad)
+{
+    makeBig(300000);
+    auto view = makeView();
+    view->setProgressDelayMs(0); // at once, so that the test does not depend on the machine's speed
+    view->strTableName = QStringLiteral("Big");
+    bool shown = false;
+    QString rowsLine;
+    QTimer::singleShot(0, view.get(), [&] {
+        auto *w = view->findChild<LoadProgressDialog *>(QStringLiteral("frmLoadProgress"));
+        ASSERT_NE(w, nullptr);
+        shown = w->isVisible();
+        rowsLine = w->findChild<QLabel *>(QStringLiteral("lblRows"))->text();
+        w->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+    });
+    ASSERT_TRUE(view->LoadTableData());
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(rowsLine.startsWith(U("已读取 "))) << rowsLine.toStdString();
+    const FlexGrid &g = view->viewGrid();
+    ASSERT_TRUE(g.dataSource());
+    EXPECT_TRUE(g.dataSource()->isPartial());
+    EXPECT_LT(g.dataSource()->recordCount(), 300000);
+    EXPECT_TRUE(view->rowCountText().endsWith(U("（只显示了部分数据：已取消读取）")))
+        << view->rowCountText().toStdString();
+    // The window is gone with the load.
+    EXPECT_EQ(view->findChild<LoadProgressDialog *>(QStringLiteral("frmLoadProgress")), nullptr);
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+}
+
+TEST_F(ViewExtras, StoppedScriptTrialIsShownAsPartOfTheResult)
+{
+    makeBig(20000);
+    auto view = makeView();
+    StopAfter stop(3000);
+    view->setLoadProgress(&stop);
+    seam.onDialog = [](QDialog &d) {
+        auto *w = dynamic_cast<frmExecSQL *>(&d);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return int(QDialog::Rejected);
+        w->txtSQL->setPlainText(QStringLiteral("select id, cName from Big order by id desc"));
+        w->findChild<QPushButton *>(QStringLiteral("cmdRun"))->click();
+        return d.result();
+    };
+    view->cmdExecSQLClick();
+    EXPECT_EQ(view->iType, 1);
+    const FlexGrid &g = view->viewGrid();
+    ASSERT_TRUE(g.dataSource());
+    EXPECT_TRUE(g.dataSource()->isPartial());
+    EXPECT_EQ(g.rows(), 3 + 3000);
+    EXPECT_EQ(g.textMatrix(3, 0), QStringLiteral("20000"));
+    EXPECT_TRUE(view->rowCountText().startsWith(U("共 3000 行，用时 "))) << view->rowCountText().toStdString();
+    EXPECT_TRUE(view->rowCountText().endsWith(U("（只显示了部分数据：已取消读取）")));
+    EXPECT_EQ(stop.finishes, 1); // the trial run was the only read
+}
+
+} // namespace
