@@ -9,6 +9,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridView.h"
 #include "platform/ResultSet.h"
+#include "platform/LoadProgressDialog.h"
 #include "platform/Ui.h"
 #include "tableview/mdiTableData.h"
 
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <cstdio>
 #include <QFile>
 #include <QFileInfo>
@@ -122,6 +125,69 @@ int LoadAndSort(const QStringList &args, QTextStream &out)
     gDictConn.reset();
     ui::setSeam(previous);
     return 0;
+}
+
+int ProgressShot(const QStringList &args, QTextStream &out)
+{
+    const QString file = args.value(1);
+    const QString png = args.value(3);
+    QuietSeam seam;
+    ui::Seam *previous = ui::setSeam(&seam);
+    gSoftName = QStringLiteral("用友通");
+    ApplyProductProfile(gSoftName);
+    gDictConn = std::make_unique<Connection>();
+    gDictConn->open(jetString(args.value(2)));
+    gDataConn = std::make_unique<Connection>();
+    gDataConn->open(folderServerString(file));
+    bool taken = false;
+    {
+        mdiTableData view;
+        view.resize(1100, 640);
+        view.show();
+        QCoreApplication::processEvents();
+        // The real progress window, photographed over the table view once it
+        // is up and the read is well on its way.
+        struct Shooter : LoadProgress {
+            LoadProgressDialog dlg;
+            QWidget *view;
+            QString png;
+            bool *taken;
+            Shooter(QWidget *v, const QString &p, bool *t)
+                : dlg(v, QStringLiteral("正在读取数据表 T ……")), view(v), png(p), taken(t)
+            {
+            }
+            bool rowsFetched(qint64 rows) override
+            {
+                const bool go = dlg.rowsFetched(rows);
+                if (!*taken && dlg.isVisible() && rows >= 300000) {
+                    QPixmap shot = view->grab();
+                    const QPixmap box = dlg.grab();
+                    QPainter p(&shot);
+                    const QPoint at((shot.width() - box.width()) / 2, (shot.height() - box.height()) / 2);
+                    const int bar = 26;
+                    p.fillRect(QRect(at.x() - 1, at.y() - bar, box.width() + 2, box.height() + bar + 1), QColor(70, 105, 159));
+                    p.setPen(Qt::white);
+                    p.drawText(QRect(at.x() + 8, at.y() - bar, box.width(), bar), Qt::AlignVCenter, dlg.windowTitle());
+                    p.drawPixmap(at, box);
+                    p.end();
+                    *taken = shot.save(png);
+                }
+                return go;
+            }
+            qint64 interval() const override { return dlg.interval(); }
+            void finished() override { dlg.finished(); }
+        } shooter(&view, png, &taken);
+        view.setLoadProgress(&shooter);
+        view.strTableName = QStringLiteral("T");
+        view.iType = 0;
+        view.LoadTableData();
+        view.setLoadProgress(nullptr);
+    }
+    gDataConn.reset();
+    gDictConn.reset();
+    ui::setSeam(previous);
+    out << (taken ? png : QStringLiteral("none")) << "\n";
+    return taken ? 0 : 5;
 }
 
 int PickerKeystroke(const QStringList &args, QTextStream &out)

@@ -14,6 +14,9 @@ qint64 ResidentBytes();
 /// load FILE DICT: "seconds rss_growth rows"; sort FILE DICT: "load_s rss text_sort_s numeric_sort_s"
 /// (the sorts are header double-clicks on the loaded view).
 int LoadAndSort(const QStringList &args, QTextStream &out);
+/// shot FILE DICT PNG: a picture of the progress window over the table view
+/// during the load of T; prints the file written.
+int ProgressShot(const QStringList &args, QTextStream &out);
 /// picker DICT: "worst_keystroke_s worst_with_paint_s tables_listed query_s bind_s" for
 /// keystrokes in the picker's filter text.
 int PickerKeystroke(const QStringList &args, QTextStream &out);

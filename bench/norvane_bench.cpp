@@ -100,6 +100,9 @@ int runChild(const QStringList &args)
     if (mode == "load" || mode == "sort") {
         return nv::bench::LoadAndSort(args, out);
     }
+    if (mode == "shot") {
+        return nv::bench::ProgressShot(args, out);
+    }
     if (mode == "picker") {
         return nv::bench::PickerKeystroke(args, out);
     }
@@ -120,12 +123,14 @@ int main(int argc, char **argv)
         return runChild(args.mid(1));
 
     int rows = 1000000;
-    QString dir;
+    QString dir, shot;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--rows")
             rows = args.value(++i).toInt();
         else if (args[i] == "--dir")
             dir = args.value(++i);
+        else if (args[i] == "--shot")
+            shot = args.value(++i);
     }
     QTemporaryDir tmp;
     if (dir.isEmpty())
@@ -184,6 +189,9 @@ int main(int argc, char **argv)
     report("picker_keystroke_ms", picker.value(0).toDouble() * 1000);
     report("picker_keystroke_painted_ms", picker.value(1).toDouble() * 1000);
     report("picker_keystroke_vs_frame", picker.value(0).toDouble() * 60);
+
+    if (!shot.isEmpty())
+        std::fprintf(stderr, "progress window picture: %s\n", child({"shot", file, dict, shot}).join(' ').toUtf8().constData());
 
     if (!qEnvironmentVariable("NORVANE_PG_PORT").isEmpty()) {
         const QString psql = QString("psql -h %1 -p %2 -U %3 -d %4 -q")
