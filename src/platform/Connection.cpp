@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <sys/stat.h>
 
 namespace nv {
 
@@ -96,6 +97,40 @@ void Connection::open(const QString &connectionString, const QString &, const QS
     m_readOnly = target.accessFile;
     m_readOnlyReason = readOnlyReason;
     m_dropped = false;
+    m_file.clear();
+    m_fileDevice = m_fileInode = 0;
+    struct stat st {};
+    if (target.backend == Backend::Sqlite && !target.accessFile &&
+        ::stat(QFile::encodeName(target.sqliteFile).constData(), &st) == 0) {
+        m_file = target.sqliteFile;
+        m_fileDevice = quint64(st.st_dev);
+        m_fileInode = quint64(st.st_ino);
+    }
+}
+
+QString Connection::fileChangeReason() const
+{
+    if (m_file.isEmpty() || m_qtName.isEmpty())
+        return {};
+    const QString name = QFileInfo(m_file).fileName();
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_file).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        quint64(st.st_dev) != m_fileDevice || quint64(st.st_ino) != m_fileInode)
+        return QStringLiteral("数据库文件“%1”在程序运行时已被删除、移走或替换，所做的修改无法保存。"
+                              "请放回原来的文件并重新注册后再修改。")
+            .arg(name);
+    // Read-only by the user's choice: no write permission left for anyone,
+    // or none for this user (the superuser is never refused by the system).
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !QFileInfo(m_file).isWritable())
+        return QStringLiteral("数据库文件“%1”已被设为只读，所做的修改无法保存。").arg(name);
+    return {};
+}
+
+QString Connection::readOnlyReason() const
+{
+    if (m_readOnly)
+        return m_readOnlyReason;
+    return fileChangeReason();
 }
 
 int Connection::execute(const QString &sql, int)
@@ -126,6 +161,7 @@ void Connection::closeHandle()
     m_backend = Backend::None;
     m_readOnly = false;
     m_readOnlyReason.clear();
+    m_file.clear();
 }
 
 int Connection::state() const { return m_qtName.isEmpty() ? 0 : 1; }

@@ -40,10 +40,14 @@ public:
     int state() const;
 
     Backend backend() const { return m_backend; }
-    /// True for a database served from a read-only copy (an Access dictionary).
-    bool isReadOnly() const { return m_readOnly; }
+    /// True for a database served from a read-only copy (an Access dictionary),
+    /// and for a database file that since it was opened has been removed,
+    /// moved away or replaced, or made read-only (no write permission left):
+    /// a change would go to a file nobody opens again, or against the
+    /// user's wish. Looked at anew on every call.
+    bool isReadOnly() const { return m_readOnly || !fileChangeReason().isEmpty(); }
     /// Why the database is read-only, for the user.
-    const QString &readOnlyReason() const { return m_readOnlyReason; }
+    QString readOnlyReason() const;
 
     /// The Qt connection underneath (valid while open).
     QSqlDatabase database() const;
@@ -69,6 +73,8 @@ public:
 
 private:
     void closeHandle();
+    /// For an opened database file: why it can no longer be written to; empty while it can.
+    QString fileChangeReason() const;
 
     QString m_connectionString;
     QString m_qtName;
@@ -76,6 +82,9 @@ private:
     bool m_readOnly = false;
     QString m_readOnlyReason;
     bool m_dropped = false;
+    // The database file as opened (SQLite files only): path and identity.
+    QString m_file;
+    quint64 m_fileDevice = 0, m_fileInode = 0;
 };
 
 } // namespace nv

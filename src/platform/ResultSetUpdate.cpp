@@ -85,6 +85,8 @@ void ResultSet::writeChanges()
     // The user's own attempt (leaving the row again) may reopen a connection
     // that dropped; a write that failed is never repeated behind their back.
     m_conn->reopenIfDropped();
+    if (m_conn->isReadOnly())
+        throw DbError(m_conn->readOnlyReason());
     QSqlDatabase db = m_conn->database();
     if (!db.isOpen())
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
@@ -138,6 +140,8 @@ void ResultSet::writeChanges()
 void ResultSet::insertNew()
 {
     m_conn->reopenIfDropped();
+    if (m_conn->isReadOnly())
+        throw DbError(m_conn->readOnlyReason());
     QSqlDatabase db = m_conn->database();
     if (!db.isOpen())
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
