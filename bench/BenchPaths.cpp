@@ -8,21 +8,21 @@
 #include "platform/Connection.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridView.h"
-#include "platform/ResultSet.h"
 #include "platform/LoadProgressDialog.h"
+#include "platform/ResultSet.h"
 #include "platform/Ui.h"
 #include "tableview/mdiTableData.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QLabel>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <cstdio>
-#include <QFile>
-#include <QFileInfo>
 #include <unistd.h>
 
 namespace nv::bench {
@@ -41,7 +41,8 @@ namespace {
 QString folderServerString(const QString &file)
 {
     const QFileInfo fi(file);
-    return QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=%2;Uid=sa;Pwd=;").arg(fi.absolutePath(), fi.completeBaseName());
+    return QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=%2;Uid=sa;Pwd=;")
+        .arg(fi.absolutePath(), fi.completeBaseName());
 }
 
 QString jetString(const QString &file)
@@ -165,7 +166,8 @@ int ProgressShot(const QStringList &args, QTextStream &out)
                     QPainter p(&shot);
                     const QPoint at((shot.width() - box.width()) / 2, (shot.height() - box.height()) / 2);
                     const int bar = 26;
-                    p.fillRect(QRect(at.x() - 1, at.y() - bar, box.width() + 2, box.height() + bar + 1), QColor(70, 105, 159));
+                    p.fillRect(QRect(at.x() - 1, at.y() - bar, box.width() + 2, box.height() + bar + 1),
+                               QColor(70, 105, 159));
                     p.setPen(Qt::white);
                     p.drawText(QRect(at.x() + 8, at.y() - bar, box.width(), bar), Qt::AlignVCenter, dlg.windowTitle());
                     p.drawPixmap(at, box);
@@ -259,10 +261,11 @@ int PickerKeystroke(const QStringList &args, QTextStream &out)
 
 int OdbcLoad(const QStringList &args, QTextStream &out)
 {
-    const QString s = QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=;")
-                          .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"), qEnvironmentVariable("NORVANE_PG_PORT"),
-                               qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"),
-                               qEnvironmentVariable("NORVANE_PG_USER", "postgres"));
+    const QString s =
+        QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=;")
+            .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"), qEnvironmentVariable("NORVANE_PG_PORT"),
+                 qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"),
+                 qEnvironmentVariable("NORVANE_PG_USER", "postgres"));
     QuietSeam seam;
     ui::Seam *previous = ui::setSeam(&seam);
     gSoftName = QStringLiteral("用友通");

@@ -72,7 +72,10 @@ void report(const char *name, double value)
     std::fflush(stdout);
 }
 
-QString q(const QString &s) { return "'" + QString(s).replace("'", "'\\''") + "'"; }
+QString q(const QString &s)
+{
+    return "'" + QString(s).replace("'", "'\\''") + "'";
+}
 
 int runChild(const QStringList &args)
 {
@@ -152,7 +155,8 @@ int main(int argc, char **argv)
     const double cli = shell("sqlite3 " + q(file) + " 'select * from T' > /dev/null");
     report("ref_sqlite3_cli_s", cli);
     shell("sqlite3 -separator \"$(printf '\\t')\" -nullvalue '\\N' " + q(file) + " 'select * from T' > " + q(dump), 1);
-    const double sortText = shell("LC_ALL=C sort --parallel=1 -t \"$(printf '\\t')\" -k3,3 " + q(dump) + " > /dev/null");
+    const double sortText =
+        shell("LC_ALL=C sort --parallel=1 -t \"$(printf '\\t')\" -k3,3 " + q(dump) + " > /dev/null");
     const double sortNum = shell("LC_ALL=C sort --parallel=1 -t \"$(printf '\\t')\" -k4,4 " + q(dump) + " > /dev/null");
     const double orderText = shell("sqlite3 " + q(file) + " 'select * from T order by cName' > /dev/null");
     const double orderNum = shell("sqlite3 " + q(file) + " 'select * from T order by iQty' > /dev/null");
@@ -191,14 +195,15 @@ int main(int argc, char **argv)
     report("picker_keystroke_vs_frame", picker.value(0).toDouble() * 60);
 
     if (!shot.isEmpty())
-        std::fprintf(stderr, "progress window picture: %s\n", child({"shot", file, dict, shot}).join(' ').toUtf8().constData());
+        std::fprintf(stderr, "progress window picture: %s\n",
+                     child({"shot", file, dict, shot}).join(' ').toUtf8().constData());
 
     if (!qEnvironmentVariable("NORVANE_PG_PORT").isEmpty()) {
-        const QString psql = QString("psql -h %1 -p %2 -U %3 -d %4 -q")
-                                 .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"),
-                                      qEnvironmentVariable("NORVANE_PG_PORT"),
-                                      qEnvironmentVariable("NORVANE_PG_USER", "postgres"),
-                                      qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"));
+        const QString psql =
+            QString("psql -h %1 -p %2 -U %3 -d %4 -q")
+                .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"), qEnvironmentVariable("NORVANE_PG_PORT"),
+                     qEnvironmentVariable("NORVANE_PG_USER", "postgres"),
+                     qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"));
         shell(psql + " -c 'drop table if exists T; create table T (iID integer primary key, cCode varchar(20), "
                      "cName varchar(60), iQty int, dPrice numeric(18,2), dAmount float8, dDate date, cUnit "
                      "varchar(10), cMemo varchar(60), iFlag smallint, cBatch varchar(20), dRate real)'",

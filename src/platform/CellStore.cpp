@@ -8,7 +8,7 @@ namespace nv {
 
 namespace {
 
-constexpr size_t PrefixMax = 10;   // bytes of a 64-bit variable length number
+constexpr size_t PrefixMax = 10; // bytes of a 64-bit variable length number
 
 inline unsigned char *putVarint(unsigned char *p, uint64_t v)
 {
@@ -127,8 +127,8 @@ QByteArrayView CellStore::utf8(qint64 row, int col) const
 
 size_t CellStore::memoryBytes() const
 {
-    return m_blockBytes + m_blocks.capacity() * sizeof(void *)
-           + m_pages.size() * (sizeof(void *) << PageBits) + m_pages.capacity() * sizeof(void *);
+    return m_blockBytes + m_blocks.capacity() * sizeof(void *) + m_pages.size() * (sizeof(void *) << PageBits) +
+           m_pages.capacity() * sizeof(void *);
 }
 
 } // namespace nv

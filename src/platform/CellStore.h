@@ -45,7 +45,7 @@ public:
     size_t memoryBytes() const;
 
 private:
-    static constexpr int PageBits = 12;   // rows per index page: 4096
+    static constexpr int PageBits = 12; // rows per index page: 4096
     static constexpr size_t BlockBytes = size_t(1) << 20;
 
     /// Start of cell col of row (at its length prefix).
@@ -62,7 +62,7 @@ private:
     size_t m_blockBytes = 0;       // held by m_blocks
     unsigned char *m_at = nullptr; // next free byte of the current block
     unsigned char *m_end = nullptr;
-    unsigned char *m_rowStart = nullptr;   // start of the row being built
+    unsigned char *m_rowStart = nullptr; // start of the row being built
     std::vector<std::unique_ptr<const unsigned char *[]>> m_pages;
 };
 

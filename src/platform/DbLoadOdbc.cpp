@@ -73,7 +73,8 @@ void findBaseTable(const QSqlDatabase &db, const QString &sql, LoadedResult &r)
     QSqlDriver *drv = db.driver();
     QStringList parts;
     for (int k = 0; k < s.tableParts.size(); ++k)
-        parts << (s.tablePartQuoted[k] ? drv->escapeIdentifier(s.tableParts[k], QSqlDriver::TableName) : s.tableParts[k]);
+        parts << (s.tablePartQuoted[k] ? drv->escapeIdentifier(s.tableParts[k], QSqlDriver::TableName)
+                                       : s.tableParts[k]);
     const QString tableSql = parts.join(u'.');
     const QSqlRecord columns = db.record(tableSql);
     if (columns.isEmpty()) {

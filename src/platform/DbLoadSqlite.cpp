@@ -45,10 +45,14 @@ struct Stmt {
 int codeFromStorage(int storage)
 {
     switch (storage) {
-    case SQLITE_INTEGER: return adInteger;
-    case SQLITE_FLOAT: return adDouble;
-    case SQLITE_BLOB: return adLongVarBinary;
-    default: return adVarWChar;
+    case SQLITE_INTEGER:
+        return adInteger;
+    case SQLITE_FLOAT:
+        return adDouble;
+    case SQLITE_BLOB:
+        return adLongVarBinary;
+    default:
+        return adVarWChar;
     }
 }
 
@@ -62,9 +66,8 @@ QString quoted(const QString &name)
 // Marks the fields that are the table's primary key columns.
 void markPrimaryKey(sqlite3 *db, const QString &schema, const QString &table, std::vector<FieldInfo> &fields)
 {
-    const QByteArray sql = (QStringLiteral("PRAGMA ") + quoted(schema) + QStringLiteral(".table_info(") + quoted(table)
-                            + u')')
-                               .toUtf8();
+    const QByteArray sql =
+        (QStringLiteral("PRAGMA ") + quoted(schema) + QStringLiteral(".table_info(") + quoted(table) + u')').toUtf8();
     Stmt st;
     if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st.p, nullptr) != SQLITE_OK)
         return;
@@ -101,13 +104,15 @@ void readFields(sqlite3 *db, sqlite3_stmt *st, LoadedResult &r)
             }
         } else {
             single = false;
-            r.notUpdatableWhy = QStringLiteral("查询结果中含有计算得到的列（如“%1”），不是来自单个数据表的原始列").arg(f.name);
+            r.notUpdatableWhy =
+                QStringLiteral("查询结果中含有计算得到的列（如“%1”），不是来自单个数据表的原始列").arg(f.name);
         }
         r.fields.push_back(f);
     }
     if (single && n > 0) {
         r.table = table;
-        r.tableSql = (schema.compare(u"main", Qt::CaseInsensitive) == 0 ? QString() : quoted(schema) + u'.') + quoted(table);
+        r.tableSql =
+            (schema.compare(u"main", Qt::CaseInsensitive) == 0 ? QString() : quoted(schema) + u'.') + quoted(table);
         markPrimaryKey(db, schema, table, r.fields);
     }
 }
@@ -168,7 +173,7 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
             fail(conn, db, rc);
         at = tail ? tail : end;
         if (!st.p)
-            continue;  // blanks or a comment
+            continue; // blanks or a comment
         const int cols = sqlite3_column_count(st.p);
         const bool reading = cols > 0 && !r.hasRows;
         if (reading) {

@@ -90,7 +90,10 @@ const Api &api()
     return a;
 }
 
-QString fromWide(const SQLWCHAR *s, qsizetype n) { return QString::fromUtf16(reinterpret_cast<const char16_t *>(s), n); }
+QString fromWide(const SQLWCHAR *s, qsizetype n)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(s), n);
+}
 
 // The statement's diagnostics: every message (as Qt joins them) and the
 // SQLSTATE of the first.
@@ -102,7 +105,8 @@ DbError diagError(SQLHSTMT st, const QString &fallback = QStringLiteral("Unknown
         SQLINTEGER native = 0;
         SQLWCHAR msg[1024];
         SQLSMALLINT len = 0;
-        const SQLRETURN rc = api().SQLGetDiagRecW(SQL_HANDLE_STMT, st, i, code, &native, msg, SQLSMALLINT(std::size(msg)), &len);
+        const SQLRETURN rc =
+            api().SQLGetDiagRecW(SQL_HANDLE_STMT, st, i, code, &native, msg, SQLSMALLINT(std::size(msg)), &len);
         if (!SQL_SUCCEEDED(rc))
             break;
         if (state.isEmpty())
@@ -180,8 +184,8 @@ enum class Kind { Integer, Date, Time, Stamp, Binary, Bytes, Text };
 struct Column {
     Kind kind = Kind::Text;
     SQLSMALLINT cType = SQL_C_WCHAR;
-    SQLLEN width = 0;     // bytes of one bound cell
-    bool bounded = true;  // can be bound with a buffer of `width`
+    SQLLEN width = 0;    // bytes of one bound cell
+    bool bounded = true; // can be bound with a buffer of `width`
     std::vector<char> buf;
     std::vector<SQLLEN> ind;
 };
@@ -194,30 +198,47 @@ Column planColumn(SQLSMALLINT sqlType, SQLULEN size, bool utf8Bytes)
 {
     Column c;
     switch (sqlType) {
-    case SQL_INTEGER: case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIT:
-        c.kind = Kind::Integer; c.cType = SQL_C_SBIGINT; c.width = sizeof(SQLBIGINT);
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIT:
+        c.kind = Kind::Integer;
+        c.cType = SQL_C_SBIGINT;
+        c.width = sizeof(SQLBIGINT);
         break;
-    case SQL_TYPE_DATE: case SQL_DATE:
-        c.kind = Kind::Date; c.cType = SQL_C_TYPE_DATE; c.width = sizeof(DATE_STRUCT);
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        c.kind = Kind::Date;
+        c.cType = SQL_C_TYPE_DATE;
+        c.width = sizeof(DATE_STRUCT);
         break;
-    case SQL_TYPE_TIME: case SQL_TIME:
-        c.kind = Kind::Time; c.cType = SQL_C_TYPE_TIME; c.width = sizeof(TIME_STRUCT);
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+        c.kind = Kind::Time;
+        c.cType = SQL_C_TYPE_TIME;
+        c.width = sizeof(TIME_STRUCT);
         break;
-    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP:
-        c.kind = Kind::Stamp; c.cType = SQL_C_TYPE_TIMESTAMP; c.width = sizeof(TIMESTAMP_STRUCT);
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+        c.kind = Kind::Stamp;
+        c.cType = SQL_C_TYPE_TIMESTAMP;
+        c.width = sizeof(TIMESTAMP_STRUCT);
         break;
-    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
-        c.kind = Kind::Binary; c.cType = SQL_C_BINARY;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        c.kind = Kind::Binary;
+        c.cType = SQL_C_BINARY;
         c.bounded = sqlType != SQL_LONGVARBINARY && size > 0 && size <= MaxBoundChars;
         c.width = c.bounded ? SQLLEN(size) : 0;
         break;
     default: {
         // Text as the driver writes it: characters, numbers, GUIDs, intervals.
         SQLULEN chars = size;
-        const bool number = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL || sqlType == SQL_FLOAT
-                            || sqlType == SQL_DOUBLE || sqlType == SQL_REAL || sqlType == SQL_BIGINT;
+        const bool number = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL || sqlType == SQL_FLOAT ||
+                            sqlType == SQL_DOUBLE || sqlType == SQL_REAL || sqlType == SQL_BIGINT;
         if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL)
-            chars = size + 3;   // sign, point, leading zero
+            chars = size + 3; // sign, point, leading zero
         else if (number)
             chars = std::max<SQLULEN>(size, 32);
         if (number) {
@@ -225,12 +246,13 @@ Column planColumn(SQLSMALLINT sqlType, SQLULEN size, bool utf8Bytes)
             c.kind = Kind::Bytes;
             c.cType = SQL_C_CHAR;
         }
-        const bool character = sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR;
+        const bool character =
+            sqlType == SQL_CHAR || sqlType == SQL_VARCHAR || sqlType == SQL_WCHAR || sqlType == SQL_WVARCHAR;
         if (character && utf8Bytes) {
             // The driver's own bytes are UTF-8 already: no conversion to UTF-16 and back.
             c.kind = Kind::Bytes;
             c.cType = SQL_C_BINARY;
-            chars = chars * 3;   // UTF-8 bytes of as many UTF-16 units
+            chars = chars * 3; // UTF-8 bytes of as many UTF-16 units
         }
         c.bounded = sqlType != SQL_LONGVARCHAR && sqlType != SQL_WLONGVARCHAR && chars > 0 && chars <= MaxBoundChars;
         c.width = c.bounded ? SQLLEN((chars + 1) * (c.cType != SQL_C_WCHAR ? 1 : sizeof(SQLWCHAR))) : 0;
@@ -245,10 +267,14 @@ bool truncated(const Column &c, SQLLEN ind)
     if (ind == SQL_NO_TOTAL)
         return true;
     switch (c.cType) {
-    case SQL_C_WCHAR: return ind > c.width - SQLLEN(sizeof(SQLWCHAR));
-    case SQL_C_CHAR: return ind > c.width - 1;
-    case SQL_C_BINARY: return ind > c.width;
-    default: return false;
+    case SQL_C_WCHAR:
+        return ind > c.width - SQLLEN(sizeof(SQLWCHAR));
+    case SQL_C_CHAR:
+        return ind > c.width - 1;
+    case SQL_C_BINARY:
+        return ind > c.width;
+    default:
+        return false;
     }
 }
 
@@ -257,7 +283,10 @@ void formatCell(const Column &c, const char *p, SQLLEN ind, std::string &out)
 {
     out.clear();
     char tmp[64];
-    auto two = [](char *p, unsigned v) { p[0] = char('0' + v / 10 % 10); p[1] = char('0' + v % 10); };
+    auto two = [](char *p, unsigned v) {
+        p[0] = char('0' + v / 10 % 10);
+        p[1] = char('0' + v % 10);
+    };
     auto date = [&](char *p, int y, unsigned m, unsigned d) {
         if (y < 0 || y > 9999)
             return size_t(std::snprintf(p, 32, "%04d-%02u-%02u", y, m, d));
@@ -342,7 +371,7 @@ bool getCell(SQLHSTMT st, SQLUSMALLINT col, const Column &c, std::string &out, s
     const bool wide = c.cType == SQL_C_WCHAR;
     const SQLLEN term = wide ? SQLLEN(sizeof(SQLWCHAR)) : c.cType == SQL_C_CHAR ? 1 : 0;
     scratch.resize(64 * 1024);
-    std::u16string utf16;   // pieces joined first, so a pair split between two stays whole
+    std::u16string utf16; // pieces joined first, so a pair split between two stays whole
     for (;;) {
         SQLLEN ind = 0;
         const SQLRETURN rc = api().SQLGetData(st, col, c.cType, scratch.data(), SQLLEN(scratch.size()), &ind);
@@ -389,8 +418,8 @@ public:
             SQLWCHAR name[256];
             SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
             SQLULEN size = 0;
-            if (!SQL_SUCCEEDED(api().SQLDescribeColW(m_st, c, name, SQLSMALLINT(std::size(name)), &nameLen, &type, &size,
-                                                     &digits, &nullable)))
+            if (!SQL_SUCCEEDED(api().SQLDescribeColW(m_st, c, name, SQLSMALLINT(std::size(name)), &nameLen, &type,
+                                                     &size, &digits, &nullable)))
                 throw diagError(m_st);
             FieldInfo f;
             f.name = fromWide(name, std::clamp<qsizetype>(nameLen, 0, qsizetype(std::size(name)) - 1));
@@ -418,8 +447,9 @@ private:
         if (m_utf8Bytes < 0) {
             char name[64] = {0};
             SQLSMALLINT len = 0;
-            m_utf8Bytes = SQL_SUCCEEDED(api().SQLGetInfo(m_dbc, SQL_DRIVER_NAME, name, SQLSMALLINT(sizeof name), &len))
-                && qstrnicmp(name, "psqlodbcw", 9) == 0;
+            m_utf8Bytes =
+                SQL_SUCCEEDED(api().SQLGetInfo(m_dbc, SQL_DRIVER_NAME, name, SQLSMALLINT(sizeof name), &len)) &&
+                qstrnicmp(name, "psqlodbcw", 9) == 0;
         }
         return m_utf8Bytes > 0;
     }
@@ -430,7 +460,8 @@ private:
     {
         char name[64] = {0};
         SQLSMALLINT len = 0;
-        if (!SQL_SUCCEEDED(api().SQLColAttribute(m_st, col, SQL_DESC_TYPE_NAME, name, SQLSMALLINT(sizeof name), &len, nullptr)))
+        if (!SQL_SUCCEEDED(
+                api().SQLColAttribute(m_st, col, SQL_DESC_TYPE_NAME, name, SQLSMALLINT(sizeof name), &len, nullptr)))
             return false;
         for (const char *t : {"varchar", "bpchar", "char", "text", "name"})
             if (qstricmp(name, t) == 0)
@@ -466,7 +497,8 @@ private:
             Column &col = m_cols[c];
             col.buf.resize(size_t(col.width) * rows);
             col.ind.resize(rows);
-            if (!SQL_SUCCEEDED(api().SQLBindCol(m_st, SQLUSMALLINT(c + 1), col.cType, col.buf.data(), col.width, col.ind.data())))
+            if (!SQL_SUCCEEDED(
+                    api().SQLBindCol(m_st, SQLUSMALLINT(c + 1), col.cType, col.buf.data(), col.width, col.ind.data())))
                 throw diagError(m_st);
         }
         CellStore &cells = *m_r.cells;
@@ -512,7 +544,8 @@ private:
                     } else {
                         // Cut off in the buffer: read the whole value from the row.
                         if (!positioned) {
-                            if (!SQL_SUCCEEDED(api().SQLSetPos(m_st, SQLSETPOSIROW(i + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
+                            if (!SQL_SUCCEEDED(
+                                    api().SQLSetPos(m_st, SQLSETPOSIROW(i + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
                                 throw diagError(m_st);
                             positioned = true;
                         }
@@ -614,7 +647,7 @@ LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress)
         if (rc == SQL_NO_DATA)
             break;
         if (!SQL_SUCCEEDED(rc)) {
-            if (firstState(st.h) == u"IM001")   // the driver has no further results to give
+            if (firstState(st.h) == u"IM001") // the driver has no further results to give
                 break;
             throw diagError(st.h);
         }

@@ -41,14 +41,14 @@ TEST(CellStore, NullBitsCrossWordBoundaries)
 TEST(CellStore, BigAndManyRowsReadBackAcrossBlocks)
 {
     CellStore s(3);
-    const QByteArray big(3 << 20, 'x');   // larger than a block
+    const QByteArray big(3 << 20, 'x'); // larger than a block
     const int rows = 20000;
     for (int i = 0; i < rows; ++i) {
         s.appendCell(QByteArray::number(i));
         if (i == 7 || i == 12345)
             s.appendCell(big);
         else
-            s.appendCell(QByteArray(i % 300, char('a' + i % 26)));   // lengths across the one-byte prefix
+            s.appendCell(QByteArray(i % 300, char('a' + i % 26))); // lengths across the one-byte prefix
         i % 5 == 0 ? s.appendNull() : s.appendCell("用友");
     }
     ASSERT_EQ(s.rowCount(), rows);

@@ -1,10 +1,10 @@
 // The progress hook of a long read: stopping after N rows leaves exactly the
 // N rows read, the result knows it is partial, and the progress window
 // appears, counts and cancels on the offscreen platform.
+#include "platform/LoadProgress.h"
 #include "DbTestSupport.h"
 #include "platform/Connection.h"
 #include "platform/DbError.h"
-#include "platform/LoadProgress.h"
 #include "platform/LoadProgressDialog.h"
 #include "platform/ResultSet.h"
 
@@ -60,8 +60,11 @@ protected:
 
 TEST_F(LoadProgressSqlite, StoppingKeepsExactlyTheRowsRead)
 {
-    struct Case { qint64 stopAt, every; };
-    for (const Case c : {Case{0, 100}, Case{1, 1}, Case{100, 100}, Case{1000, 1}, Case{4998, 7}, Case{4000, 7}, Case{4999, 7}}) {
+    struct Case {
+        qint64 stopAt, every;
+    };
+    for (const Case c :
+         {Case{0, 100}, Case{1, 1}, Case{100, 100}, Case{1000, 1}, Case{4998, 7}, Case{4000, 7}, Case{4999, 7}}) {
         StopAfter p(c.stopAt, c.every);
         ResultSet rs;
         rs.setProgress(&p);
@@ -123,8 +126,7 @@ TEST_F(LoadProgressSqlite, AStatementStillWorkingBeforeItsFirstRowCanBeStopped)
     hook.idle = &idle;
     ResultSet rs;
     rs.setProgress(&hook);
-    rs.open("select a.id from Big a, Big b order by a.amount * b.amount desc", &conn, adOpenStatic,
-            adLockReadOnly);
+    rs.open("select a.id from Big a, Big b order by a.amount * b.amount desc", &conn, adOpenStatic, adLockReadOnly);
     EXPECT_TRUE(rs.isPartial());
     EXPECT_EQ(rs.recordCount(), 0);
     EXPECT_GE(idle, 3);
@@ -208,7 +210,7 @@ TEST_F(LoadProgressSqlite, TheWindowAppearsAfterItsDelayAndItsCancelStopsTheRead
     EXPECT_TRUE(rs.isPartial());
     EXPECT_LT(rs.recordCount(), TableRows);
     EXPECT_TRUE(shownDuringRead);
-    EXPECT_FALSE(dlg.isVisible());   // gone when the read ended
+    EXPECT_FALSE(dlg.isVisible()); // gone when the read ended
     EXPECT_TRUE(rows->text().startsWith(QStringLiteral("已读取 "))) << rows->text().toStdString();
 
     // The same window serves the next read afresh; Esc (reject) cancels too.

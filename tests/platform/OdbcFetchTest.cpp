@@ -78,31 +78,38 @@ protected:
 TEST_F(OdbcFetch, EveryKindOfValueReadsAsQtGivesIt)
 {
     const QString longText = QString(3000, u'长') + QStringLiteral("end");
-    const QString emoji = QString::fromUtf8("😀😀😀😀😀😀😀😀😀😀");   // ten characters, twenty UTF-16 units
-    conn.execute("create table " + table + " (id int primary key, i2 smallint, i8 bigint, flag boolean, "
+    const QString emoji = QString::fromUtf8("😀😀😀😀😀😀😀😀😀😀"); // ten characters, twenty UTF-16 units
+    conn.execute("create table " + table +
+                 " (id int primary key, i2 smallint, i8 bigint, flag boolean, "
                  "n numeric(12,3), nn numeric, f4 real, f8 float8, d date, t time, ts timestamp, "
                  "tz timestamptz, vc varchar(10), vcn varchar, ch char(5), tx text, by bytea, u uuid)");
-    conn.execute("insert into " + table + " values "
-                 "(1, -32768, 9223372036854775807, true, 123456789.125, 1234567890123456789012345.6789, 1.5, "
-                 "0.1, '2024-02-29', '23:59:58', '2024-01-05 10:30:00.123', '2024-01-05 10:30:00+00', '北京用友', '" + longText + "', "
-                 "'ab', 'x', '\\x00ff10', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'),"
-                 "(2, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null),"
-                 "(3, 0, -1, false, -0.001, 0, -3.25e-10, 1e300, '0001-01-01', '00:00:00', '1999-12-31 23:59:59', "
-                 "null, '" + emoji + "', '', '', '', '', null)");
+    conn.execute(
+        "insert into " + table +
+        " values "
+        "(1, -32768, 9223372036854775807, true, 123456789.125, 1234567890123456789012345.6789, 1.5, "
+        "0.1, '2024-02-29', '23:59:58', '2024-01-05 10:30:00.123', '2024-01-05 10:30:00+00', '北京用友', '" +
+        longText +
+        "', "
+        "'ab', 'x', '\\x00ff10', 'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'),"
+        "(2, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null, null),"
+        "(3, 0, -1, false, -0.001, 0, -3.25e-10, 1e300, '0001-01-01', '00:00:00', '1999-12-31 23:59:59', "
+        "null, '" +
+        emoji + "', '', '', '', '', null)");
     expectSameAsQt("select * from " + table + " order by id", 3);
     ResultSet rs;
     rs.open("select vcn, vc from " + table + " order by id", &conn, adOpenStatic, adLockReadOnly);
-    EXPECT_EQ(rs.textAt(0, 0), longText);   // longer than the size the driver reports
+    EXPECT_EQ(rs.textAt(0, 0), longText); // longer than the size the driver reports
     EXPECT_EQ(rs.textAt(2, 1), emoji);
 }
 
 TEST_F(OdbcFetch, ManyRowsAcrossBlocksAndLongTextInPieces)
 {
     conn.execute("create table " + table + " (id int primary key, name varchar(20), memo text, amount numeric(10,2))");
-    conn.execute("insert into " + table + " select i, '名称' || i, case when i % 3 = 0 then null else repeat('备', i % 50) end, "
+    conn.execute("insert into " + table +
+                 " select i, '名称' || i, case when i % 3 = 0 then null else repeat('备', i % 50) end, "
                  "i * 0.25 from generate_series(1, 3000) i");
-    expectSameAsQt("select id, name, amount from " + table + " order by id", 3000);   // bound blocks
-    expectSameAsQt("select * from " + table + " order by id", 3000);                 // a text column: cell by cell
+    expectSameAsQt("select id, name, amount from " + table + " order by id", 3000); // bound blocks
+    expectSameAsQt("select * from " + table + " order by id", 3000);                // a text column: cell by cell
     // A text far longer than one piece, with pairs of UTF-16 units on the piece boundaries.
     QString huge;
     for (int i = 0; i < 40000; ++i)
@@ -138,8 +145,8 @@ TEST_F(OdbcFetch, ATextOfStatementsGivesTheRowsOfItsSelect)
 {
     conn.execute("create table " + table + " (id int, name varchar(20))");
     ResultSet rs;
-    rs.open("insert into " + table + " values (1, 'a'); insert into " + table + " values (2, 'b'); select * from " + table
-                + " order by id",
+    rs.open("insert into " + table + " values (1, 'a'); insert into " + table + " values (2, 'b'); select * from " +
+                table + " order by id",
             &conn, adOpenStatic, adLockReadOnly);
     ASSERT_EQ(rs.recordCount(), 2);
     EXPECT_EQ(rs.textAt(1, 1), "b");
