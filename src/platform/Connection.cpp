@@ -135,6 +135,9 @@ QString Connection::readOnlyReason() const
 
 int Connection::execute(const QString &sql, int)
 {
+    // A statement without rows changes the database: not into a file that is gone.
+    if (const QString why = fileChangeReason(); !why.isEmpty())
+        throw DbError(why);
     ResultSet rs;
     rs.open(sql, this, adOpenForwardOnly, adLockReadOnly);
     const int n = rs.rowsAffected();
