@@ -15,10 +15,18 @@
 #include "support/TestSeam.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace nv;
 
@@ -438,4 +446,151 @@ TEST_F(PgEditGrid, NullClearedAndRejectedValues)
     leaveTo(0);
     EXPECT_EQ(seam.messages.size(), 1u) << seam.lastText().toStdString();
     EXPECT_EQ(stored("select qty from item where id = 3"), "31");
+}
+
+namespace {
+
+/// A PostgreSQL server of the test's own (initdb in a temporary folder, a
+/// free port), so that it can be stopped and started again while the
+/// shared test server keeps serving the other tests.
+class OwnServer {
+public:
+    OwnServer()
+    {
+        const QString bin = qEnvironmentVariable("NORVANE_PG_BIN");
+        if (bin.isEmpty() || !m_dir.isValid())
+            return;
+        m_bin = bin;
+        if (::geteuid() == 0) {
+            const passwd *pw = ::getpwnam("postgres");
+            if (!pw || ::chown(QFile::encodeName(m_dir.path()).constData(), pw->pw_uid, pw->pw_gid) != 0)
+                return;
+            m_asPostgres = true;
+        }
+        m_port = freePort();
+        if (m_port == 0)
+            return;
+        m_ok = run("initdb", {"-D", data(), "-A", "trust", "-U", "postgres", "-E", "UTF8", "--locale=C.UTF-8"}) &&
+               start();
+    }
+    ~OwnServer()
+    {
+        if (m_ok)
+            run("pg_ctl", {"-D", data(), "-m", "immediate", "stop"});
+    }
+    bool ok() const { return m_ok; }
+    QString odbcString(const QString &extra = {}) const
+    {
+        return QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=postgres;Uid=postgres;Pwd=;%2")
+            .arg(m_port)
+            .arg(extra);
+    }
+    bool start()
+    {
+        return run("pg_ctl", {"-D", data(), "-o", QStringLiteral("-h 127.0.0.1 -p %1 -k %2").arg(m_port).arg(m_dir.path()),
+                              "-l", m_dir.filePath("log"), "-w", "start"});
+    }
+    /// Stops at once, as a crash or a pulled cable would.
+    bool stop() { return run("pg_ctl", {"-D", data(), "-m", "immediate", "-w", "stop"}); }
+
+private:
+    static quint16 freePort()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            return 0;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        quint16 port = 0;
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+            port = ntohs(a.sin_port);
+        ::close(fd);
+        return port;
+    }
+    QString data() const { return m_dir.filePath("data"); }
+    bool run(const QString &tool, const QStringList &args)
+    {
+        QProcess p;
+        const QString exe = QDir(m_bin).filePath(tool);
+        if (m_asPostgres)
+            p.start("runuser", QStringList{"-u", "postgres", "--", exe} + args);
+        else
+            p.start(exe, args);
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::cout << "  " << tool.toStdString() << " failed: " << p.readAllStandardError().toStdString() << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    QTemporaryDir m_dir{QDir::tempPath() + "/faults-pg-XXXXXX"};
+    QString m_bin;
+    bool m_asPostgres = false;
+    quint16 m_port = 0;
+    bool m_ok = false;
+};
+
+} // namespace
+
+// The server itself stops in the middle of a large load (rows fetched in
+// blocks) and stays away for a while: the load fails with the driver's
+// message, reads and a write fail while it is away (the edit is kept), and
+// once it runs again the next load works on the same connection.
+TEST(PgServerStops, DuringALoadAndComesBack)
+{
+    if (test::PostgresOdbcString().isEmpty() || qEnvironmentVariable("NORVANE_PG_BIN").isEmpty())
+        GTEST_SKIP() << "NORVANE_PG_PORT/NORVANE_PG_BIN are not set: no PostgreSQL test server";
+    OwnServer server;
+    ASSERT_TRUE(server.ok());
+    Connection conn;
+    conn.open(server.odbcString(QStringLiteral("UseDeclareFetch=1;Fetch=200;")));
+    conn.execute("create table big (id int primary key, txt varchar(40))");
+    conn.execute("insert into big select g, md5(g::text) from generate_series(1, 20000) g");
+
+    auto edited = std::make_shared<ResultSet>();
+    edited->setCursorLocation(adUseClient);
+    edited->open("select * from big where id <= 3 order by id", &conn, adOpenStatic, adLockOptimistic);
+    ASSERT_TRUE(edited->isUpdatable());
+
+    bool stopped = false;
+    AtRows progress(3000, [&] { stopped = server.stop(); });
+    ResultSet rs;
+    rs.setProgress(&progress);
+    try {
+        rs.open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic);
+        FAIL() << "the load did not fail: " << rs.recordCount() << " rows";
+    } catch (const DbError &e) {
+        std::cout << "  server stopped mid-load: [" << e.sqlState().toStdString() << "] "
+                  << e.description().toStdString() << "\n";
+        EXPECT_FALSE(e.description().isEmpty());
+    }
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(conn.isDropped());
+    rs.setProgress(nullptr);
+
+    // Away: the reopen before the next read fails with its message.
+    try {
+        rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
+        FAIL() << "read while the server is away";
+    } catch (const DbError &e) {
+        std::cout << "  read while away: " << e.description().toStdString() << "\n";
+        EXPECT_FALSE(e.description().isEmpty());
+    }
+    edited->setValue(1, QStringLiteral("改过"));
+    EXPECT_THROW(edited->update(), DbError);
+    EXPECT_TRUE(edited->hasPendingChanges());
+
+    // Back: the next load opens the connection again, no new login.
+    ASSERT_TRUE(server.start());
+    rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
+    EXPECT_EQ(rs.value(0).toInt(), 20000);
+    ResultSet row;
+    row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
+    EXPECT_NE(row.value(0).toString(), QStringLiteral("改过")); // nothing half written
+    edited->update(); // the user's next try
+    row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
+    EXPECT_EQ(row.value(0).toString(), QStringLiteral("改过"));
 }
