@@ -15,10 +15,11 @@ QString seconds(qint64 ms)
 
 QString LoadSummaryText(qint64 rows, qint64 ms, bool partial)
 {
-    QString text = QStringLiteral("共 %1 行，用时 %2 秒").arg(rows).arg(seconds(ms));
-    if (partial)
-        text += QStringLiteral("（只显示了部分数据：已取消读取）");
-    return text;
+    // The note on a stopped read comes before the time, so that a short strip cuts the time first.
+    return QStringLiteral("共 %1 行%2，用时 %3 秒")
+        .arg(rows)
+        .arg(partial ? QStringLiteral("（只显示了部分数据：已取消读取）") : QString())
+        .arg(seconds(ms));
 }
 
 QString LoadSummaryText(const ResultSet *rs, qint64 ms)

@@ -54,6 +54,7 @@ SqlEditor::~SqlEditor() = default;
 void SqlEditor::setPlainText(const QString &text)
 {
     setText(text);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1); // the horizontal bar measures the new text afresh
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     setCursorPosition(0, 0);
 }

@@ -262,7 +262,7 @@ bool mdiTableData::LoadTableData()
     }
     grid.setRedraw(true);
     window.reset();
-    showLoadSummary(LoadSummaryText(rs.get(), clock.elapsed() + trialMs));
+    showLoadSummary(LoadSummaryText(rs.get(), clock.elapsed() + trialMs), rs && rs->isPartial());
 
     if (!failure.isEmpty()) {
         ui::MsgBox(QStringLiteral("数据读取失败，请查看！") + QStringLiteral("\r\n") + failure, ui::Icon::Exclamation,
@@ -282,13 +282,17 @@ bool mdiTableData::LoadTableData()
 
 QString mdiTableData::rowCountText() const
 {
-    return lblRowCount->text();
+    return m_rowCountText;
 }
 
-void mdiTableData::showLoadSummary(const QString &text)
+void mdiTableData::showLoadSummary(const QString &text, bool partial)
 {
-    lblRowCount->setText(text);
+    m_rowCountText = text;
+    lblRowCount->setToolTip(text);
     lblRowCount->setAccessibleName(text);
+    QPalette p = lblRowCount->palette();
+    p.setColor(QPalette::WindowText, partial ? partialColour() : palette().color(QPalette::WindowText));
+    lblRowCount->setPalette(p);
     placeRowCount();
 }
 
@@ -467,8 +471,26 @@ LayoutInput mdiTableData::layoutInput() const
 
 void mdiTableData::placeRowCount()
 {
+    placeRowCount(LayoutTableView(layoutInput()).lblRowCountLeft);
+}
+
+void mdiTableData::placeRowCount(int leftTwips)
+{
+    // The count stops short of the right-hand group; what does not fit is cut
+    // off at the end (the tooltip has it all), so that the group never covers it.
+    const int left = twipsToPixels(leftTwips);
+    int right = picToolTop->width();
+    for (const QWidget *w : {static_cast<QWidget *>(cboZYW), static_cast<QWidget *>(cmdRefresh),
+                             static_cast<QWidget *>(cmdFilter), static_cast<QWidget *>(cmdSetting)})
+        if (!w->isHidden())
+            right = std::min(right, w->x());
+    const int room = std::max(0, right - left - twipsToPixels(120));
+    const QFontMetrics metrics(lblRowCount->font());
+    lblRowCount->setText(metrics.horizontalAdvance(m_rowCountText) <= room
+                             ? m_rowCountText
+                             : metrics.elidedText(m_rowCountText, Qt::ElideRight, room));
     lblRowCount->adjustSize();
-    lblRowCount->move(twipsToPixels(LayoutTableView(layoutInput()).lblRowCountLeft), lblRowCount->y());
+    lblRowCount->move(left, lblRowCount->y());
 }
 
 void mdiTableData::applyLayout()
@@ -482,14 +504,13 @@ void mdiTableData::applyLayout()
     grdTableData->setGeometry(toPixels(r.grdTableData));
     DataGrid->setGeometry(toPixels(r.DataGrid));
     lblTablename->move(twipsToPixels(r.lblTablenameLeft), lblTablename->y());
-    lblRowCount->adjustSize();
-    lblRowCount->move(twipsToPixels(r.lblRowCountLeft), lblRowCount->y());
     cmdSetting->move(twipsToPixels(r.cmdSettingLeft), cmdSetting->y());
     cmdFilter->move(twipsToPixels(r.cmdFilterLeft), cmdFilter->y());
     cmdRefresh->move(twipsToPixels(r.cmdRefreshLeft), cmdRefresh->y());
     cboZYW->move(twipsToPixels(r.cboZYWLeft), cboZYW->y());
     cmdExecSQL->move(twipsToPixels(r.cmdExecSQLLeft), cmdExecSQL->y());
     cmdExport->move(twipsToPixels(r.cmdExportLeft), cmdExport->y());
+    placeRowCount(r.lblRowCountLeft);
 }
 
 } // namespace nv

@@ -39,6 +39,8 @@ public:
     static QColor activeBorderColour() { return QColor(180, 180, 180); }
     static QColor activeCaptionTextColour() { return QColor(255, 255, 255); }
     static QColor backgroundColour() { return QColor(250, 250, 250); }
+    /// The row count's colour when only part of the rows were read.
+    static QColor partialColour() { return QColor(170, 0, 0); }
 
     /// Builds the window and runs its load (default table, InitView, first load).
     explicit mdiTableData(QWidget *parent = nullptr);
@@ -85,7 +87,8 @@ public:
     void setLoadProgress(LoadProgress *p) { m_progressOverride = p; }
     /// How long a load reads before its progress window appears (ms).
     void setProgressDelayMs(int ms) { m_progressDelayMs = ms; }
-    /// Rows and time of the last load, as lblRowCount shows them.
+    /// Rows and time of the last load, as lblRowCount shows them (in full;
+    /// the label cuts it short where the strip has no room).
     QString rowCountText() const;
 
 protected:
@@ -97,11 +100,12 @@ private:
     void setChargeColour(const QColor &colour);
     void emptyViewGrid();
     void reportNotUpdatable();
-    void showLoadSummary(const QString &text);
+    void showLoadSummary(const QString &text, bool partial);
     /// The resize rules' input read from the controls as they stand.
     LayoutInput layoutInput() const;
-    /// Puts lblRowCount right after lblTablename.
+    /// Puts lblRowCount right after lblTablename, cut short before the right-hand group.
     void placeRowCount();
+    void placeRowCount(int leftTwips);
     /// Writes the edit grid's waiting edits; false (after its message) when that fails.
     bool submitEdits();
 
@@ -129,6 +133,7 @@ private:
     qint64 m_scriptResultMs = 0;
     LoadProgress *m_progressOverride = nullptr;
     int m_progressDelayMs = 500;
+    QString m_rowCountText;
 };
 
 } // namespace nv

@@ -189,6 +189,23 @@ TEST_F(ViewExtras, RowCountAndTimeFollowEveryLoad)
     view->strExecSQL = QStringLiteral("update Item set iQty = iQty");
     view->LoadTableData();
     EXPECT_TRUE(count->text().startsWith(U("脚本已执行，用时 "))) << count->text().toStdString();
+
+    // A narrow window: the count is cut short before the right-hand group, whole in its tooltip.
+    view->iType = 0;
+    view->strTableName = QStringLiteral("Item");
+    view->LoadTableData();
+    const QString full = view->rowCountText();
+    ASSERT_TRUE(Summary.match(full).hasMatch()) << full.toStdString();
+    // The group needs 5630 from its left edge to the window's right edge.
+    view->resize(count->x() + twipsToPixels(5630) + 60, 500);
+    auto *combo = view->findChild<QComboBox *>(QStringLiteral("cboZYW"));
+    EXPECT_LE(count->x() + count->width(), combo->x());
+    EXPECT_NE(count->text(), full);
+    EXPECT_TRUE(count->text().endsWith(QChar(0x2026))) << count->text().toStdString();
+    EXPECT_EQ(count->toolTip(), full);
+    EXPECT_EQ(view->rowCountText(), full);
+    view->resize(1200, 500);
+    EXPECT_EQ(count->text(), full);
 }
 
 TEST(LoadSummary, Texts)
@@ -200,7 +217,7 @@ TEST(LoadSummary, Texts)
     } cases[] = {{120000, 420, false, "共 120000 行，用时 0.42 秒"},
                  {0, 0, false, "共 0 行，用时 0.00 秒"},
                  {1, 61234, false, "共 1 行，用时 61.23 秒"},
-                 {50000, 1500, true, "共 50000 行，用时 1.50 秒（只显示了部分数据：已取消读取）"}};
+                 {50000, 1500, true, "共 50000 行（只显示了部分数据：已取消读取），用时 1.50 秒"}};
     for (const Case &c : cases)
         EXPECT_EQ(LoadSummaryText(c.rows, c.ms, c.partial), QString::fromUtf8(c.text));
     EXPECT_TRUE(LoadSummaryText(nullptr, 5).isEmpty());
@@ -223,8 +240,10 @@ TEST_F(ViewExtras, StoppedLoadShowsTheRowsReadAndSaysSo)
     EXPECT_EQ(g.textMatrix(3 + 49999, 0), QStringLiteral("50000"));
     EXPECT_EQ(g.textMatrix(3 + 49999, 1), U("名称50000"));
     EXPECT_EQ(stop.finishes, 1);
-    EXPECT_TRUE(view->rowCountText().startsWith(U("共 50000 行，用时 "))) << view->rowCountText().toStdString();
-    EXPECT_TRUE(view->rowCountText().endsWith(U("（只显示了部分数据：已取消读取）")));
+    EXPECT_TRUE(view->rowCountText().startsWith(U("共 50000 行（只显示了部分数据：已取消读取），用时 ")))
+        << view->rowCountText().toStdString();
+    EXPECT_EQ(view->findChild<QLabel *>(QStringLiteral("lblRowCount"))->palette().color(QPalette::WindowText),
+              mdiTableData::partialColour());
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
 
     // Read to its end the next time: the whole table, not partial.
@@ -261,7 +280,7 @@ TEST_F(ViewExtras, ProgressWindowAppearsAndItsCancelStopsTheLoad)
     ASSERT_TRUE(g.dataSource());
     EXPECT_TRUE(g.dataSource()->isPartial());
     EXPECT_LT(g.dataSource()->recordCount(), 300000);
-    EXPECT_TRUE(view->rowCountText().endsWith(U("（只显示了部分数据：已取消读取）")))
+    EXPECT_TRUE(view->rowCountText().contains(U("（只显示了部分数据：已取消读取）")))
         << view->rowCountText().toStdString();
     // The window is gone with the load.
     EXPECT_EQ(view->findChild<LoadProgressDialog *>(QStringLiteral("frmLoadProgress")), nullptr);
@@ -290,8 +309,8 @@ TEST_F(ViewExtras, StoppedScriptTrialIsShownAsPartOfTheResult)
     EXPECT_TRUE(g.dataSource()->isPartial());
     EXPECT_EQ(g.rows(), 3 + 3000);
     EXPECT_EQ(g.textMatrix(3, 0), QStringLiteral("20000"));
-    EXPECT_TRUE(view->rowCountText().startsWith(U("共 3000 行，用时 "))) << view->rowCountText().toStdString();
-    EXPECT_TRUE(view->rowCountText().endsWith(U("（只显示了部分数据：已取消读取）")));
+    EXPECT_TRUE(view->rowCountText().startsWith(U("共 3000 行（只显示了部分数据：已取消读取），用时 ")))
+        << view->rowCountText().toStdString();
     EXPECT_EQ(stop.finishes, 1); // the trial run was the only read
 }
 
