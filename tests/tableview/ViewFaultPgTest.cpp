@@ -1,0 +1,114 @@
+// The table view when the PostgreSQL server ends its session: during a
+// reload (reported, the next 刷新 works without a new login) and when an
+// edited row is written on leaving edit mode (reported, the edit kept,
+// nothing written until the user tries again).
+
+#include "connection/Globals.h"
+#include "platform/Connection.h"
+#include "platform/DbError.h"
+#include "platform/EditGrid.h"
+#include "platform/FlexGrid.h"
+#include "platform/ResultSet.h"
+#include "support/TestEnv.h"
+#include "tableview/TableViewFixture.h"
+#include "tableview/mdiTableData.h"
+
+#include <QCoreApplication>
+
+using namespace nv;
+
+namespace {
+
+class ViewFaultPg : public test::TableViewTest {
+protected:
+    void SetUp() override
+    {
+        if (test::PostgresOdbcString().isEmpty())
+            GTEST_SKIP() << "NORVANE_PG_PORT is not set: no PostgreSQL test server";
+        test::TableViewTest::SetUp();
+        gDataConn = std::make_unique<Connection>();
+        gDataConn->open(test::PostgresOdbcString());
+        admin.open(test::PostgresOdbcString());
+        table = QStringLiteral("nv_fault_%1_%2")
+                    .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower())
+                    .arg(QCoreApplication::applicationPid());
+        gDataConn->execute("create table " + table + " (id int primary key, cname varchar(40), iqty int)");
+        gDataConn->execute("insert into " + table + " values (1, '螺丝', 10), (2, '垫片', 20), (3, '螺母', 30)");
+        addField(table, "id", "编号", "int", 1);
+        addField(table, "cname", "名称", "varchar", 2);
+        addField(table, "iqty", "数量", "int", 3);
+    }
+    void TearDown() override
+    {
+        if (admin.state() == 1 && !table.isEmpty()) {
+            try {
+                admin.execute("drop table if exists " + table);
+            } catch (const DbError &) {
+            }
+        }
+        test::TableViewTest::TearDown();
+    }
+    void endSession()
+    {
+        ResultSet pid;
+        pid.open("select pg_backend_pid()", gDataConn.get(), adOpenStatic, adLockReadOnly);
+        ResultSet rs;
+        rs.open(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid.textAt(0, 0)), &admin, adOpenStatic,
+                adLockReadOnly);
+    }
+    QString stored(const QString &sql)
+    {
+        ResultSet rs;
+        rs.open(sql, &admin, adOpenStatic, adLockReadOnly);
+        return rs.recordCount() ? rs.textAt(0, 0) : QStringLiteral("<none>");
+    }
+    Connection admin;
+    QString table;
+};
+
+} // namespace
+
+TEST_F(ViewFaultPg, SessionEndedDuringAReloadAndBeforeAWrite)
+{
+    auto view = makeView(); // the default table is not on this server
+    seam.messages.clear();
+    view->strTableName = table;
+    view->strCondition = QStringLiteral(" order by id");
+    ASSERT_TRUE(view->LoadTableData()) << seam.lastText().toStdString();
+    FlexGrid &g = view->viewGrid();
+    ASSERT_EQ(g.rows(), 6);
+
+    // 刷新 after the server ended the session: reported, the grid emptied.
+    endSession();
+    view->cmdRefreshClick();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    std::cout << "  reload: " << seam.lastText().toStdString() << "\n";
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n")));
+    EXPECT_EQ(g.cols(), 0);
+    // The next 刷新 works on the same connection.
+    seam.messages.clear();
+    view->cmdRefreshClick();
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    ASSERT_EQ(g.rows(), 6);
+    EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺丝"));
+
+    // An edit written when edit mode is left, after the session ended.
+    view->cmdChargeClick();
+    EditGrid &edit = view->editGrid();
+    ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 1), QStringLiteral("螺丝钉")));
+    endSession();
+    view->cmdChargeClick();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(view->isEditMode()); // stays where the user can try again or drop the edit
+    EXPECT_EQ(edit.gridModel().pendingRow(), 0);
+    EXPECT_EQ(stored("select cname from " + table + " where id = 1"), QStringLiteral("螺丝"));
+    // 刷新 waits for the row: the user's next try writes it once, then the view reloads.
+    view->cmdRefreshClick();
+    EXPECT_EQ(seam.messages.size(), 1u) << seam.lastText().toStdString();
+    EXPECT_EQ(edit.gridModel().pendingRow(), -1);
+    EXPECT_EQ(stored("select cname from " + table + " where id = 1"), QStringLiteral("螺丝钉"));
+    EXPECT_EQ(stored("select count(*) from " + table), "3");
+    view->cmdChargeClick();
+    EXPECT_FALSE(view->isEditMode());
+    EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺丝钉"));
+}
