@@ -5,6 +5,7 @@
 #include "connection/ViewState.h"
 #include "dictionary/DictStatements.h"
 #include "dictionary/FrmTableName.h"
+#include "platform/CellStore.h"
 #include "platform/Connection.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridView.h"
@@ -107,7 +108,9 @@ int LoadAndSort(const QStringList &args, QTextStream &out)
             return 4;
         }
         if (args.value(0) == "load") {
-            out << secs << " " << rss << " " << (grid.rows() - 3) << "\n";
+            const auto rs = grid.dataSource();
+            const size_t cellBytes = rs && rs->cells() ? rs->cells()->memoryBytes() : 0;
+            out << secs << " " << rss << " " << (grid.rows() - 3) << " " << cellBytes << "\n";
         } else {
             auto sortBy = [&](int col) {
                 QElapsedTimer st;

@@ -11,7 +11,7 @@ qint64 ResidentBytes();
 /// Child modes; each prints its figures on one line of `out`.
 /// The table view's load (mdiTableData::LoadTableData of table T, with the
 /// dictionary's captions, fit, edit grid and a paint of the grid).
-/// load FILE DICT: "seconds rss_growth rows"; sort FILE DICT: "load_s rss text_sort_s numeric_sort_s"
+/// load FILE DICT: "seconds rss_growth rows cell_store_bytes"; sort FILE DICT: "load_s rss text_sort_s numeric_sort_s"
 /// (the sorts are header double-clicks on the loaded view).
 int LoadAndSort(const QStringList &args, QTextStream &out);
 /// shot FILE DICT PNG: a picture of the progress window over the table view

@@ -178,6 +178,7 @@ int main(int argc, char **argv)
     report("load_vs_sqlite3_cli", loadSecs / cli);
     report("load_vs_qsqlquerymodel", loadSecs / modelSecs);
     report("memory_rss_growth_vs_file", load.value(1).toDouble() / fileBytes);
+    report("memory_cell_store_vs_file", load.value(3).toDouble() / fileBytes);
 
     const QStringList sort = bestChild({"sort", file, dict});
     const double sText = sort.value(2).toDouble(), sNum = sort.value(3).toDouble();
