@@ -1,7 +1,7 @@
 #include "tableview/SqlEditor.h"
 
-#include <Qsci/qscilexersql.h>
 #include <QFontDatabase>
+#include <Qsci/qscilexersql.h>
 
 namespace nv {
 

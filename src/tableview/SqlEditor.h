@@ -1,7 +1,7 @@
 #pragma once
 
-#include <Qsci/qsciscintilla.h>
 #include <QString>
+#include <Qsci/qsciscintilla.h>
 
 class QsciLexerSQL;
 

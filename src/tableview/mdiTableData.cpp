@@ -227,8 +227,8 @@ bool mdiTableData::LoadTableData()
     LoadProgress *progress = m_progressOverride;
     if (!progress) {
         window = std::make_unique<LoadProgressDialog>(
-            this, iType == 0 ? QStringLiteral("正在读取数据表 %1 ……").arg(strTableName)
-                             : QStringLiteral("正在执行脚本……"));
+            this,
+            iType == 0 ? QStringLiteral("正在读取数据表 %1 ……").arg(strTableName) : QStringLiteral("正在执行脚本……"));
         window->setShowAfterMs(m_progressDelayMs);
         progress = window.get();
     }

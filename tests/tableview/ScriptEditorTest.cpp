@@ -9,16 +9,19 @@
 #include "tableview/frmExecSQL.h"
 #include "tableview/mdiTableData.h"
 
-#include <Qsci/qscilexersql.h>
 #include <QFontInfo>
 #include <QPushButton>
 #include <QTest>
+#include <Qsci/qscilexersql.h>
 
 using namespace nv;
 
 namespace {
 
-QString U(const char *s) { return QString::fromUtf8(s); }
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 using ScriptEditor = test::TableViewTest;
 
@@ -56,6 +59,12 @@ TEST_F(ScriptEditor, IsAnSqlEditorInTheWindowsPlace)
     editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
     EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 1), long(QsciLexerSQL::Keyword));
     EXPECT_NE(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 8), long(QsciLexerSQL::Keyword));
+    // Whatever their case: the condition builder writes " And ", many users "SELECT".
+    window->txtSQL->setPlainText(QStringLiteral("SELECT * FROM Item WHERE 1=1  And (cName = 'x')"));
+    editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
+    for (int pos : {1, 10, 20, 30})
+        EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos), long(QsciLexerSQL::Keyword))
+            << "at " << pos;
 
     // Size and buttons as before.
     EXPECT_EQ(window->windowTitle(), U("脚本编辑器"));

@@ -27,7 +27,10 @@ using namespace nv;
 
 namespace {
 
-QString U(const char *s) { return QString::fromUtf8(s); }
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 /// Stops a read once it has read `after` rows, telling every 1000 rows.
 class StopAfter : public LoadProgress {
@@ -48,10 +51,7 @@ private:
 
 class ViewExtras : public test::TableViewTest {
 protected:
-    QLabel *label(mdiTableData &view, const char *name)
-    {
-        return view.findChild<QLabel *>(QString::fromUtf8(name));
-    }
+    QLabel *label(mdiTableData &view, const char *name) { return view.findChild<QLabel *>(QString::fromUtf8(name)); }
 
     /// A table Big of n rows (id, cName, amount) with two dictionary entries.
     void makeBig(int n)

@@ -18,7 +18,6 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
@@ -160,6 +159,7 @@ int main(int argc, char **argv)
     };
     view->lblTablename->setText(QStringLiteral("Accinformation--账套参数"));
     view->lblTablename->adjustSize();
+    view->applyLayout(); // the row count moves right after the table name
     if (scene == QStringLiteral("chinese")) {
         chooseMode(QStringLiteral("中文"));
     } else if (scene == QStringLiteral("english")) {
