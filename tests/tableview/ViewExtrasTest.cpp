@@ -2,11 +2,14 @@
 // load time beside the table name, and long loads that are stopped.
 
 #include "connection/Globals.h"
+#include "platform/Connection.h"
+#include "platform/DbError.h"
 #include "platform/FlexGrid.h"
 #include "platform/FlexGridView.h"
 #include "platform/LoadProgress.h"
 #include "platform/LoadProgressDialog.h"
 #include "platform/ResultSet.h"
+#include "support/TestEnv.h"
 #include "tableview/LoadSummary.h"
 #include "tableview/TableViewFixture.h"
 #include "tableview/frmExecSQL.h"
@@ -15,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -312,6 +316,63 @@ TEST_F(ViewExtras, StoppedScriptTrialIsShownAsPartOfTheResult)
     EXPECT_TRUE(view->rowCountText().startsWith(U("共 3000 行（只显示了部分数据：已取消读取），用时 ")))
         << view->rowCountText().toStdString();
     EXPECT_EQ(stop.finishes, 1); // the trial run was the only read
+}
+
+} // namespace
+
+namespace {
+
+/// The same stop on the ODBC path (psqlODBC on the PostgreSQL test server).
+class ViewExtrasPg : public ViewExtras {
+protected:
+    void SetUp() override
+    {
+        if (test::PostgresOdbcString().isEmpty())
+            GTEST_SKIP() << "NORVANE_PG_PORT is not set: no PostgreSQL test server";
+        ViewExtras::SetUp();
+        gDataConn = std::make_unique<Connection>();
+        gDataConn->open(test::PostgresOdbcString());
+        table = QStringLiteral("nv_tvx_big_%1").arg(QCoreApplication::applicationPid());
+        gDataConn->execute("drop table if exists " + table);
+        gDataConn->execute("create table " + table + " (id int primary key, cname varchar(40))");
+        gDataConn->execute("insert into " + table +
+                           " select g, '名称' || g from generate_series(1, 60000) as g order by g");
+        addField(table, "id", U("编号"), "int", 1);
+        addField(table, "cname", U("名称"), "varchar", 2);
+    }
+    void TearDown() override
+    {
+        if (gDataConn && gDataConn->state() == 1 && !table.isEmpty()) {
+            try {
+                gDataConn->execute("drop table if exists " + table);
+            } catch (const DbError &) {
+            }
+        }
+        ViewExtras::TearDown();
+    }
+    QString table;
+};
+
+TEST_F(ViewExtrasPg, StoppedLoadKeepsTheRowsReadOverOdbc)
+{
+    auto view = makeView(); // Accinformation is not on this server: reported
+    seam.messages.clear();
+    StopAfter stop(5000);
+    view->setLoadProgress(&stop);
+    view->strTableName = table;
+    view->strCondition = QStringLiteral(" order by id");
+    ASSERT_TRUE(view->LoadTableData()) << seam.lastText().toStdString();
+    const FlexGrid &g = view->viewGrid();
+    ASSERT_TRUE(g.dataSource());
+    EXPECT_TRUE(g.dataSource()->isPartial());
+    const qint64 n = g.dataSource()->recordCount();
+    EXPECT_GE(n, 5000);
+    EXPECT_LT(n, 60000);
+    EXPECT_EQ(g.rows(), 3 + n);
+    EXPECT_EQ(g.textMatrix(int(3 + n - 1), 0), QString::number(n)); // the first n rows, in order
+    EXPECT_TRUE(view->rowCountText().startsWith(U("共 %1 行（只显示了部分数据：已取消读取），用时 ").arg(n)))
+        << view->rowCountText().toStdString();
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
 }
 
 } // namespace
