@@ -99,6 +99,7 @@ void Connection::open(const QString &connectionString, const QString &, const QS
     m_dropped = false;
     m_file.clear();
     m_fileDevice = m_fileInode = 0;
+    m_writesRefused = false;
     struct stat st {};
     if (target.backend == Backend::Sqlite && !target.accessFile &&
         ::stat(QFile::encodeName(target.sqliteFile).constData(), &st) == 0) {
@@ -124,6 +125,26 @@ QString Connection::fileChangeReason() const
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !QFileInfo(m_file).isWritable())
         return QStringLiteral("数据库文件“%1”已被设为只读，所做的修改无法保存。").arg(name);
     return {};
+}
+
+bool Connection::isReadOnly() const
+{
+    if (m_readOnly)
+        return true;
+    guardFile();
+    return !fileChangeReason().isEmpty();
+}
+
+void Connection::guardFile() const
+{
+    if (m_file.isEmpty() || m_qtName.isEmpty())
+        return;
+    const bool refuse = !fileChangeReason().isEmpty();
+    if (refuse == m_writesRefused)
+        return;
+    QSqlQuery q(database());
+    if (q.exec(refuse ? QStringLiteral("PRAGMA query_only=1") : QStringLiteral("PRAGMA query_only=0")))
+        m_writesRefused = refuse;
 }
 
 QString Connection::readOnlyReason() const

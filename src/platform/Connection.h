@@ -44,8 +44,8 @@ public:
     /// and for a database file that since it was opened has been removed,
     /// moved away or replaced, or made read-only (no write permission left):
     /// a change would go to a file nobody opens again, or against the
-    /// user's wish. Looked at anew on every call.
-    bool isReadOnly() const { return m_readOnly || !fileChangeReason().isEmpty(); }
+    /// user's wish. Looked at anew on every call (see guardFile()).
+    bool isReadOnly() const;
     /// Why the database is read-only, for the user.
     QString readOnlyReason() const;
 
@@ -71,6 +71,12 @@ public:
     /// SQLSTATE of class 08, or the driver's words for a dead connection.
     static bool isConnectionLost(const DbError &error);
 
+    /// Before a statement on a database file: while the file has gone, been
+    /// replaced or made read-only, the connection itself refuses every
+    /// change (so that no statement writes into a file nobody opens again);
+    /// once it is writable again, changes are let through again.
+    void guardFile() const;
+
 private:
     void closeHandle();
     /// For an opened database file: why it can no longer be written to; empty while it can.
@@ -85,6 +91,7 @@ private:
     // The database file as opened (SQLite files only): path and identity.
     QString m_file;
     quint64 m_fileDevice = 0, m_fileInode = 0;
+    mutable bool m_writesRefused = false; // guardFile() has made the connection refuse changes
 };
 
 } // namespace nv

@@ -26,6 +26,7 @@ void ResultSet::open(const QString &sql, Connection *conn, int cursorType, int l
         m_conn->reopenIfDropped();
     if (!m_conn || m_conn->state() != 1)
         throw DbError(kClosed);
+    m_conn->guardFile();
     LoadedResult r;
     try {
         r = m_conn->backend() == Backend::Sqlite ? loadSqlite(*m_conn, sql, m_progress)

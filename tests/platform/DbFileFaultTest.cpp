@@ -68,6 +68,15 @@ TEST_F(DbFileFault, RemovedFileRefusesChangesAndKeepsTheEdit)
     EXPECT_EQ(again.value(0).toInt(), 2);
     EXPECT_FALSE(again.isUpdatable());
     EXPECT_THROW(conn.execute("delete from T"), DbError);
+    // A statement as the script window runs it is refused by the connection itself.
+    try {
+        again.open("update T set name = 'x'", &conn, adOpenStatic, adLockOptimistic);
+        ADD_FAILURE() << "the statement ran";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("无法保存"))) << e.description().toStdString();
+    }
+    again.open("select count(*) from T where name = 'x'", &conn, adOpenStatic, adLockReadOnly);
+    EXPECT_EQ(again.value(0).toInt(), 0);
     again.open("select count(*) from T", &conn, adOpenStatic, adLockReadOnly);
     EXPECT_EQ(again.value(0).toInt(), 2);
     EXPECT_FALSE(QFile::exists(file)); // nothing made a new, empty file in its place
@@ -105,6 +114,8 @@ TEST_F(DbFileFault, ReadOnlyOrReplacedFileRefusesTheWrite)
             EXPECT_TRUE(e.description().contains(QStringLiteral("无法保存"))) << e.description().toStdString();
         }
         EXPECT_TRUE(rs->hasPendingChanges());
+        ResultSet script;
+        EXPECT_THROW(script.open("delete from T", &conn, adOpenStatic, adLockOptimistic), DbError);
         c.undo();
         EXPECT_FALSE(conn.isReadOnly());
         rs->update(); // the same file, writable again
@@ -112,6 +123,10 @@ TEST_F(DbFileFault, ReadOnlyOrReplacedFileRefusesTheWrite)
         ResultSet check;
         check.open("select name from T where id = 2", &conn, adOpenStatic, adLockReadOnly);
         EXPECT_EQ(check.value(0).toString(), QStringLiteral("广州"));
+        check.open("select count(*) from T", &conn, adOpenStatic, adLockReadOnly);
+        EXPECT_EQ(check.value(0).toInt(), 2);
+        script.open("update T set name = name where id = 1", &conn, adOpenStatic, adLockOptimistic);
+        EXPECT_EQ(script.rowsAffected(), 1);
         rs->move(1);
         rs->setValue(1, QStringLiteral("上海"));
         rs->update();
