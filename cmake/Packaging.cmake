@@ -93,6 +93,6 @@ if(NORVANE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_norvane_runtime}")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, libqt6sql6, libsodium23, libmdb3, libsqlite3-0, libxlsxwriter4, ${_norvane_runtime}")
+      "libqt6core6, libqt6gui6, libqt6widgets6, libqt6network6, libqt6sql6, libqscintilla2-qt6-15, libsodium23, libmdb3, libsqlite3-0, libxlsxwriter4, ${_norvane_runtime}")
 endif()
 include(CPack)

@@ -132,12 +132,7 @@ frmAbout::frmAbout(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWi
     Line1 = line(this, "Line1");
     place(Line1, 120, 2280, BoxWidth - 240, 15);
     lineFun = line(this, "lineFun");
-    place(lineFun, 120, 2295, BoxWidth - 240, 15);
-    lineFun->setPalette([this] {
-        QPalette p = lineFun->palette();
-        p.setColor(QPalette::Window, Qt::white);
-        return p;
-    }());
+    place(lineFun, 120, 2280, BoxWidth - 240, 15);
 
     txtMessage = new QPlainTextEdit(this);
     txtMessage->setObjectName(QStringLiteral("txtMessage"));

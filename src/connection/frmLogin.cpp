@@ -60,8 +60,9 @@ QLabel *rowLabel(QWidget *panel, const QString &text, int y, QWidget *buddy)
 }
 
 // Panels and controls in twips: the two panels lie at the same place, the
-// exit button on the form over their lower right.
-constexpr int PanelX = 75, PanelY = 75, PanelW = 3255, PanelH = 3375;
+// exit button on the form over their lower right. The panels are centred on
+// the 3525 x 3645 form.
+constexpr int PanelX = 135, PanelY = 135, PanelW = 3255, PanelH = 3375;
 constexpr int FieldX = 1020, FieldW = 1995, FieldH = 330;
 constexpr int Row1 = 480, Row2 = 1080, Row3 = 1680;
 constexpr int ButtonY = 2640, ButtonW = 1110, ButtonH = 420;

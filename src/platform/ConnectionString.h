@@ -18,7 +18,8 @@ ConnectionAttributes parseConnectionString(const QString &s);
 QString attribute(const ConnectionAttributes &a, const QString &name);
 
 /// Escapes a value for an ODBC connection string: a value with ';', '{',
-/// '}', '=' or surrounding blanks is wrapped in braces with '}' doubled.
+/// '}', '=', surrounding blanks, or a leading single or double quote (which
+/// would be read as an OLE DB quoted value) is wrapped in braces with '}' doubled.
 QString odbcEscape(const QString &value);
 
 /// A server name as SQL Server users type it: host, host,port,

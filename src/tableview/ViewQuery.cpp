@@ -37,12 +37,12 @@ QString ViewQueryText(const QString &tableName, const QString &text)
     return QStringLiteral("select * from ") + tableName + QStringLiteral(" where 1=1 ") + text;
 }
 
-bool RecoverConnection(Connection *conn, const QString &sqlState)
+bool RecoverConnection(Connection *conn)
 {
-    if (!conn || conn->connectionString().isEmpty())
-        return false;
-    const bool gone = conn->state() != 1 || !conn->database().isOpen() || sqlState.startsWith(QStringLiteral("08"));
-    if (!gone)
+    // A connection the server dropped is marked so by the failing statement
+    // and opened again by the connection itself before its next statement;
+    // only one that was left closed is opened again here.
+    if (!conn || conn->state() == 1 || conn->isDropped() || conn->connectionString().isEmpty())
         return false;
     try {
         conn->reopen();

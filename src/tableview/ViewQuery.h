@@ -33,10 +33,11 @@ QString ViewQueryText(const QString &tableName, const QString &text);
 std::shared_ptr<ResultSet> BindViewQuery(const QString &tableName, const QString &dbSource, FlexGrid &grid,
                                          const QString &text, LoadProgress *progress = nullptr);
 
-/// After a failure on a connection: reopens it (errors ignored) when the
-/// failure says the connection is gone (closed, or an ODBC SQLSTATE of class
-/// 08), so that the next action can work again. Returns true when it reopened.
-bool RecoverConnection(Connection *conn, const QString &sqlState);
+/// After a failed load: opens a connection that was left closed again (errors
+/// ignored), so that the next action can work. A connection the server
+/// dropped reopens itself before its next statement (Connection::isDropped).
+/// Returns true when it reopened.
+bool RecoverConnection(Connection *conn);
 
 /// Binds an already opened result to the grid the same way.
 void BindViewResult(std::shared_ptr<ResultSet> rs, FlexGrid &grid);

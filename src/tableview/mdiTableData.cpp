@@ -250,8 +250,8 @@ bool mdiTableData::LoadTableData()
         failure = e.description().isEmpty() ? QStringLiteral("未知错误") : e.description();
         rs.reset();
         emptyViewGrid();
-        // A connection the server dropped is opened again for the next action.
-        RecoverConnection(ConnectionFor(strDBSource), e.sqlState());
+        // A connection left closed is opened again for the next action.
+        RecoverConnection(ConnectionFor(strDBSource));
     }
     ApplyCaptionMode(grid, cboZYW->currentText());
     AutoFitColumns(grid);

@@ -83,8 +83,19 @@ TEST_F(AboutBoxTest, ShowsTheCallersTextsWithoutBlocking)
     auto *exit = child<QToolButton>(box, "picExit");
     EXPECT_EQ(exit->toolTip(), QStringLiteral("关闭"));
     EXPECT_EQ(child<QLabel>(box, "imgLogo")->size(), QSize(twipsToPixels(795), twipsToPixels(795)));
-    EXPECT_NE(child<QWidget>(box, "Line1"), nullptr);
-    EXPECT_NE(child<QWidget>(box, "lineFun"), nullptr);
+    for (const char *name : {"Line1", "lineFun"}) {
+        auto *line = child<QWidget>(box, name);
+        ASSERT_NE(line, nullptr) << name;
+        EXPECT_EQ(line->y(), twipsToPixels(2280)) << name;
+        EXPECT_GT(line->width(), line->height()) << name; // horizontal
+        // &H00E2CCB7&
+        EXPECT_EQ(line->palette().color(QPalette::Window), QColor(0xB7, 0xCC, 0xE2)) << name;
+    }
+    EXPECT_DOUBLE_EQ(child<QLabel>(box, "labHint")->font().pointSizeF(), 9.0);
+    EXPECT_TRUE(child<QLabel>(box, "labHint")->font().bold());
+    EXPECT_DOUBLE_EQ(child<QLabel>(box, "Label1")->font().pointSizeF(), 10.5);
+    EXPECT_TRUE(child<QLabel>(box, "Label1")->font().bold());
+    EXPECT_EQ(message->palette().color(QPalette::Base), QColor(0xF9, 0xF9, 0xF9));
 
     // The opener stays usable while the box is open.
     EXPECT_TRUE(owner.isEnabled());

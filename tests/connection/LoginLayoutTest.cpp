@@ -20,6 +20,7 @@ TEST_F(LoginLayout, PanelsControlsCaptionsAndColours)
     EXPECT_EQ(zt->palette().color(QPalette::Window), QColor(255, 255, 247));
     EXPECT_EQ(d.dlg->palette().color(QPalette::Window), QColor(0xD9, 0xE8, 0xFF));
     EXPECT_TRUE(d.dlg->minimumSize() == d.dlg->maximumSize());  // fixed border
+    EXPECT_EQ(d.dlg->size(), QSize(twipsToPixels(3525), twipsToPixels(3645)));
 
     struct Labelled {
         const char *control;
