@@ -23,7 +23,6 @@ namespace dict {
 // SQL text only) they are literals with single quotes doubled.
 
 /// Names of the dictionary's tables and of the picker's special categories.
-inline const QString TableDocTable = QStringLiteral("数据库表文档");
 inline const QString CategoryTable = QStringLiteral("数据表分类");
 inline const QString AllCategories = QStringLiteral("全部");
 inline const QString OtherCategory = QStringLiteral("其它");

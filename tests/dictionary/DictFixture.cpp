@@ -2,6 +2,7 @@
 
 #include "connection/Globals.h"
 
+#include <QComboBox>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,6 +10,14 @@
 #include <gtest/gtest.h>
 
 namespace nv::test {
+
+QStringList comboItems(const QComboBox *combo)
+{
+    QStringList out;
+    for (int i = 0; i < combo->count(); ++i)
+        out << combo->itemText(i);
+    return out;
+}
 
 DictFixture::DictFixture()
 {
@@ -75,6 +84,16 @@ void DictFixture::addTable(const QString &name, const QString &chinese, const QS
 {
     exec(QStringLiteral("insert into [数据库表文档] ([表名], [表中文名], [数据库], [类型], [备注]) values (?, ?, ?, ?, 'r')"),
          {name, chinese, database, type});
+}
+
+void DictFixture::addPickerRows()
+{
+    addCategory(1, QStringLiteral("凭证"));
+    addCategory(2, QStringLiteral("科目"));
+    addCategory(3, QStringLiteral("空类"));
+    addTable(QStringLiteral("GL_accvouch"), QStringLiteral("凭证主表"), QString(), 1);
+    addTable(QStringLiteral("GL_accsum"), QStringLiteral("科目总账"), QString(), 2);
+    addTable(QStringLiteral("Accinformation"), QStringLiteral("账套参数"), QStringLiteral("UFSystem"), QVariant());
 }
 
 } // namespace nv::test

@@ -3,11 +3,17 @@
 #include "platform/Connection.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <memory>
 
+class QComboBox;
+
 namespace nv::test {
+
+/// The item texts of a drop-down list, in order.
+QStringList comboItems(const QComboBox *combo);
 
 /// A dictionary file in a temporary folder with the four tables of the
 /// dictionary (数据库表文档, 数据表分类, 数据库字段文档, 数据库表字段文档),
@@ -28,6 +34,10 @@ public:
 
     void addCategory(const QVariant &id, const QString &type);
     void addTable(const QString &name, const QString &chinese, const QString &database, const QVariant &type);
+    /// The rows the picker's tests start from: categories 1 凭证, 2 科目 and
+    /// 3 空类 (no table); GL_accvouch (凭证), GL_accsum (科目) and the
+    /// uncategorised Accinformation (UFSystem).
+    void addPickerRows();
 
     /// Opens gDictConn on the file (again).
     void open();

@@ -18,13 +18,8 @@ class TableListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        f.addCategory(1, QStringLiteral("凭证"));
-        f.addCategory(2, QStringLiteral("科目"));
-        f.addCategory(3, QStringLiteral("空类"));
+        f.addPickerRows();
         f.addCategory(5, QStringLiteral("it's"));
-        f.addTable(QStringLiteral("GL_accvouch"), QStringLiteral("凭证主表"), QString(), 1);
-        f.addTable(QStringLiteral("GL_accsum"), QStringLiteral("科目总账"), QString(), 2);
-        f.addTable(QStringLiteral("Accinformation"), QStringLiteral("账套参数"), QStringLiteral("UFSystem"), QVariant());
         f.addTable(QStringLiteral("Orphan"), QStringLiteral("孤儿表"), QString(), 99);
         f.addTable(QStringLiteral("O'Brien"), QStringLiteral("奥布莱恩"), QString(), 5);
         f.addTable(QStringLiteral("code_50%off"), QStringLiteral("凭证_百分比"), QString(), 1);

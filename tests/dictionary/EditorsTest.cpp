@@ -15,20 +15,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace nv::test {
 namespace {
-
-QStringList items(const QComboBox *c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i);
-    return out;
-}
 
 /// Opens gDictConn on the Access sample file, which is served read-only.
 bool openAccessDictionary()
@@ -78,7 +71,10 @@ TEST_F(CategoryEditorTest, LoadsEveryColumnInIdOrderWithAnEmptyRow)
     EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("凭证"));
     EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("科目"));
     EXPECT_EQ(g.textMatrix(3, 0) + g.textMatrix(3, 1), QString());
+    EXPECT_EQ(grdTable->size(), QSize(twipsToPixels(3255), twipsToPixels(3735)));
     EXPECT_FALSE(txtData->isVisible());
+    EXPECT_EQ(txtData->palette().color(QPalette::Base), QColor(192, 255, 255));
+    EXPECT_EQ(txtData->palette().color(QPalette::Text), QColor(0, 0, 255));
     EXPECT_EQ(button("cmdOK")->text(), QStringLiteral("确定(&Y)"));
     EXPECT_EQ(button("cmdExit")->text(), QStringLiteral("退出(&X)"));
 }
@@ -220,12 +216,23 @@ TEST_F(PropertiesEditorTest, LoadShowsTheTableAndItsCategory)
         EXPECT_EQ(d.objectName(), QStringLiteral("frmEditTable"));
         EXPECT_EQ(d.windowTitle(), QStringLiteral("修改表属性"));
         EXPECT_EQ(d.size(), QSize(twipsToPixels(3825), twipsToPixels(2025)));
-        EXPECT_EQ(d.findChild<QGroupBox *>(QStringLiteral("fraName"))->title(), QStringLiteral("T'1"));
-        EXPECT_EQ(d.findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral("表中文名"));
-        EXPECT_EQ(d.findChild<QLabel *>(QStringLiteral("Label5"))->text(), QStringLiteral("分类"));
+        auto *fraName = d.findChild<QGroupBox *>(QStringLiteral("fraName"));
+        EXPECT_EQ(fraName->title(), QStringLiteral("T'1"));
+        auto *label3 = d.findChild<QLabel *>(QStringLiteral("Label3"));
+        auto *label5 = d.findChild<QLabel *>(QStringLiteral("Label5"));
+        EXPECT_EQ(label3->text(), QStringLiteral("表中文名"));
+        EXPECT_EQ(label5->text(), QStringLiteral("分类"));
+        for (QWidget *w : {static_cast<QWidget *>(fraName), static_cast<QWidget *>(label3), static_cast<QWidget *>(label5)}) {
+            EXPECT_EQ(w->font().family(), QStringLiteral("宋体")) << w->objectName().toStdString();
+            EXPECT_DOUBLE_EQ(w->font().pointSizeF(), 10.5) << w->objectName().toStdString();
+        }
         EXPECT_EQ(d.findChild<QLineEdit *>(QStringLiteral("txtName"))->text(), QStringLiteral("旧名"));
+        EXPECT_EQ(d.findChild<QPushButton *>(QStringLiteral("cmdOK"))->text(), QStringLiteral("确定(&Y)"));
+        EXPECT_EQ(d.findChild<QPushButton *>(QStringLiteral("cmdExit"))->text(), QStringLiteral("退出(&X)"));
         auto *cbo = d.findChild<QComboBox *>(QStringLiteral("cboTableName"));
-        EXPECT_EQ(items(cbo), (QStringList{"凭证", "it's", "其它"}));
+        EXPECT_EQ(cbo->toolTip(), QStringLiteral("选择查询方式"));
+        EXPECT_FALSE(cbo->isEditable());
+        EXPECT_EQ(comboItems(cbo), (QStringList{"凭证", "it's", "其它"}));
         EXPECT_EQ(cbo->currentText(), QStringLiteral("it's"));
     });
     // A category name that is no longer listed preselects the first; 确定 stores it.
@@ -271,6 +278,8 @@ TEST_F(PropertiesEditorTest, SaveRules)
             ASSERT_EQ(seam.messages.size(), 1u) << c.name;
             EXPECT_EQ(seam.messages[0].text, QString::fromUtf8(c.message));
             EXPECT_EQ(seam.messages[0].icon, ui::Icon::Question);
+            EXPECT_EQ(seam.messages[0].title, QStringLiteral("Norvane"));
+            EXPECT_EQ(seam.messages[0].buttons, ui::Buttons::Ok);
             EXPECT_TRUE(visibleAfter);
             EXPECT_TRUE(focusOnName);
         } else {

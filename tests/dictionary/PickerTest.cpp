@@ -19,14 +19,6 @@
 namespace nv::test {
 namespace {
 
-QStringList items(const QComboBox *c)
-{
-    QStringList out;
-    for (int i = 0; i < c->count(); ++i)
-        out << c->itemText(i);
-    return out;
-}
-
 /// 表名 of the grid's visible data rows joined with "|".
 QString listed(const FlexGrid &g)
 {
@@ -43,12 +35,7 @@ protected:
     void SetUp() override
     {
         FrmTableName::strLastType.clear();
-        f.addCategory(1, QStringLiteral("凭证"));
-        f.addCategory(2, QStringLiteral("科目"));
-        f.addCategory(3, QStringLiteral("空类"));
-        f.addTable(QStringLiteral("GL_accvouch"), QStringLiteral("凭证主表"), QString(), 1);
-        f.addTable(QStringLiteral("GL_accsum"), QStringLiteral("科目总账"), QString(), 2);
-        f.addTable(QStringLiteral("Accinformation"), QStringLiteral("账套参数"), QStringLiteral("UFSystem"), QVariant());
+        f.addPickerRows();
         f.addTable(QStringLiteral("O'Brien"), QStringLiteral("奥布莱恩"), QString(), 1);
         view.lblTablename = &label;
         picker = std::make_unique<FrmTableName>(&view);
@@ -79,15 +66,41 @@ TEST_F(PickerTest, LoadsListsWithoutBeingShown)
     EXPECT_EQ(picker->objectName(), QStringLiteral("FrmTableName"));
     EXPECT_EQ(picker->windowTitle(), QStringLiteral("数据表名"));
     EXPECT_EQ(picker->size(), QSize(twipsToPixels(6390), twipsToPixels(4095)));
-    EXPECT_EQ(items(cboTableName), (QStringList{"全部", "凭证", "科目", "空类", "其它"}));
+    EXPECT_EQ(comboItems(cboTableName), (QStringList{"全部", "凭证", "科目", "空类", "其它"}));
     EXPECT_EQ(cboTableName->currentText(), QStringLiteral("全部"));
-    EXPECT_EQ(items(cboFilter), (QStringList{"表名", "表中文名", "数据库"}));
+    EXPECT_EQ(comboItems(cboFilter), (QStringList{"表名", "表中文名", "数据库"}));
     EXPECT_EQ(cboFilter->currentIndex(), 0);
-    EXPECT_EQ(cboTableName->toolTip(), QStringLiteral("选择查询方式"));
-    for (const char *b : {"cmdType", "cmdChange", "cmdOK", "cmdExit"})
-        EXPECT_NE(button(b), nullptr) << b;
-    EXPECT_EQ(button("cmdType")->text(), QStringLiteral("类别(&T)"));
-    EXPECT_EQ(button("cmdChange")->text(), QStringLiteral("修改(&C)"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(cboFilter->itemData(i), QVariant(i)) << i;
+    EXPECT_FALSE(cboTableName->isEditable());
+    EXPECT_FALSE(cboFilter->isEditable());
+    EXPECT_TRUE(txtFilter->text().isEmpty());
+
+    struct Control {
+        QWidget *widget;
+        int width;      // twips
+        int height;     // twips; 0: not fixed
+        const char *tip;
+    };
+    const Control controls[] = {
+        {cboTableName, 5055, 0, "选择查询方式"},
+        {grdTable, 5055, 3135, ""},
+        {cboFilter, 1215, 0, "选择查询方式"},
+        {txtFilter, 3735, 0, ""},
+    };
+    for (const Control &c : controls) {
+        EXPECT_EQ(c.widget->width(), twipsToPixels(c.width)) << c.widget->objectName().toStdString();
+        if (c.height) {
+            EXPECT_EQ(c.widget->height(), twipsToPixels(c.height)) << c.widget->objectName().toStdString();
+        }
+        EXPECT_EQ(c.widget->toolTip(), QString::fromUtf8(c.tip)) << c.widget->objectName().toStdString();
+    }
+    const std::pair<const char *, const char *> buttons[] = {
+        {"cmdType", "类别(&T)"}, {"cmdChange", "修改(&C)"}, {"cmdOK", "确定(&Y)"}, {"cmdExit", "退出(&X)"}};
+    for (const auto &[name, caption] : buttons) {
+        ASSERT_NE(button(name), nullptr) << name;
+        EXPECT_EQ(button(name)->text(), QString::fromUtf8(caption)) << name;
+    }
 
     FlexGrid &g = grid();
     EXPECT_EQ(g.fixedRows(), 1);
@@ -107,7 +120,7 @@ TEST_F(PickerTest, NoCategoriesGivesAllAndOtherOnly)
 {
     f.exec(QStringLiteral("delete from [数据表分类]"));
     picker->RefreshCategories();
-    EXPECT_EQ(items(cboTableName), (QStringList{"全部", "其它"}));
+    EXPECT_EQ(comboItems(cboTableName), (QStringList{"全部", "其它"}));
 }
 
 TEST_F(PickerTest, CategoryAndFilterTextNarrowTheListOnEveryChange)
@@ -248,6 +261,8 @@ TEST_F(PickerTest, ChangeIsRefusedOnAll)
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_EQ(seam.messages[0].text, QStringLiteral("请先选择该表类别！"));
     EXPECT_EQ(seam.messages[0].icon, ui::Icon::Question);
+    EXPECT_EQ(seam.messages[0].title, QStringLiteral("Norvane"));
+    EXPECT_EQ(seam.messages[0].buttons, ui::Buttons::Ok);
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(FrmTableName::strLastType, QStringLiteral("全部"));
 }
@@ -302,7 +317,7 @@ TEST_F(PickerTest, CategoryEditorChangesShowInTheListAndForgottenCategoryFallsBa
     EXPECT_EQ(cboTableName->currentText(), QStringLiteral("科目"));
     button("cmdType")->click();
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    EXPECT_EQ(items(cboTableName), (QStringList{"全部", "凭证", "科目表", "新类", "其它"}));
+    EXPECT_EQ(comboItems(cboTableName), (QStringList{"全部", "凭证", "科目表", "新类", "其它"}));
     EXPECT_EQ(cboTableName->currentText(), QStringLiteral("全部"));
 }
 
@@ -312,7 +327,7 @@ TEST_F(PickerTest, MissingDictionaryTablesLeaveThePickerUsable)
     picker->RefreshCategories();
     ASSERT_EQ(seam.messages.size(), 1u);   // the category list is reported
     EXPECT_EQ(seam.messages[0].icon, ui::Icon::Exclamation);
-    EXPECT_EQ(items(cboTableName), (QStringList{"全部", "其它"}));
+    EXPECT_EQ(comboItems(cboTableName), (QStringList{"全部", "其它"}));
     picker->RefreshTables();
     EXPECT_EQ(listed(grid()), QStringLiteral("Accinformation|GL_accsum|GL_accvouch|O'Brien"));
     cboTableName->setCurrentIndex(1);   // 其它 needs the category table: an empty list, no message
