@@ -21,8 +21,6 @@ public:
     /// The whole text as the user sees it.
     QString toPlainText() const { return text(); }
 
-    QsciLexerSQL *sqlLexer() const { return m_lexer; }
-
 private:
     void fitLineNumberMargin();
 

@@ -24,9 +24,14 @@ QString TestScript(const QString &script, Connection *conn, std::shared_ptr<Resu
         if (!conn)
             throw DbError(QStringLiteral("没有打开的数据库连接，请重新注册。"));
         auto rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
         rs->setProgress(progress);
-        rs->open(script, conn, adOpenStatic, adLockOptimistic, -1);
+        if (kept) {
+            // The kept result is the one the view shows and edits: client-side, optimistic.
+            rs->setCursorLocation(adUseClient);
+            rs->open(script, conn, adOpenStatic, adLockOptimistic, -1);
+        } else {
+            rs->open(script, conn, adOpenStatic, adLockReadOnly, -1);
+        }
         rs->setProgress(nullptr);
         if (kept)
             *kept = std::move(rs);

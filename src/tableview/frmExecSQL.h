@@ -20,8 +20,9 @@ struct ViewState;
 /// database's error description when it does not. The script runs once;
 /// when kept is given it receives the open result (client-side, static,
 /// optimistic), so that whoever shows the result need not run the script
-/// again. Otherwise the result is closed. progress, when given, is told how
-/// the rows are read and can stop the read (the kept result is then partial).
+/// again. Otherwise it runs as a read-only static result, closed at once.
+/// progress, when given, is told how the rows are read and can stop the
+/// read (the kept result is then partial).
 QString TestScript(const QString &script, Connection *conn, std::shared_ptr<ResultSet> *kept = nullptr,
                    LoadProgress *progress = nullptr);
 

@@ -78,10 +78,6 @@ public:
     /// Lays the controls out for the current size (also on every resize).
     void applyLayout();
 
-    FrmTableName *picker() const { return m_picker.get(); }
-    frmFilter *filterDialog() const { return m_filter.get(); }
-    frmExecSQL *scriptWindow() const { return m_execSql.get(); }
-
     /// Told of every load's read instead of the progress window when set
     /// (not owned; null gives the window back).
     void setLoadProgress(LoadProgress *p) { m_progressOverride = p; }
