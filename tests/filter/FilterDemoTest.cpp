@@ -1,24 +1,15 @@
 // Filtering the demo installation's voucher table by a text, a number range
 // and dates, as a user would through the dialog, against hand-written queries.
 
-#include "DemoData.h"
 #include "connection/ViewState.h"
 #include "filter/FilterFixture.h"
-#include "filter/frmFilter.h"
 #include "platform/Connection.h"
 #include "platform/ResultSet.h"
+#include "support/DemoInstall.h"
 #include "support/TestSeam.h"
 
-#include <QComboBox>
-#include <QDate>
-#include <QDateEdit>
-#include <QDir>
-#include <QGroupBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -32,29 +23,12 @@ struct Cond {
     QString first, second;
 };
 
-class FilterDemo : public ::testing::Test {
+class FilterDemo : public test::DemoSuite<3000, 50> {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir = new QTemporaryDir;
-        ASSERT_TRUE(dir->isValid());
-        demo::DemoOptions options;
-        options.largeRows = 3000;
-        options.smallRows = 50;
-        demo::GenerateDemo(dir->path(), options);
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-
     void SetUp() override
     {
-        const QString server = demo::DemoServerFolder(dir->path());
-        data.open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=ufdata_001_2024;Uid=sa;Pwd=x;").arg(server));
-        dict.open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';")
-                      .arg(QDir(dir->path()).filePath(QStringLiteral("Dict_UFT.sqlite"))));
+        data.open(test::DemoAccountConnectionString(appFolder()));
+        dict.open(test::DemoDictConnectionString(appFolder()));
         // The view grid as the table view fills it: captions, field names and
         // type names from the dictionary, in its order.
         QStringList captions, fields, types;
@@ -84,29 +58,10 @@ protected:
 
     QString conditionFor(const std::vector<Cond> &conds)
     {
-        frmFilter dialog(&view);
-        dialog.grdData = grid.get();
-        dialog.show();
-        for (const Cond &c : conds) {
-            test::ClickListRow(dialog, rowOf(c.field));
-            if (!dialog.findChild<QGroupBox *>("fraNumber")->isHidden()) {
-                test::ChooseItem(dialog.findChild<QComboBox *>("cboNumber"), c.item);
-                dialog.findChild<QLineEdit *>("txtNum1")->setText(c.first);
-                dialog.findChild<QLineEdit *>("txtNum2")->setText(c.second);
-            } else if (!dialog.findChild<QGroupBox *>("fraDate")->isHidden()) {
-                test::ChooseItem(dialog.findChild<QComboBox *>("cboDate"), c.item);
-                dialog.findChild<QDateEdit *>("date1")->setDate(QDate::fromString(c.first, Qt::ISODate));
-                if (!c.second.isEmpty())
-                    dialog.findChild<QDateEdit *>("date2")->setDate(QDate::fromString(c.second, Qt::ISODate));
-            } else {
-                EXPECT_FALSE(dialog.findChild<QGroupBox *>("fraText")->isHidden()) << c.field.toStdString();
-                test::ChooseItem(dialog.findChild<QComboBox *>("cboText"), c.item);
-                dialog.findChild<QLineEdit *>("txtText")->setText(c.first);
-            }
-            dialog.findChild<QPushButton *>("cmdAdd")->click();
-        }
-        dialog.findChild<QPushButton *>("cmdSearch")->click();
-        return view.strCondition;
+        std::vector<test::DialogCondition> given;
+        for (const Cond &c : conds)
+            given.push_back({rowOf(c.field), c.item, c.first, c.second});
+        return test::ConditionThroughDialog(view, *grid, given);
     }
 
     std::set<qint64> viewIds(const QString &condition)
@@ -132,14 +87,11 @@ protected:
         return ids;
     }
 
-    static QTemporaryDir *dir;
     Connection data, dict;
     ViewState view;
     std::unique_ptr<FlexGrid> grid;
     test::TestSeam seam;
 };
-
-QTemporaryDir *FilterDemo::dir = nullptr;
 
 TEST_F(FilterDemo, TextNumberRangeAndDatesFindTheRightVouchers)
 {

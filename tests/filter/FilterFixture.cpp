@@ -55,11 +55,16 @@ std::unique_ptr<FlexGrid> MakeConditionList(const QList<QPair<int, QString>> &ro
 
 } // namespace nv::test
 
+#include "connection/ViewState.h"
 #include "filter/frmFilter.h"
 #include "platform/FlexGridView.h"
 
 #include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace nv::test {
@@ -85,6 +90,33 @@ void TypeWord(QComboBox *box, const QString &word)
     // Key clicks cannot carry Chinese text; the edit takes it as typed.
     box->lineEdit()->selectAll();
     box->lineEdit()->insert(word);
+}
+
+QString ConditionThroughDialog(ViewState &view, FlexGrid &grid, const std::vector<DialogCondition> &conds)
+{
+    frmFilter dialog(&view);
+    dialog.grdData = &grid;
+    dialog.show();
+    for (const DialogCondition &c : conds) {
+        ClickListRow(dialog, c.row);
+        if (!dialog.findChild<QGroupBox *>("fraNumber")->isHidden()) {
+            ChooseItem(dialog.findChild<QComboBox *>("cboNumber"), c.item);
+            dialog.findChild<QLineEdit *>("txtNum1")->setText(c.first);
+            dialog.findChild<QLineEdit *>("txtNum2")->setText(c.second);
+        } else if (!dialog.findChild<QGroupBox *>("fraDate")->isHidden()) {
+            ChooseItem(dialog.findChild<QComboBox *>("cboDate"), c.item);
+            dialog.findChild<QDateEdit *>("date1")->setDate(QDate::fromString(c.first, Qt::ISODate));
+            if (!c.second.isEmpty())
+                dialog.findChild<QDateEdit *>("date2")->setDate(QDate::fromString(c.second, Qt::ISODate));
+        } else {
+            EXPECT_FALSE(dialog.findChild<QGroupBox *>("fraText")->isHidden()) << "row " << c.row << ": no editor";
+            ChooseItem(dialog.findChild<QComboBox *>("cboText"), c.item);
+            dialog.findChild<QLineEdit *>("txtText")->setText(c.first);
+        }
+        dialog.findChild<QPushButton *>("cmdAdd")->click();
+    }
+    dialog.findChild<QPushButton *>("cmdSearch")->click();
+    return view.strCondition;
 }
 
 } // namespace nv::test

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 namespace nv::test {
 
@@ -26,6 +27,7 @@ class QComboBox;
 
 namespace nv {
 class frmFilter;
+struct ViewState;
 }
 
 namespace nv::test {
@@ -36,5 +38,18 @@ void ClickListRow(frmFilter &dialog, int row);
 void ChooseItem(QComboBox *box, int index);
 /// Types a word into an editable operator box without picking an item.
 void TypeWord(QComboBox *box, const QString &word);
+
+/// One condition given through the dialog: the list row (1-based), the
+/// operator box item, the first value and the second one of a range (dates
+/// as ISO yyyy-MM-dd).
+struct DialogCondition {
+    int row;
+    int item;
+    QString first, second;
+};
+
+/// Opens a fresh filter dialog of view on grid, gives each condition in its
+/// row's editor and 增加, then presses 查询; returns view.strCondition.
+QString ConditionThroughDialog(ViewState &view, FlexGrid &grid, const std::vector<DialogCondition> &conds);
 
 } // namespace nv::test

@@ -3,18 +3,11 @@
 
 #include "connection/ViewState.h"
 #include "filter/FilterFixture.h"
-#include "filter/frmFilter.h"
 #include "platform/Connection.h"
 #include "platform/DbError.h"
 #include "platform/ResultSet.h"
 #include "support/TestSeam.h"
 
-#include <QComboBox>
-#include <QDate>
-#include <QDateEdit>
-#include <QGroupBox>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,11 +22,7 @@ namespace {
 // List rows (1-based) of the table's columns, all shown.
 enum Row { RowId = 1, RowCode, RowName, RowQty, RowPrice, RowDate };
 
-struct Cond {
-    int row;
-    int item;             // operator box item
-    QString first, second;
-};
+using Cond = test::DialogCondition;
 
 class FilterSqlite : public ::testing::Test {
 protected:
@@ -70,31 +59,7 @@ protected:
     }
 
     /// Gives the conditions through the dialog and presses 查询.
-    QString conditionFor(const std::vector<Cond> &conds)
-    {
-        frmFilter dialog(&view);
-        dialog.grdData = grid.get();
-        dialog.show();
-        for (const Cond &c : conds) {
-            test::ClickListRow(dialog, c.row);
-            if (!dialog.findChild<QGroupBox *>("fraNumber")->isHidden()) {
-                test::ChooseItem(dialog.findChild<QComboBox *>("cboNumber"), c.item);
-                dialog.findChild<QLineEdit *>("txtNum1")->setText(c.first);
-                dialog.findChild<QLineEdit *>("txtNum2")->setText(c.second);
-            } else if (!dialog.findChild<QGroupBox *>("fraDate")->isHidden()) {
-                test::ChooseItem(dialog.findChild<QComboBox *>("cboDate"), c.item);
-                dialog.findChild<QDateEdit *>("date1")->setDate(QDate::fromString(c.first, Qt::ISODate));
-                if (!c.second.isEmpty())
-                    dialog.findChild<QDateEdit *>("date2")->setDate(QDate::fromString(c.second, Qt::ISODate));
-            } else {
-                test::ChooseItem(dialog.findChild<QComboBox *>("cboText"), c.item);
-                dialog.findChild<QLineEdit *>("txtText")->setText(c.first);
-            }
-            dialog.findChild<QPushButton *>("cmdAdd")->click();
-        }
-        dialog.findChild<QPushButton *>("cmdSearch")->click();
-        return view.strCondition;
-    }
+    QString conditionFor(const std::vector<Cond> &conds) { return test::ConditionThroughDialog(view, *grid, conds); }
 
     /// The ids the table view's statement returns (throws DbError when the server refuses it).
     std::vector<int> viewIds(const QString &condition)

@@ -1,7 +1,6 @@
 // The typical request on the demo installation: the default table with its
 // captions, the picker, the filter, a header sort, an edit and a script.
 
-#include "DemoData.h"
 #include "connection/Globals.h"
 #include "dictionary/FrmTableName.h"
 #include "filter/frmFilter.h"
@@ -9,53 +8,25 @@
 #include "platform/EditGrid.h"
 #include "platform/FlexGrid.h"
 #include "platform/ResultSet.h"
+#include "support/DemoInstall.h"
 #include "support/TestSeam.h"
 #include "tableview/frmExecSQL.h"
 #include "tableview/mdiTableData.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace nv;
 
 namespace {
 
-class DemoWalk : public ::testing::Test {
+class DemoWalk : public test::DemoSuite<400, 40> {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir = new QTemporaryDir;
-        ASSERT_TRUE(dir->isValid());
-        demo::DemoOptions options;
-        options.largeRows = 400;
-        options.smallRows = 40;
-        demo::GenerateDemo(dir->path(), options);
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-    void SetUp() override
-    {
-        ResetGlobals();
-        const QString server = demo::DemoServerFolder(dir->path());
-        gSoftName = QStringLiteral("用友通");
-        gDictConn = std::make_unique<Connection>();
-        gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';")
-                            .arg(QDir(dir->path()).filePath(QStringLiteral("Dict_UFT.sqlite"))));
-        gDataConn = std::make_unique<Connection>();
-        gDataConn->open(
-            QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=ufdata_001_2024;Uid=sa;Pwd=x;").arg(server));
-        gListConn = std::make_unique<Connection>();
-        gListConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=UFSystem;Uid=sa;Pwd=x;").arg(server));
-    }
+    void SetUp() override { test::OpenDemoLogin(appFolder()); }
     void TearDown() override { ResetGlobals(); }
 
     qint64 count(const QString &sql)
@@ -65,10 +36,8 @@ protected:
         return rs.recordCount() ? rs.textAt(0, 0).toLongLong() : -1;
     }
 
-    static QTemporaryDir *dir;
     test::TestSeam seam;
 };
-QTemporaryDir *DemoWalk::dir = nullptr;
 
 TEST_F(DemoWalk, TypicalRequest)
 {

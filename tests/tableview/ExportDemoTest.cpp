@@ -1,17 +1,16 @@
 // Export and copy of the table view on the demo installation: the voucher
 // table in mode "中文", a column hidden, sorted by a header double-click.
 
-#include "DemoData.h"
 #include "connection/Globals.h"
 #include "platform/Connection.h"
 #include "platform/FlexGrid.h"
 #include "platform/GridCopy.h"
+#include "support/DemoInstall.h"
 #include "support/TestSeam.h"
 #include "tableview/Export.h"
 #include "tableview/mdiTableData.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -39,42 +38,13 @@ QList<QStringList> runPythonTable(const QString &script, const QStringList &args
     return table;
 }
 
-class ExportDemo : public ::testing::Test {
+class ExportDemo : public test::DemoSuite<300, 20> {
 protected:
-    static void SetUpTestSuite()
-    {
-        dir = new QTemporaryDir;
-        ASSERT_TRUE(dir->isValid());
-        demo::DemoOptions options;
-        options.largeRows = 300;
-        options.smallRows = 20;
-        demo::GenerateDemo(dir->path(), options);
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir;
-        dir = nullptr;
-    }
-    void SetUp() override
-    {
-        ResetGlobals();
-        const QString server = demo::DemoServerFolder(dir->path());
-        gSoftName = QStringLiteral("用友通");
-        gDictConn = std::make_unique<Connection>();
-        gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';")
-                            .arg(QDir(dir->path()).filePath(QStringLiteral("Dict_UFT.sqlite"))));
-        gDataConn = std::make_unique<Connection>();
-        gDataConn->open(
-            QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=ufdata_001_2024;Uid=sa;Pwd=x;").arg(server));
-        gListConn = std::make_unique<Connection>();
-        gListConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=UFSystem;Uid=sa;Pwd=x;").arg(server));
-    }
+    void SetUp() override { test::OpenDemoLogin(appFolder()); }
     void TearDown() override { ResetGlobals(); }
 
-    static QTemporaryDir *dir;
     test::TestSeam seam;
 };
-QTemporaryDir *ExportDemo::dir = nullptr;
 
 } // namespace
 

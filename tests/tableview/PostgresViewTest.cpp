@@ -13,40 +13,18 @@
 #include "tableview/frmExecSQL.h"
 #include "tableview/mdiTableData.h"
 
-#include <QCoreApplication>
 #include <QPlainTextEdit>
 
 using namespace nv;
 
 namespace {
 
-class PostgresView : public test::TableViewTest {
+class PostgresView : public test::PostgresTableTest {
 protected:
-    void SetUp() override
+    PostgresView()
+        : PostgresTableTest(QStringLiteral("nv_tv"),
+                            QStringLiteral("(1, '螺丝', 10), (2, 'O''Neil', 20), (3, '垫片', 30)"))
     {
-        if (test::PostgresOdbcString().isEmpty())
-            GTEST_SKIP() << "NORVANE_PG_PORT is not set: no PostgreSQL test server";
-        test::TableViewTest::SetUp();
-        gDataConn = std::make_unique<Connection>();
-        gDataConn->open(test::PostgresOdbcString());
-        table = QStringLiteral("nv_tv_%1_%2")
-                    .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower())
-                    .arg(QCoreApplication::applicationPid());
-        gDataConn->execute("create table " + table + " (id int primary key, cname varchar(40), iqty int)");
-        gDataConn->execute("insert into " + table + " values (1, '螺丝', 10), (2, 'O''Neil', 20), (3, '垫片', 30)");
-        addField(table, "id", "编号", "int", 1);
-        addField(table, "cname", "名称", "varchar", 2);
-        addField(table, "iqty", "数量", "int", 3);
-    }
-    void TearDown() override
-    {
-        if (gDataConn && gDataConn->state() == 1 && !table.isEmpty()) {
-            try {
-                gDataConn->execute("drop table if exists " + table);
-            } catch (const DbError &) {
-            }
-        }
-        test::TableViewTest::TearDown();
     }
     QString pgScalar(const QString &sql)
     {
@@ -54,7 +32,6 @@ protected:
         rs.open(sql, gDataConn.get(), adOpenStatic, adLockReadOnly);
         return rs.recordCount() ? rs.textAt(0, 0) : QStringLiteral("<none>");
     }
-    QString table;
 };
 
 TEST_F(PostgresView, LoadEditConflictAndScript)

@@ -9,11 +9,11 @@
 #include "platform/EditGrid.h"
 #include "platform/FlexGrid.h"
 #include "platform/ResultSet.h"
+#include "support/DemoInstall.h"
 #include "support/TestSeam.h"
 #include "tableview/mdiTableData.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -86,16 +86,7 @@ TEST(Soak, LoadSortFilterEditReloadCycles)
     demo::GenerateDemo(dir.path(), options);
 
     test::TestSeam seam;
-    ResetGlobals();
-    const QString server = demo::DemoServerFolder(dir.path());
-    gSoftName = QStringLiteral("用友通");
-    gDictConn = std::make_unique<Connection>();
-    gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';")
-                        .arg(QDir(dir.path()).filePath(QStringLiteral("Dict_UFT.sqlite"))));
-    gDataConn = std::make_unique<Connection>();
-    gDataConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=ufdata_001_2024;Uid=sa;Pwd=x;").arg(server));
-    gListConn = std::make_unique<Connection>();
-    gListConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=UFSystem;Uid=sa;Pwd=x;").arg(server));
+    test::OpenDemoLogin(dir.path());
 
     auto scalar = [](const QString &sql) {
         ResultSet rs;

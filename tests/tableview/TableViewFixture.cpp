@@ -2,8 +2,11 @@
 
 #include "connection/Globals.h"
 #include "platform/Connection.h"
+#include "platform/DbError.h"
+#include "support/TestEnv.h"
 #include "tableview/mdiTableData.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -139,6 +142,41 @@ void TableViewTest::TearDown()
 std::unique_ptr<mdiTableData> TableViewTest::makeView()
 {
     return std::make_unique<mdiTableData>();
+}
+
+void PostgresTableTest::SetUp()
+{
+    if (PostgresOdbcString().isEmpty())
+        GTEST_SKIP() << "NORVANE_PG_PORT is not set: no PostgreSQL test server";
+    TableViewTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    gDataConn = std::make_unique<Connection>();
+    gDataConn->open(PostgresOdbcString());
+    table = QStringLiteral("%1_%2_%3")
+                .arg(m_prefix,
+                     QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower())
+                .arg(QCoreApplication::applicationPid());
+    gDataConn->execute("create table " + table + " (id int primary key, cname varchar(40), iqty int)");
+    gDataConn->execute("insert into " + table + " values " + m_rows);
+    addField(table, "id", "编号", "int", 1);
+    addField(table, "cname", "名称", "varchar", 2);
+    addField(table, "iqty", "数量", "int", 3);
+}
+
+void PostgresTableTest::TearDown()
+{
+    // The program's connections go first (a test may have ended their
+    // session); the table is dropped on a connection of its own.
+    TableViewTest::TearDown();
+    if (table.isEmpty())
+        return;
+    try {
+        Connection admin;
+        admin.open(PostgresOdbcString());
+        admin.execute("drop table if exists " + table);
+    } catch (const DbError &) {
+    }
 }
 
 } // namespace nv::test

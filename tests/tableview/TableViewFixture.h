@@ -47,4 +47,21 @@ private:
     QString pathOf(const QString &db) const;
 };
 
+/// TableViewTest with gDataConn on the PostgreSQL test server (psqlODBC) and
+/// a table of the test's own there, named prefix + "_" + test name + "_" +
+/// process id: (id int primary key, cname varchar(40), iqty int), filled
+/// with the given "values" rows, captioned 编号, 名称, 数量 in the dictionary.
+/// Skipped when no server runs; the table is dropped after the test.
+class PostgresTableTest : public TableViewTest {
+protected:
+    PostgresTableTest(QString prefix, QString rows) : m_prefix(std::move(prefix)), m_rows(std::move(rows)) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    QString table;
+
+private:
+    QString m_prefix, m_rows;
+};
+
 } // namespace nv::test

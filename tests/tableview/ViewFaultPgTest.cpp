@@ -13,40 +13,22 @@
 #include "tableview/TableViewFixture.h"
 #include "tableview/mdiTableData.h"
 
-#include <QCoreApplication>
-
 using namespace nv;
 
 namespace {
 
-class ViewFaultPg : public test::TableViewTest {
+class ViewFaultPg : public test::PostgresTableTest {
 protected:
+    ViewFaultPg()
+        : PostgresTableTest(QStringLiteral("nv_fault"),
+                            QStringLiteral("(1, '螺丝', 10), (2, '垫片', 20), (3, '螺母', 30)"))
+    {
+    }
     void SetUp() override
     {
-        if (test::PostgresOdbcString().isEmpty())
-            GTEST_SKIP() << "NORVANE_PG_PORT is not set: no PostgreSQL test server";
-        test::TableViewTest::SetUp();
-        gDataConn = std::make_unique<Connection>();
-        gDataConn->open(test::PostgresOdbcString());
-        admin.open(test::PostgresOdbcString());
-        table = QStringLiteral("nv_fault_%1_%2")
-                    .arg(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower())
-                    .arg(QCoreApplication::applicationPid());
-        gDataConn->execute("create table " + table + " (id int primary key, cname varchar(40), iqty int)");
-        gDataConn->execute("insert into " + table + " values (1, '螺丝', 10), (2, '垫片', 20), (3, '螺母', 30)");
-        addField(table, "id", "编号", "int", 1);
-        addField(table, "cname", "名称", "varchar", 2);
-        addField(table, "iqty", "数量", "int", 3);
-    }
-    void TearDown() override
-    {
-        if (admin.state() == 1 && !table.isEmpty()) {
-            try {
-                admin.execute("drop table if exists " + table);
-            } catch (const DbError &) {
-            }
-        }
-        test::TableViewTest::TearDown();
+        PostgresTableTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            admin.open(test::PostgresOdbcString());
     }
     void endSession()
     {
@@ -63,7 +45,6 @@ protected:
         return rs.recordCount() ? rs.textAt(0, 0) : QStringLiteral("<none>");
     }
     Connection admin;
-    QString table;
 };
 
 } // namespace
