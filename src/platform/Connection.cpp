@@ -131,16 +131,16 @@ bool Connection::isReadOnly() const
 {
     if (m_readOnly)
         return true;
-    guardFile();
-    return !fileChangeReason().isEmpty();
+    const bool changed = !fileChangeReason().isEmpty();
+    refuseWrites(changed);
+    return changed;
 }
 
-void Connection::guardFile() const
+void Connection::guardFile() const { refuseWrites(!fileChangeReason().isEmpty()); }
+
+void Connection::refuseWrites(bool refuse) const
 {
-    if (m_file.isEmpty() || m_qtName.isEmpty())
-        return;
-    const bool refuse = !fileChangeReason().isEmpty();
-    if (refuse == m_writesRefused)
+    if (m_file.isEmpty() || m_qtName.isEmpty() || refuse == m_writesRefused)
         return;
     QSqlQuery q(database());
     if (q.exec(refuse ? QStringLiteral("PRAGMA query_only=1") : QStringLiteral("PRAGMA query_only=0")))

@@ -81,6 +81,8 @@ private:
     void closeHandle();
     /// For an opened database file: why it can no longer be written to; empty while it can.
     QString fileChangeReason() const;
+    /// Makes the connection refuse changes, or let them through again.
+    void refuseWrites(bool refuse) const;
 
     QString m_connectionString;
     QString m_qtName;

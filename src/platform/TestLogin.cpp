@@ -24,8 +24,6 @@ QString TestDatabaseLogin(const QString &server, const QString &user, const QStr
     } catch (const DbError &e) {
         return e.description();
     }
-    if (target.backend == Backend::Sqlite)
-        return {};
     static std::atomic<int> counter{0};
     const QString name = QStringLiteral("nv-test-login-%1").arg(++counter);
     QString error;
