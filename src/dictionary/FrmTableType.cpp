@@ -10,6 +10,7 @@
 #include "platform/ResultSet.h"
 #include "platform/Ui.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
@@ -142,10 +143,15 @@ bool frmTableType::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == txtData) {
         if (event->type() == QEvent::FocusOut) {
-            editorLeft();
+            // Another application or the box's own context menu taking the
+            // focus leaves the edit open: the focus comes back to the box.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                editorLeft();
         } else if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Escape ends the edit too; it must not close the editor and lose every change.
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
                 grdTable->setFocus();   // ends the edit
                 return true;
             }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,12 +92,22 @@ TEST_F(CategoryEditorTest, CellEditorWritesTheCellAndAppendsARowWhenTheLastRowGo
     EXPECT_TRUE(txtData->hasFocus() || QApplication::focusWidget() == txtData);
     typeText(txtData, QStringLiteral("科目表"));
     EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("科目表"));
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);   // another application
+    QApplication::sendEvent(txtData, &away);
+    EXPECT_TRUE(txtData->isVisible());
     grdTable->setFocus();
     EXPECT_FALSE(txtData->isVisible());
     EXPECT_EQ(g.rows(), 4);   // the last row is still empty
 
     doubleClickCell(grdTable, 3, 0);   // leaving the empty row untouched appends nothing
     grdTable->setFocus();
+    EXPECT_EQ(g.rows(), 4);
+
+    doubleClickCell(grdTable, 1, 1);
+    pressKey(txtData, Qt::Key_Escape);   // ends the edit, not the editor
+    EXPECT_FALSE(txtData->isVisible());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("凭证"));
     EXPECT_EQ(g.rows(), 4);
 
     doubleClickCell(grdTable, 3, 0);

@@ -148,6 +148,19 @@ TEST_F(PickerTest, CategoryAndFilterTextNarrowTheListOnEveryChange)
     txtFilter->setText(QStringLiteral("科目"));
     cboTableName->setCurrentIndex(0);
     EXPECT_EQ(listed(grid()), QStringLiteral("GL_accsum"));
+
+    // Choosing the column already shown clears the text and lists again.
+    f.addTable(QStringLiteral("Zeta"), QStringLiteral("新表"), QString(), 2);
+    emit cboFilter->activated(1);
+    EXPECT_TRUE(txtFilter->text().isEmpty());
+    EXPECT_EQ(listed(grid()), QStringLiteral("Accinformation|GL_accsum|GL_accvouch|O'Brien|Zeta"));
+    // Without filter text another column runs no query: a table added now
+    // shows at the next query only.
+    f.addTable(QStringLiteral("Zz"), QStringLiteral("又一个"), QString(), 2);
+    cboFilter->setCurrentIndex(0);
+    EXPECT_EQ(listed(grid()), QStringLiteral("Accinformation|GL_accsum|GL_accvouch|O'Brien|Zeta"));
+    typeText(txtFilter, QStringLiteral("z"));
+    EXPECT_EQ(listed(grid()), QStringLiteral("Zeta|Zz"));
 }
 
 TEST_F(PickerTest, EnterInFilterTextMovesToGridAndEnterInGridChoosesTable)
