@@ -54,7 +54,6 @@ void ResultSet::open(const QString &sql, Connection *conn, int cursorType, int l
         m_notUpdatableReason = m_conn->readOnlyReason();
     else if (r.table.isEmpty())
         m_notUpdatableReason = QStringLiteral("不能修改这个查询的结果：%1。").arg(r.notUpdatableWhy);
-    m_updatable = m_notUpdatableReason.isEmpty();
 }
 
 void ResultSet::close()
@@ -68,7 +67,6 @@ void ResultSet::close()
     m_added = 0;
     m_pos = 0;
     m_open = false;
-    m_updatable = false;
     m_notUpdatableReason.clear();
     m_rowsAffected = -1;
     m_partial = false;
@@ -194,7 +192,7 @@ void ResultSet::requireUpdatable() const
 {
     if (!m_open)
         throw DbError(kClosed);
-    if (!m_updatable)
+    if (!m_notUpdatableReason.isEmpty())
         throw DbError(m_notUpdatableReason);
 }
 

@@ -107,7 +107,7 @@ public:
     bool hasPendingChanges() const;
 
     /// Whether update() can write rows back, and why not when it cannot.
-    bool isUpdatable() const { return m_updatable; }
+    bool isUpdatable() const { return m_open && m_notUpdatableReason.isEmpty(); }
     const QString &notUpdatableReason() const { return m_notUpdatableReason; }
 
     int rowsAffected() const { return m_rowsAffected; }
@@ -141,7 +141,6 @@ private:
     qint64 m_added = 0;  // rows appended by addNew/update, kept in m_written
     qint64 m_pos = 0;
     bool m_open = false;
-    bool m_updatable = false;
     QString m_notUpdatableReason;
     int m_rowsAffected = -1;
     LoadProgress *m_progress = nullptr;
