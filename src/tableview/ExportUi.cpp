@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <algorithm>
 #include <memory>
 
 namespace nv {
@@ -83,7 +84,8 @@ ExportResult ExportViewInteractive(QWidget *parent, const FlexGrid &grid, const 
     ExportOptions options;
     options.sheetName = suggestedName;
     std::unique_ptr<QProgressDialog> progress;
-    const qint64 records = qint64(CurrentExportView(grid).rows.size());
+    // The record rows below the header rows; the export itself works out which of them show.
+    const qint64 records = qint64(std::max(0, grid.rows() - grid.fixedRows()));
     if (records > ExportProgressThreshold) {
         progress = std::make_unique<QProgressDialog>(QStringLiteral("正在导出 %1 行……").arg(records),
                                                      QStringLiteral("取消"), 0, 1000, parent);

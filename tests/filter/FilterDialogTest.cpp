@@ -98,7 +98,8 @@ TEST_F(FilterDialog, WindowControlsAndCaptions)
               QStringList({"等于", "大于", "小于", "大于等于", "小于等于", "不等于", "在...范围"}));
     EXPECT_EQ(items(w<QComboBox>("cboDate")), QStringList({"等于", "不等于", "在...之间"}));
     EXPECT_EQ(items(w<QComboBox>("cboText")), QStringList({"等于", "不等于", "包含"}));
-    EXPECT_TRUE(w<QComboBox>("cboNumber")->isEditable());
+    for (const char *box : {"cboNumber", "cboDate", "cboText"})
+        EXPECT_TRUE(w<QComboBox>(box)->isEditable()) << box;
     EXPECT_EQ(w<FlexGridView>("grdCondition")->size(), QSize(twipsToPixels(5055), twipsToPixels(3135)));
     for (const char *name : {"grdCondition", "cboNumber", "txtNum1", "txtNum2", "cboDate", "date1", "date2", "cboText",
                              "txtText"})

@@ -54,6 +54,34 @@ auto press(const char *name)
     };
 }
 
+TEST_F(ColumnDialog, WindowAndControls)
+{
+    frmSetting d;
+    EXPECT_EQ(d.objectName(), QStringLiteral("frmSetting"));
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("设置"));
+    EXPECT_EQ(d.size(), QSize(twipsToPixels(5265), twipsToPixels(3240)));
+    EXPECT_FALSE(d.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(d.windowFlags() & Qt::WindowMaximizeButtonHint);
+    const struct {
+        const char *name, *caption;
+        int left, top, width, height;
+    } controls[] = {{"lstHead", nullptr, 120, 120, 3615, 3000},
+                    {"cmdSelAll", "全选(&A)", 3960, 120, 1125, 300},
+                    {"cmdUnSelAll", "全不选(&Z)", 3960, 480, 1125, 300},
+                    {"cmdOK", "确定(&Y)", 3960, 2400, 1125, 300},
+                    {"cmdExit", "取消(&X)", 3960, 2760, 1125, 300}};
+    for (const auto &c : controls) {
+        SCOPED_TRACE(c.name);
+        auto *w = d.findChild<QWidget *>(QString::fromUtf8(c.name));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->geometry(), QRect(twipsToPixels(c.left), twipsToPixels(c.top), twipsToPixels(c.width),
+                                       twipsToPixels(c.height)));
+        if (c.caption) {
+            EXPECT_EQ(qobject_cast<QPushButton *>(w)->text(), QString::fromUtf8(c.caption));
+        }
+    }
+}
+
 TEST_F(ColumnDialog, EntriesFollowTheCaptionMode)
 {
     auto view = makeView();
@@ -108,6 +136,8 @@ TEST_F(ColumnDialog, AllUntickedHidesEveryColumnAndSelectAllBringsThemBack)
         press("cmdOK")(d);
     });
     EXPECT_EQ(widths(view->viewGrid()), fitted);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_FALSE(view->editGrid().isColumnHidden(c)) << c;
     EXPECT_TRUE(seam.messages.empty());
 }
 

@@ -173,6 +173,7 @@ TEST_F(LayoutWindow, ControlsAndEditToggle)
     }
     auto *box = view->findChild<QComboBox *>(QStringLiteral("cboZYW"));
     EXPECT_EQ(box->toolTip(), QStringLiteral("选择查询方式"));
+    EXPECT_FALSE(box->isEditable()); // a list to choose from, no typing
     EXPECT_EQ(box->count(), 3);
     EXPECT_EQ(box->itemText(0), QStringLiteral("中文"));
     EXPECT_EQ(view->palette().color(QPalette::Window), QColor(250, 250, 250));

@@ -68,6 +68,7 @@ TEST_F(ScriptEditor, IsAnSqlEditorInTheWindowsPlace)
 
     // Size and buttons as before.
     EXPECT_EQ(window->windowTitle(), U("脚本编辑器"));
+    EXPECT_EQ(window->size(), QSize(twipsToPixels(9585), twipsToPixels(4350)));
     auto twips = [](const QWidget *w) {
         return QRect(pixelsToTwips(w->x()), pixelsToTwips(w->y()), pixelsToTwips(w->width()),
                      pixelsToTwips(w->height()));
@@ -83,8 +84,12 @@ TEST_F(ScriptEditor, IsAnSqlEditorInTheWindowsPlace)
     ASSERT_TRUE(run && exit);
     EXPECT_EQ(run->text(), U("执行(&Y)"));
     EXPECT_EQ(exit->text(), U("退出(&X)"));
-    EXPECT_NEAR(twips(run).x(), 7320, slack);
-    EXPECT_NEAR(twips(exit).x(), 8400, slack);
+    for (const auto &[button, left] : {std::pair{run, 7320}, std::pair{exit, 8400}}) {
+        EXPECT_NEAR(twips(button).x(), left, slack);
+        EXPECT_NEAR(twips(button).y(), 3960, slack);
+        EXPECT_NEAR(twips(button).width(), 1005, slack);
+        EXPECT_NEAR(twips(button).height(), 300, slack);
+    }
 }
 
 TEST_F(ScriptEditor, TextRoundTripsAndTheAcceptedScriptIsExactlyIt)
