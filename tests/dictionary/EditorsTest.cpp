@@ -233,7 +233,7 @@ TEST_F(PropertiesEditorTest, LoadShowsTheTableAndItsCategory)
         auto *label5 = d.findChild<QLabel *>(QStringLiteral("Label5"));
         EXPECT_EQ(label3->text(), QStringLiteral("表中文名"));
         EXPECT_EQ(label5->text(), QStringLiteral("分类"));
-        for (QWidget *w : {static_cast<QWidget *>(fraName), static_cast<QWidget *>(label3), static_cast<QWidget *>(label5)}) {
+        for (QWidget *w : std::initializer_list<QWidget *>{fraName, label3, label5}) {
             EXPECT_EQ(w->font().family(), QStringLiteral("宋体")) << w->objectName().toStdString();
             EXPECT_DOUBLE_EQ(w->font().pointSizeF(), 10.5) << w->objectName().toStdString();
         }
