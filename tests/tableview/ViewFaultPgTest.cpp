@@ -66,6 +66,8 @@ TEST_F(ViewFaultPg, SessionEndedDuringAReloadAndBeforeAWrite)
     std::cout << "  reload: " << seam.lastText().toStdString() << "\n";
     EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n")));
     EXPECT_EQ(g.cols(), 0);
+    // Marked dropped, not opened again at once: the next statement opens it first.
+    EXPECT_TRUE(gDataConn->isDropped());
     // The next 刷新 works on the same connection.
     seam.messages.clear();
     view->cmdRefreshClick();
