@@ -38,12 +38,6 @@ CellStore::CellStore(int columns) : m_cols(std::max(columns, 0)) {}
 
 CellStore::~CellStore() = default;
 
-void CellStore::reserveRows(qint64 rows)
-{
-    if (rows > 0)
-        m_pages.reserve(size_t((rows + (qint64(1) << PageBits) - 1) >> PageBits));
-}
-
 void CellStore::ensureRoom(size_t bytes)
 {
     if (size_t(m_end - m_at) >= bytes)

@@ -29,9 +29,6 @@ public:
     int columnCount() const { return m_cols; }
     qint64 rowCount() const { return m_rows; }
 
-    /// A hint of the number of rows to come (the row index is paged, so this
-    /// only spares a few small reallocations).
-    void reserveRows(qint64 rows);
     /// Appends one cell to the row being built; a row is complete after
     /// columnCount() cells. Use appendNull for a Null value.
     void appendCell(QByteArrayView utf8);
