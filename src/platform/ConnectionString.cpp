@@ -21,50 +21,41 @@ struct Span {
     qsizetype end = 0;
 };
 
+// Reads a value enclosed in open...close starting at i (on the opening
+// character), a doubled closing character standing for itself; leaves i at
+// the ';' after it or the end.
+QString readEnclosed(const QString &s, qsizetype &i, QChar close)
+{
+    const qsizetype n = s.size();
+    QString v;
+    ++i;
+    while (i < n) {
+        if (s[i] == close) {
+            if (i + 1 < n && s[i + 1] == close) {
+                v += close;
+                i += 2;
+                continue;
+            }
+            ++i;
+            break;
+        }
+        v += s[i++];
+    }
+    while (i < n && s[i] != u';')
+        ++i;
+    return v;
+}
+
 // Reads one attribute value starting at i; leaves i after it (at ';' or the end).
 QString readValue(const QString &s, qsizetype &i)
 {
     const qsizetype n = s.size();
     while (i < n && s[i] == u' ')
         ++i;
-    if (i < n && s[i] == u'{') {
-        QString v;
-        ++i;
-        while (i < n) {
-            if (s[i] == u'}') {
-                if (i + 1 < n && s[i + 1] == u'}') {
-                    v += u'}';
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            v += s[i++];
-        }
-        while (i < n && s[i] != u';')
-            ++i;
-        return v;
-    }
-    if (i < n && (s[i] == u'\'' || s[i] == u'"')) {
-        const QChar q = s[i++];
-        QString v;
-        while (i < n) {
-            if (s[i] == q) {
-                if (i + 1 < n && s[i + 1] == q) {
-                    v += q;
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            v += s[i++];
-        }
-        while (i < n && s[i] != u';')
-            ++i;
-        return v;
-    }
+    if (i < n && s[i] == u'{')
+        return readEnclosed(s, i, u'}');
+    if (i < n && (s[i] == u'\'' || s[i] == u'"'))
+        return readEnclosed(s, i, s[i]);
     const qsizetype start = i;
     while (i < n && s[i] != u';')
         ++i;

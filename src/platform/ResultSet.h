@@ -3,6 +3,7 @@
 #include "platform/CellStore.h"
 #include "platform/DbError.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -122,6 +123,9 @@ private:
     QVariant typed(qint64 row, int col) const;
     void requireCurrent() const;
     void requireUpdatable() const;
+    /// The connection's database, reopened when it dropped; refuses a read-only or closed one.
+    /// \throws DbError
+    QSqlDatabase writableDatabase() const;
     void writeChanges();
     void insertNew();
 

@@ -80,16 +80,22 @@ int runWrite(QSqlDatabase &db, const QString &sql, const QVariantList &values, b
 
 } // namespace
 
-void ResultSet::writeChanges()
+QSqlDatabase ResultSet::writableDatabase() const
 {
-    // The user's own attempt (leaving the row again) may reopen a connection
-    // that dropped; a write that failed is never repeated behind their back.
     m_conn->reopenIfDropped();
     if (m_conn->isReadOnly())
         throw DbError(m_conn->readOnlyReason());
     QSqlDatabase db = m_conn->database();
     if (!db.isOpen())
         throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+    return db;
+}
+
+void ResultSet::writeChanges()
+{
+    // The user's own attempt (leaving the row again) may reopen a connection
+    // that dropped; a write that failed is never repeated behind their back.
+    QSqlDatabase db = writableDatabase();
     QSqlDriver *drv = db.driver();
     auto column = [&](int i) { return drv->escapeIdentifier(m_fields[size_t(i)].baseColumn, QSqlDriver::FieldName); };
 
@@ -139,12 +145,7 @@ void ResultSet::writeChanges()
 
 void ResultSet::insertNew()
 {
-    m_conn->reopenIfDropped();
-    if (m_conn->isReadOnly())
-        throw DbError(m_conn->readOnlyReason());
-    QSqlDatabase db = m_conn->database();
-    if (!db.isOpen())
-        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+    QSqlDatabase db = writableDatabase();
     QSqlDriver *drv = db.driver();
     QStringList cols, marks;
     QVariantList values;
