@@ -68,20 +68,50 @@ public:
     int execDialog(QDialog &) override { return QDialog::Rejected; }
 };
 
+// The program as a confirmed login leaves it: product 用友通, the dictionary
+// and the account-set connection open, message boxes answered quietly.
+class BenchSession {
+public:
+    BenchSession(const QString &dict, const QString &dataConnection) : m_previous(ui::setSeam(&m_seam))
+    {
+        gSoftName = QStringLiteral("用友通");
+        ApplyProductProfile(gSoftName);
+        gDictConn = std::make_unique<Connection>();
+        gDictConn->open(jetString(dict));
+        gDataConn = std::make_unique<Connection>();
+        gDataConn->open(dataConnection);
+    }
+    ~BenchSession()
+    {
+        gDataConn.reset();
+        gDictConn.reset();
+        ui::setSeam(m_previous);
+    }
+
+private:
+    QuietSeam m_seam;
+    ui::Seam *m_previous;
+};
+
+// Table mode on T, as the picker leaves it, then the load and one paint.
+bool LoadBigTable(mdiTableData &view)
+{
+    view.strTableName = QStringLiteral("T");
+    view.strDBSource.clear();
+    view.strCondition.clear();
+    view.iType = 0;
+    const bool loaded = view.LoadTableData();
+    view.viewGridView().repaint();
+    return loaded;
+}
+
 } // namespace
 
 int LoadAndSort(const QStringList &args, QTextStream &out)
 {
     const QString file = args.value(1);
     const QString dict = args.value(2);
-    QuietSeam seam;
-    ui::Seam *previous = ui::setSeam(&seam);
-    gSoftName = QStringLiteral("用友通");
-    ApplyProductProfile(gSoftName);
-    gDictConn = std::make_unique<Connection>();
-    gDictConn->open(jetString(dict));
-    gDataConn = std::make_unique<Connection>();
-    gDataConn->open(folderServerString(file));
+    BenchSession session(dict, folderServerString(file));
     double secs = 0;
     qint64 rss = 0;
     {
@@ -94,12 +124,7 @@ int LoadAndSort(const QStringList &args, QTextStream &out)
         const qint64 rss0 = ResidentBytes();
         QElapsedTimer t;
         t.start();
-        view.strTableName = QStringLiteral("T");
-        view.strDBSource.clear();
-        view.strCondition.clear();
-        view.iType = 0;
-        const bool loaded = view.LoadTableData();
-        view.viewGridView().repaint();
+        const bool loaded = LoadBigTable(view);
         secs = t.nsecsElapsed() / 1e9;
         rss = ResidentBytes() - rss0;
         FlexGrid &grid = view.viewGrid();
@@ -125,9 +150,6 @@ int LoadAndSort(const QStringList &args, QTextStream &out)
             out << secs << " " << rss << " " << text << " " << num << "\n";
         }
     }
-    gDataConn.reset();
-    gDictConn.reset();
-    ui::setSeam(previous);
     return 0;
 }
 
@@ -135,14 +157,7 @@ int ProgressShot(const QStringList &args, QTextStream &out)
 {
     const QString file = args.value(1);
     const QString png = args.value(3);
-    QuietSeam seam;
-    ui::Seam *previous = ui::setSeam(&seam);
-    gSoftName = QStringLiteral("用友通");
-    ApplyProductProfile(gSoftName);
-    gDictConn = std::make_unique<Connection>();
-    gDictConn->open(jetString(args.value(2)));
-    gDataConn = std::make_unique<Connection>();
-    gDataConn->open(folderServerString(file));
+    BenchSession session(args.value(2), folderServerString(file));
     bool taken = false;
     {
         mdiTableData view;
@@ -188,9 +203,6 @@ int ProgressShot(const QStringList &args, QTextStream &out)
         view.LoadTableData();
         view.setLoadProgress(nullptr);
     }
-    gDataConn.reset();
-    gDictConn.reset();
-    ui::setSeam(previous);
     out << (taken ? png : QStringLiteral("none")) << "\n";
     return taken ? 0 : 5;
 }
@@ -269,14 +281,7 @@ int OdbcLoad(const QStringList &args, QTextStream &out)
             .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"), qEnvironmentVariable("NORVANE_PG_PORT"),
                  qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"),
                  qEnvironmentVariable("NORVANE_PG_USER", "postgres"));
-    QuietSeam seam;
-    ui::Seam *previous = ui::setSeam(&seam);
-    gSoftName = QStringLiteral("用友通");
-    ApplyProductProfile(gSoftName);
-    gDictConn = std::make_unique<Connection>();
-    gDictConn->open(jetString(args.value(1)));
-    gDataConn = std::make_unique<Connection>();
-    gDataConn->open(s);
+    BenchSession session(args.value(1), s);
     double secs = 0;
     int rows = 0;
     {
@@ -286,12 +291,7 @@ int OdbcLoad(const QStringList &args, QTextStream &out)
         QCoreApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        view.strTableName = QStringLiteral("T");
-        view.strDBSource.clear();
-        view.strCondition.clear();
-        view.iType = 0;
-        const bool loaded = view.LoadTableData();
-        view.viewGridView().repaint();
+        const bool loaded = LoadBigTable(view);
         secs = t.nsecsElapsed() / 1e9;
         rows = view.viewGrid().rows() - 3;
         if (!loaded || view.viewGrid().textMatrix(0, 2) != QStringLiteral("名称")) {
@@ -299,9 +299,6 @@ int OdbcLoad(const QStringList &args, QTextStream &out)
             return 4;
         }
     }
-    gDataConn.reset();
-    gDictConn.reset();
-    ui::setSeam(previous);
     out << secs << " " << rows << "\n";
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/AccessImport.h"
 #include "platform/DbError.h"
+#include "platform/TextScan.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,27 +22,12 @@ struct Span {
     qsizetype end = 0;
 };
 
-// Reads a value enclosed in open...close starting at i (on the opening
-// character), a doubled closing character standing for itself; leaves i at
-// the ';' after it or the end.
+// Reads a braced or quoted value starting at i (on the opening character);
+// leaves i at the ';' after it or the end.
 QString readEnclosed(const QString &s, qsizetype &i, QChar close)
 {
-    const qsizetype n = s.size();
-    QString v;
-    ++i;
-    while (i < n) {
-        if (s[i] == close) {
-            if (i + 1 < n && s[i + 1] == close) {
-                v += close;
-                i += 2;
-                continue;
-            }
-            ++i;
-            break;
-        }
-        v += s[i++];
-    }
-    while (i < n && s[i] != u';')
+    QString v = ReadEnclosed(s, i, close);
+    while (i < s.size() && s[i] != u';')
         ++i;
     return v;
 }

@@ -1,6 +1,7 @@
 #include "platform/DbTypes.h"
 
 #include "platform/ResultSet.h"
+#include "platform/TextScan.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -219,23 +220,7 @@ std::vector<Token> tokenize(const QString &s)
     std::vector<Token> out;
     const qsizetype n = s.size();
     qsizetype i = 0;
-    auto closeQuoted = [&](QChar close) {
-        QString v;
-        ++i;
-        while (i < n) {
-            if (s[i] == close) {
-                if (i + 1 < n && s[i + 1] == close) {
-                    v += close;
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                break;
-            }
-            v += s[i++];
-        }
-        return v;
-    };
+    auto closeQuoted = [&](QChar close) { return ReadEnclosed(s, i, close); };
     while (i < n) {
         const QChar c = s[i];
         if (c.isSpace()) {
