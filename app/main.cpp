@@ -1,6 +1,6 @@
-#include "connection/frmLogin.h"
-#include "connection/frmMain.h"
-#include "tableview/mdiTableData.h"
+#include "session/LoginDialog.h"
+#include "session/MainWindow.h"
+#include "tableview/TableView.h"
 
 #include <QApplication>
 
@@ -9,9 +9,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Norvane"));
 
-    nv::setDocumentWindowFactory([](QWidget *parent) -> QWidget * { return new nv::mdiTableData(parent); });
+    nv::setDocumentWindowFactory([](QWidget *parent) -> QWidget * { return new nv::TableView(parent); });
 
-    auto *login = new nv::frmLogin;
+    auto *login = new nv::LoginDialog;
     login->show();
     return app.exec();
 }

@@ -43,7 +43,7 @@ const char *const kMemos[] = {"月末结转", "采购入库", "销售出库", "�
 
 } // namespace
 
-void GenerateBigTable(const QString &file, int rows)
+void generateBigTable(const QString &file, int rows)
 {
     sqlite3 *db = openFresh(file);
     exec(db, "create table T (iID integer primary key, cCode varchar(20), cName nvarchar(60), iQty int, "
@@ -84,7 +84,7 @@ void GenerateBigTable(const QString &file, int rows)
     sqlite3_close(db);
 }
 
-void GenerateDictionary(const QString &file, int extraTables)
+void generateDictionary(const QString &file, int extraTables)
 {
     sqlite3 *db = openFresh(file);
     exec(db, "create table [数据库表文档] ([表名] text, [表中文名] text, [数据库] text, [类型] integer)");

@@ -1,18 +1,18 @@
 #include "BenchPaths.h"
 
-#include "connection/Globals.h"
-#include "connection/ProductProfile.h"
-#include "connection/ViewState.h"
+#include "session/Globals.h"
+#include "settings/ProductProfile.h"
+#include "session/ViewState.h"
 #include "dictionary/DictStatements.h"
-#include "dictionary/FrmTableName.h"
-#include "platform/CellStore.h"
-#include "platform/Connection.h"
-#include "platform/FlexGrid.h"
-#include "platform/FlexGridView.h"
-#include "platform/LoadProgressDialog.h"
-#include "platform/ResultSet.h"
-#include "platform/Ui.h"
-#include "tableview/mdiTableData.h"
+#include "dictionary/TablePicker.h"
+#include "db/CellStore.h"
+#include "db/Connection.h"
+#include "grid/FlexGrid.h"
+#include "grid/FlexGridView.h"
+#include "ui/LoadProgressDialog.h"
+#include "db/ResultSet.h"
+#include "ui/UiSeam.h"
+#include "tableview/TableView.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -28,7 +28,7 @@
 
 namespace nv::bench {
 
-qint64 ResidentBytes()
+qint64 residentBytes()
 {
     QFile f("/proc/self/statm");
     if (!f.open(QIODevice::ReadOnly))
@@ -75,7 +75,7 @@ public:
     BenchSession(const QString &dict, const QString &dataConnection) : m_previous(ui::setSeam(&m_seam))
     {
         gSoftName = QStringLiteral("用友通");
-        ApplyProductProfile(gSoftName);
+        applyProductProfile(gSoftName);
         gDictConn = std::make_unique<Connection>();
         gDictConn->open(jetString(dict));
         gDataConn = std::make_unique<Connection>();
@@ -94,20 +94,20 @@ private:
 };
 
 // Table mode on T, as the picker leaves it, then the load and one paint.
-bool LoadBigTable(mdiTableData &view)
+bool loadBigTable(TableView &view)
 {
-    view.strTableName = QStringLiteral("T");
-    view.strDBSource.clear();
-    view.strCondition.clear();
-    view.iType = 0;
-    const bool loaded = view.LoadTableData();
+    view.m_tableName = QStringLiteral("T");
+    view.m_database.clear();
+    view.m_condition.clear();
+    view.m_mode = 0;
+    const bool loaded = view.loadTableData();
     view.viewGridView().repaint();
     return loaded;
 }
 
 } // namespace
 
-int LoadAndSort(const QStringList &args, QTextStream &out)
+int loadAndSort(const QStringList &args, QTextStream &out)
 {
     const QString file = args.value(1);
     const QString dict = args.value(2);
@@ -117,16 +117,16 @@ int LoadAndSort(const QStringList &args, QTextStream &out)
     {
         // The window as the main window makes it; its first load (the
         // product's default table) is not part of the figure.
-        mdiTableData view;
+        TableView view;
         view.resize(1280, 800);
         view.show();
         QCoreApplication::processEvents();
-        const qint64 rss0 = ResidentBytes();
+        const qint64 rss0 = residentBytes();
         QElapsedTimer t;
         t.start();
-        const bool loaded = LoadBigTable(view);
+        const bool loaded = loadBigTable(view);
         secs = t.nsecsElapsed() / 1e9;
-        rss = ResidentBytes() - rss0;
+        rss = residentBytes() - rss0;
         FlexGrid &grid = view.viewGrid();
         if (!loaded || grid.rows() < 4 || grid.textMatrix(0, 2) != QStringLiteral("名称")) {
             std::fprintf(stderr, "the table view did not load T with its captions (%d rows)\n", grid.rows());
@@ -141,7 +141,7 @@ int LoadAndSort(const QStringList &args, QTextStream &out)
                 QElapsedTimer st;
                 st.start();
                 grid.setMouseCell(0, col);
-                view.grdTableDataDblClick();
+                view.viewGridDoubleClicked();
                 view.viewGridView().repaint();
                 return st.nsecsElapsed() / 1e9;
             };
@@ -153,14 +153,14 @@ int LoadAndSort(const QStringList &args, QTextStream &out)
     return 0;
 }
 
-int ProgressShot(const QStringList &args, QTextStream &out)
+int progressShot(const QStringList &args, QTextStream &out)
 {
     const QString file = args.value(1);
     const QString png = args.value(3);
     BenchSession session(args.value(2), folderServerString(file));
     bool taken = false;
     {
-        mdiTableData view;
+        TableView view;
         view.resize(1100, 640);
         view.show();
         QCoreApplication::processEvents();
@@ -198,29 +198,29 @@ int ProgressShot(const QStringList &args, QTextStream &out)
             void finished() override { dlg.finished(); }
         } shooter(&view, png, &taken);
         view.setLoadProgress(&shooter);
-        view.strTableName = QStringLiteral("T");
-        view.iType = 0;
-        view.LoadTableData();
+        view.m_tableName = QStringLiteral("T");
+        view.m_mode = 0;
+        view.loadTableData();
         view.setLoadProgress(nullptr);
     }
     out << (taken ? png : QStringLiteral("none")) << "\n";
     return taken ? 0 : 5;
 }
 
-int PickerKeystroke(const QStringList &args, QTextStream &out)
+int pickerKeystroke(const QStringList &args, QTextStream &out)
 {
     const QString dict = args.value(1);
     gDictConn = std::make_unique<Connection>();
     gDictConn->open(jetString(dict));
     ViewState view;
     QLabel label;
-    view.lblTablename = &label;
-    FrmTableName picker(&view);
+    view.m_tableLabel = &label;
+    TablePicker picker(&view);
     picker.show();
     QCoreApplication::processEvents();
-    auto *txtFilter = picker.findChild<QLineEdit *>(QStringLiteral("txtFilter"));
-    auto *grdTable = picker.findChild<QWidget *>(QStringLiteral("grdTable"));
-    if (!txtFilter || !grdTable)
+    auto *m_filterEdit = picker.findChild<QLineEdit *>(QStringLiteral("txtFilter"));
+    auto *m_tableGrid = picker.findChild<QWidget *>(QStringLiteral("grdTable"));
+    if (!m_filterEdit || !m_tableGrid)
         return 3;
     // Typing "Table_1" and deleting it again: the first and the last keystrokes
     // list all 20 000 tables. Each keystroke: the text changes (the list is
@@ -236,14 +236,14 @@ int PickerKeystroke(const QStringList &args, QTextStream &out)
     for (const QString &text : steps) {
         double best = 1e30, bestPainted = 1e30;
         for (int k = 0; k < 5; ++k) {
-            txtFilter->blockSignals(true);
-            txtFilter->setText(text.chopped(text.isEmpty() ? 0 : 1));
-            txtFilter->blockSignals(false);
+            m_filterEdit->blockSignals(true);
+            m_filterEdit->setText(text.chopped(text.isEmpty() ? 0 : 1));
+            m_filterEdit->blockSignals(false);
             QElapsedTimer t;
             t.start();
-            txtFilter->setText(text);
+            m_filterEdit->setText(text);
             const double refill = t.nsecsElapsed() / 1e9;
-            grdTable->repaint();
+            m_tableGrid->repaint();
             const double painted = t.nsecsElapsed() / 1e9;
             best = std::min(best, refill);
             bestPainted = std::min(bestPainted, painted);
@@ -258,7 +258,7 @@ int PickerKeystroke(const QStringList &args, QTextStream &out)
     for (int k = 0; k < 5; ++k) {
         QElapsedTimer t;
         t.start();
-        auto rs = dict::OpenTableList(*gDictConn, dict::TableListFor(QStringLiteral("全部"), 0, QString()));
+        auto rs = dict::openTableList(*gDictConn, dict::tableListFor(QStringLiteral("全部"), 0, QString()));
         query = std::min(query, t.nsecsElapsed() / 1e9);
         t.restart();
         FlexGrid g;
@@ -274,7 +274,7 @@ int PickerKeystroke(const QStringList &args, QTextStream &out)
     return 0;
 }
 
-int OdbcLoad(const QStringList &args, QTextStream &out)
+int odbcLoad(const QStringList &args, QTextStream &out)
 {
     const QString s =
         QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=;")
@@ -285,13 +285,13 @@ int OdbcLoad(const QStringList &args, QTextStream &out)
     double secs = 0;
     int rows = 0;
     {
-        mdiTableData view;
+        TableView view;
         view.resize(1280, 800);
         view.show();
         QCoreApplication::processEvents();
         QElapsedTimer t;
         t.start();
-        const bool loaded = LoadBigTable(view);
+        const bool loaded = loadBigTable(view);
         secs = t.nsecsElapsed() / 1e9;
         rows = view.viewGrid().rows() - 3;
         if (!loaded || view.viewGrid().textMatrix(0, 2) != QStringLiteral("名称")) {

@@ -6,22 +6,22 @@
 namespace nv::bench {
 
 /// Resident memory of this process in bytes.
-qint64 ResidentBytes();
+qint64 residentBytes();
 
 /// Child modes; each prints its figures on one line of `out`.
-/// The table view's load (mdiTableData::LoadTableData of table T, with the
+/// The table view's load (TableView::loadTableData of table T, with the
 /// dictionary's captions, fit, edit grid and a paint of the grid).
 /// load FILE DICT: "seconds rss_growth rows cell_store_bytes"; sort FILE DICT: "load_s rss text_sort_s numeric_sort_s"
 /// (the sorts are header double-clicks on the loaded view).
-int LoadAndSort(const QStringList &args, QTextStream &out);
+int loadAndSort(const QStringList &args, QTextStream &out);
 /// shot FILE DICT PNG: a picture of the progress window over the table view
 /// during the load of T; prints the file written.
-int ProgressShot(const QStringList &args, QTextStream &out);
+int progressShot(const QStringList &args, QTextStream &out);
 /// picker DICT: "worst_keystroke_s worst_with_paint_s tables_listed query_s bind_s" for
 /// keystrokes in the picker's filter text.
-int PickerKeystroke(const QStringList &args, QTextStream &out);
+int pickerKeystroke(const QStringList &args, QTextStream &out);
 /// odbc DICT: "seconds rows" for the table view's load of T from the PostgreSQL
 /// server (NORVANE_PG_*) through psqlODBC.
-int OdbcLoad(const QStringList &args, QTextStream &out);
+int odbcLoad(const QStringList &args, QTextStream &out);
 
 } // namespace nv::bench

@@ -82,7 +82,7 @@ int runChild(const QStringList &args)
     const QString mode = args.value(0);
     QTextStream out(stdout);
     if (mode == "qsqlquerymodel") {
-        const qint64 rss0 = nv::bench::ResidentBytes();
+        const qint64 rss0 = nv::bench::residentBytes();
         QElapsedTimer t;
         t.start();
         {
@@ -96,21 +96,21 @@ int runChild(const QStringList &args)
             QTableView view;
             view.setModel(&model);
             const double secs = t.nsecsElapsed() / 1e9;
-            out << secs << " " << (nv::bench::ResidentBytes() - rss0) << "\n";
+            out << secs << " " << (nv::bench::residentBytes() - rss0) << "\n";
         }
         return 0;
     }
     if (mode == "load" || mode == "sort") {
-        return nv::bench::LoadAndSort(args, out);
+        return nv::bench::loadAndSort(args, out);
     }
     if (mode == "shot") {
-        return nv::bench::ProgressShot(args, out);
+        return nv::bench::progressShot(args, out);
     }
     if (mode == "picker") {
-        return nv::bench::PickerKeystroke(args, out);
+        return nv::bench::pickerKeystroke(args, out);
     }
     if (mode == "odbc") {
-        return nv::bench::OdbcLoad(args, out);
+        return nv::bench::odbcLoad(args, out);
     }
     return 2;
 }
@@ -145,8 +145,8 @@ int main(int argc, char **argv)
 
     std::fprintf(stderr, "generating %d rows in %s\n", rows, file.toUtf8().constData());
     if (!QFileInfo::exists(file))
-        nv::bench::GenerateBigTable(file, rows);
-    nv::bench::GenerateDictionary(dict, 20000);
+        nv::bench::generateBigTable(file, rows);
+    nv::bench::generateDictionary(dict, 20000);
     const double fileBytes = QFileInfo(file).size();
     report("file_mb", fileBytes / 1e6);
     report("cores", double(sysconf(_SC_NPROCESSORS_ONLN)));

@@ -10,7 +10,7 @@
 #include "FuzzSupport.h"
 
 #include "filter/ConditionBuilder.h"
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>
@@ -291,20 +291,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!second.isEmpty())
             value += QStringLiteral("--") + second;
         value = value.trimmed();
-        if (value.isEmpty() || !CheckCondition(word, value).isEmpty())
+        if (value.isEmpty() || !checkCondition(word, value).isEmpty())
             continue;
-        const QString op = MapOperator(word);
-        if (!second.isEmpty() && op.contains(QStringLiteral("Between")) && !CheckRangeBounds(first, second).isEmpty())
+        const QString op = mapOperator(word);
+        if (!second.isEmpty() && op.contains(QStringLiteral("Between")) && !checkRangeBounds(first, second).isEmpty())
             continue;
         const QString cell = u'[' + word + u']' + value;
         list.setTextMatrix(r, 1, cell);
-        FUZZ_CHECK(GetOperatorWord(cell) == word || word.contains(u']') || word.contains(u'['), "word of %s",
+        FUZZ_CHECK(getOperatorWord(cell) == word || word.contains(u']') || word.contains(u'['), "word of %s",
                    show(cell).c_str());
         terms.push_back(
-            {QLatin1String(Fields[c].name), ColumnKind(QLatin1String(Fields[c].type)), op, GetConditionValue(cell)});
+            {QLatin1String(Fields[c].name), columnKind(QLatin1String(Fields[c].type)), op, getConditionValue(cell)});
         hasNul = hasNul || value.contains(QChar(0));
     }
-    const QString cond = BuildCondition(list, grid);
+    const QString cond = conditionFromRows(list, grid);
     FUZZ_CHECK(cond.isEmpty() || cond.startsWith(QStringLiteral(" And (")), "start: %s", show(cond).c_str());
     checkGrammar(cond, terms);
     // SQLite reads a literal only up to a NUL character; no text box holds one.

@@ -5,9 +5,9 @@
 // never holds the password; redaction replaces every password value.
 #include "FuzzSupport.h"
 
-#include "connection/LoginLogic.h"
-#include "platform/ConnectionString.h"
-#include "platform/DbError.h"
+#include "session/LoginLogic.h"
+#include "db/ConnectionString.h"
+#include "db/DbError.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -77,10 +77,10 @@ void checkLogin(FuzzedDataProvider &in)
     driver.freeTds = true;
     driver.freeTdsMajor = 1;
     driver.freeTdsMinor = 4;
-    const QString strings[] = {login::CatalogConnectionString(server, user, password, database),
-                               login::AccountConnectionString(server, database, user, password)};
-    const QString blanked[] = {login::CatalogConnectionString(server, user, QString(), database),
-                               login::AccountConnectionString(server, database, user, QString())};
+    const QString strings[] = {login::catalogConnectionString(server, user, password, database),
+                               login::accountConnectionString(server, database, user, password)};
+    const QString blanked[] = {login::catalogConnectionString(server, user, QString(), database),
+                               login::accountConnectionString(server, database, user, QString())};
     for (int k = 0; k < 2; ++k) {
         const QString &s = strings[k];
         // The same string and message without the password: text that shows

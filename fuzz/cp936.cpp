@@ -5,7 +5,7 @@
 // page lacks, and text the code page holds reads back unchanged.
 #include "FuzzSupport.h"
 
-#include "platform/Encoding.h"
+#include "text/Encoding.h"
 
 using namespace nv;
 using namespace nv::fuzz;
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             lowBack += char(c.unicode());
     FUZZ_CHECK(low == lowBack, "bytes below 0x40 changed: %s", show(bytes).c_str());
     (void)toCp936(decoded);
-    (void)DisplayWidth(decoded);
+    (void)displayWidth(decoded);
 
     // Bytes as UTF-8 text.
     const QString textIn = QString::fromUtf8(bytes);

@@ -1,14 +1,14 @@
 // Notice reader: a Readme.txt of any bytes. Every key reads without a crash
 // as a cleaned value (no NUL, no surrounding spaces, at most 254 bytes);
-// LoadVendorNotice fills the web address with "http://" in front; and a
+// loadVendorNotice fills the web address with "http://" in front; and a
 // value planted in the first "说明" section of the file reads back as written
 // when the file's rules keep it intact.
 #include "FuzzSupport.h"
 
-#include "connection/Globals.h"
-#include "connection/Notice.h"
-#include "connection/Settings.h"
-#include "platform/Encoding.h"
+#include "session/Globals.h"
+#include "session/Notice.h"
+#include "settings/Settings.h"
+#include "text/Encoding.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -42,12 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     setAppFolder(scratchFolder());
     scratchFile(QStringLiteral("Readme.txt"), whole);
     for (const char *k : Keys)
-        checkClean(ReadNotice(section, QString::fromUtf8(k), QStringLiteral("默认")));
-    LoadVendorNotice();
+        checkClean(readNotice(section, QString::fromUtf8(k), QStringLiteral("默认")));
+    loadVendorNotice();
     FUZZ_CHECK(gNoticeWebAddress.startsWith(QStringLiteral("http://")), "web address %s",
                show(gNoticeWebAddress).c_str());
-    const QString file = NoticeFilePath();
-    (void)FileContainsText(file, section);
+    const QString file = noticeFilePath();
+    (void)fileContainsText(file, section);
 
     // A key planted in the first section of the file.
     if (before.contains('['))
@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray planting =
         before + toCp936(QStringLiteral("\r\n[说明]\r\n") + key + u'=') + toCp936(value) + "\r\n" + after;
     scratchFile(QStringLiteral("Readme.txt"), planting);
-    const QString read = ReadNotice(section, key, QString());
+    const QString read = readNotice(section, key, QString());
     checkClean(read);
-    FUZZ_CHECK(FileContainsText(file, section), "marker not found");
+    FUZZ_CHECK(fileContainsText(file, section), "marker not found");
     const bool intact = cp936Holds(value) && !value.contains(QStringLiteral("//")) && !value.contains(u'\r') &&
                         !value.contains(u'\n') && !value.startsWith(u' ') && !value.endsWith(u' ') &&
                         toCp936(value).size() <= 254;

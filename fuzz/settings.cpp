@@ -1,13 +1,13 @@
 // Settings reader and writer: a file of any bytes, a section, a key and a
 // value. The write changes only the key's own line (or adds it, or the
 // section and it) and leaves every other line byte for byte; the raw value
-// reads back exactly; through ReadProfileValue a value the file's rules keep
+// reads back exactly; through readProfileValue a value the file's rules keep
 // intact reads back equal, and a longer one reads as its first 254 bytes.
 #include "FuzzSupport.h"
 
-#include "connection/ProfileText.h"
-#include "connection/Settings.h"
-#include "platform/Encoding.h"
+#include "settings/ProfileText.h"
+#include "settings/Settings.h"
+#include "text/Encoding.h"
 
 #include <QFileInfo>
 
@@ -102,7 +102,7 @@ void checkOnlyKeyLineChanged(const QByteArray &before, const QByteArray &after, 
     FUZZ_CHECK(false, "other lines changed:\nbefore %s\nafter  %s", show(before).c_str(), show(after).c_str());
 }
 
-/// What ReadProfileValue gives for a value without "//", NUL and line
+/// What readProfileValue gives for a value without "//", NUL and line
 /// breaks: its first 254 bytes (never half a character), spaces trimmed.
 QString expectedRead(const QString &value)
 {
@@ -158,12 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The same through the file: the file holds what update gives, is
     // read-only afterwards, and reads back by the file's rules.
     const QString file = scratchFile(QStringLiteral("Server.INI"), content);
-    FUZZ_CHECK(WriteProfileValue(file, section, key, value), "write failed");
+    FUZZ_CHECK(writeProfileValue(file, section, key, value), "write failed");
     QFile f(file);
     FUZZ_CHECK(f.open(QIODevice::ReadOnly) && f.readAll() == updated, "file differs from the updated text");
     FUZZ_CHECK((QFileInfo(file).permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)) == 0,
                "file left writable");
-    const QString read = ReadProfileValue(file, section, key, QString());
+    const QString read = readProfileValue(file, section, key, QString());
     FUZZ_CHECK(!read.contains(QChar(0)) && !read.startsWith(u' ') && !read.endsWith(u' ') &&
                    toCp936(read).size() <= 254,
                "read %s", show(read).c_str());

@@ -1,6 +1,6 @@
 #include "dictionary/CategoryRules.h"
 
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 #include <QByteArray>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 namespace nv::dict {
 
-double LeadingNumber(const QString &text)
+double leadingNumber(const QString &text)
 {
     std::string s;
     const QString t = text.trimmed();
@@ -57,23 +57,23 @@ double LeadingNumber(const QString &text)
     return std::isfinite(v) ? v : 0;
 }
 
-bool IsDuplicateId(const FlexGrid &grid, int row, double id)
+bool isDuplicateId(const FlexGrid &grid, int row, double id)
 {
     for (int r = 1; r < row; ++r) {
-        if (LeadingNumber(grid.textMatrix(r, 0)) == id)
+        if (leadingNumber(grid.textMatrix(r, 0)) == id)
             return true;
     }
     return false;
 }
 
-std::vector<CategoryRow> CategoryRowsToSave(const FlexGrid &grid)
+std::vector<CategoryRow> categoryRowsToSave(const FlexGrid &grid)
 {
     std::vector<CategoryRow> rows;
     const int count = grid.rows();
     for (int r = 1; r < count; ++r) {
-        const double id = LeadingNumber(grid.textMatrix(r, 0));
+        const double id = leadingNumber(grid.textMatrix(r, 0));
         const QString name = grid.textMatrix(r, 1).trimmed();
-        if (!name.isEmpty() && id > 0 && !IsDuplicateId(grid, r, id))
+        if (!name.isEmpty() && id > 0 && !isDuplicateId(grid, r, id))
             rows.push_back({id, name});
     }
     return rows;

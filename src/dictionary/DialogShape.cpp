@@ -1,7 +1,7 @@
 #include "dictionary/DialogShape.h"
 
-#include "platform/FlexGrid.h"
-#include "platform/Ui.h"
+#include "grid/FlexGrid.h"
+#include "ui/UiSeam.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -45,7 +45,7 @@ QPushButton *plainButton(const QString &objectName, const QString &caption, QWid
 
 void reportDictError(QWidget *parent, const QString &what, const QString &description)
 {
-    ui::MsgBox(what + QStringLiteral("\n") + description, ui::Icon::Exclamation, {}, ui::Buttons::Ok, parent);
+    ui::messageBox(what + QStringLiteral("\n") + description, ui::Icon::Exclamation, {}, ui::Buttons::Ok, parent);
 }
 
 } // namespace nv::dict

@@ -1,8 +1,8 @@
 #include "dictionary/DictStatements.h"
 
-#include "connection/Globals.h"
-#include "platform/Connection.h"
-#include "platform/ResultSet.h"
+#include "session/Globals.h"
+#include "db/Connection.h"
+#include "db/ResultSet.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -58,14 +58,14 @@ std::shared_ptr<ResultSet> openResult(Connection &conn, const QString &sql, int 
 
 } // namespace
 
-Connection &DictConnection()
+Connection &dictConnection()
 {
     if (!gDictConn || gDictConn->state() == 0)
         throw DbError(QStringLiteral("词典数据库没有打开。"));
     return *gDictConn;
 }
 
-void RequireWritable(const Connection &conn)
+void requireWritable(const Connection &conn)
 {
     if (conn.isReadOnly())
         throw DbError(conn.readOnlyReason().isEmpty() ? QStringLiteral("词典数据库只能读取，修改无法保存。")
@@ -105,7 +105,7 @@ QString QuoteLiteral(const QString &text)
     return s;
 }
 
-QStringList CategoryNames(Connection &conn)
+QStringList categoryNames(Connection &conn)
 {
     auto rs = openResult(conn, QStringLiteral("select Type from [数据表分类] order by ID"), adOpenStatic,
                          adLockPessimistic);
@@ -116,7 +116,7 @@ QStringList CategoryNames(Connection &conn)
     return names;
 }
 
-TableListQuery TableListFor(const QString &categoryItem, int filterColumn, const QString &filterText)
+TableListQuery tableListFor(const QString &categoryItem, int filterColumn, const QString &filterText)
 {
     TableListQuery q;
     if (categoryItem == AllCategories)
@@ -132,7 +132,7 @@ TableListQuery TableListFor(const QString &categoryItem, int filterColumn, const
     return q;
 }
 
-QString TableListSql(const TableListQuery &q)
+QString tableListSql(const TableListQuery &q)
 {
     const QString doc = QStringLiteral("[数据库表文档]");
     const QString filter = q.filterText.isEmpty()
@@ -163,20 +163,20 @@ QString TableListSql(const TableListQuery &q)
         .arg(columns, from, category, filter, doc);
 }
 
-std::shared_ptr<ResultSet> OpenTableList(Connection &conn, const TableListQuery &q)
+std::shared_ptr<ResultSet> openTableList(Connection &conn, const TableListQuery &q)
 {
-    return openResult(conn, TableListSql(q), adOpenStatic, adLockOptimistic);
+    return openResult(conn, tableListSql(q), adOpenStatic, adLockOptimistic);
 }
 
-std::shared_ptr<ResultSet> OpenCategoryGrid(Connection &conn)
+std::shared_ptr<ResultSet> openCategoryGrid(Connection &conn)
 {
     return openResult(conn, QStringLiteral("select * from [数据表分类] order by ID"), adOpenDynamic,
                       adLockPessimistic);
 }
 
-void SaveCategories(Connection &conn, const std::vector<CategoryRow> &rows)
+void saveCategories(Connection &conn, const std::vector<CategoryRow> &rows)
 {
-    RequireWritable(conn);
+    requireWritable(conn);
     QSqlDatabase db = databaseOf(conn);
     Transaction t(conn);
     run(db, QStringLiteral("delete from [数据表分类]"), {});
@@ -193,9 +193,9 @@ void SaveCategories(Connection &conn, const std::vector<CategoryRow> &rows)
     t.commit();
 }
 
-bool SaveTableProperties(Connection &conn, const QString &engName, const QString &chiName, const QVariant &typeId)
+bool saveTableProperties(Connection &conn, const QString &engName, const QString &chiName, const QVariant &typeId)
 {
-    RequireWritable(conn);
+    requireWritable(conn);
     QSqlDatabase db = databaseOf(conn);
     const QVariant type = typeId.isNull() ? QVariant(QMetaType::fromType<double>()) : typeId;
     QSqlQuery q = run(db,
@@ -205,7 +205,7 @@ bool SaveTableProperties(Connection &conn, const QString &engName, const QString
     return q.numRowsAffected() > 0;
 }
 
-QVariant LookupFieldValue(Connection &conn, const QString &column, const QString &table, const QString &condition,
+QVariant lookupFieldValue(Connection &conn, const QString &column, const QString &table, const QString &condition,
                           const QVariantList &values)
 {
     try {
@@ -220,12 +220,12 @@ QVariant LookupFieldValue(Connection &conn, const QString &column, const QString
     }
 }
 
-QVariant CategoryIdByName(Connection &conn, const QString &type)
+QVariant categoryIdByName(Connection &conn, const QString &type)
 {
-    return LookupFieldValue(conn, QStringLiteral("ID"), CategoryTable, QStringLiteral("[Type] = ?"), {type});
+    return lookupFieldValue(conn, QStringLiteral("ID"), CategoryTable, QStringLiteral("[Type] = ?"), {type});
 }
 
-std::shared_ptr<ResultSet> OpenTableFields(Connection &conn, const QString &fieldTable, const QString &tableName)
+std::shared_ptr<ResultSet> openTableFields(Connection &conn, const QString &fieldTable, const QString &tableName)
 {
     return openResult(conn,
                       QStringLiteral("select * from %1 where [表名] = '%2' order by [序号]")
@@ -233,7 +233,7 @@ std::shared_ptr<ResultSet> OpenTableFields(Connection &conn, const QString &fiel
                       adOpenStatic, adLockPessimistic);
 }
 
-std::shared_ptr<ResultSet> OpenColumnCaptions(Connection &conn, const QString &fieldTable, const QString &columnName)
+std::shared_ptr<ResultSet> openColumnCaptions(Connection &conn, const QString &fieldTable, const QString &columnName)
 {
     return openResult(conn,
                       QStringLiteral("select * from %1 where [字段名] = '%2' order by [序号]")

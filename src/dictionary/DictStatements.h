@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DbError.h"
+#include "db/DbError.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -29,10 +29,10 @@ inline const QString OtherCategory = QStringLiteral("其它");
 
 /// The dictionary connection (gDictConn) when it is open.
 /// \throws DbError when there is none
-Connection &DictConnection();
+Connection &dictConnection();
 
 /// Throws DbError with the connection's read-only reason when it cannot be written.
-void RequireWritable(const Connection &conn);
+void requireWritable(const Connection &conn);
 
 /// A transaction on a connection that rolls back when it goes out of scope
 /// without commit().
@@ -56,7 +56,7 @@ QString QuoteLiteral(const QString &text);
 
 /// 1. Category names, in ascending ID order.
 /// \throws DbError
-QStringList CategoryNames(Connection &conn);
+QStringList categoryNames(Connection &conn);
 
 /// Which rows the table list shows.
 enum class TableListKind { All, Category, Uncategorised };
@@ -69,16 +69,16 @@ struct TableListQuery {
 };
 
 /// The query for a picker's category item: 全部, 其它 or a category's name.
-TableListQuery TableListFor(const QString &categoryItem, int filterColumn, const QString &filterText);
+TableListQuery tableListFor(const QString &categoryItem, int filterColumn, const QString &filterText);
 /// The SQL of statement 2 (表名, 表中文名, 数据库 ordered by 表名).
-QString TableListSql(const TableListQuery &q);
+QString tableListSql(const TableListQuery &q);
 /// 2. Table list, static cursor, optimistic lock.
 /// \throws DbError
-std::shared_ptr<ResultSet> OpenTableList(Connection &conn, const TableListQuery &q);
+std::shared_ptr<ResultSet> openTableList(Connection &conn, const TableListQuery &q);
 
 /// 3. Category grid: every column of 数据表分类 in ascending ID order.
 /// \throws DbError
-std::shared_ptr<ResultSet> OpenCategoryGrid(Connection &conn);
+std::shared_ptr<ResultSet> openCategoryGrid(Connection &conn);
 
 struct CategoryRow {
     double id = 0;
@@ -88,31 +88,31 @@ struct CategoryRow {
 /// 4. Category save: empties 数据表分类 and inserts the rows, in one
 /// transaction; on any failure the table is left as it was.
 /// \throws DbError
-void SaveCategories(Connection &conn, const std::vector<CategoryRow> &rows);
+void saveCategories(Connection &conn, const std::vector<CategoryRow> &rows);
 
 /// 5. Table properties save: sets 表中文名 and 类型 (a Null QVariant for no
 /// category) of the first row of 数据库表文档 whose 表名 is engName.
 /// Returns false when no row has that name (nothing is written).
 /// \throws DbError
-bool SaveTableProperties(Connection &conn, const QString &engName, const QString &chiName, const QVariant &typeId);
+bool saveTableProperties(Connection &conn, const QString &engName, const QString &chiName, const QVariant &typeId);
 
 /// The value of a column in the first row selected from a dictionary table
 /// where the condition holds; the condition's ? placeholders take values in
 /// order. A Null QVariant when no row is selected or anything fails.
-QVariant LookupFieldValue(Connection &conn, const QString &column, const QString &table, const QString &condition,
+QVariant lookupFieldValue(Connection &conn, const QString &column, const QString &table, const QString &condition,
                           const QVariantList &values = {});
 
 /// 6. Category ID lookup: the ID of the first category with that name, or Null.
-QVariant CategoryIdByName(Connection &conn, const QString &type);
+QVariant categoryIdByName(Connection &conn, const QString &type);
 
 /// 7. Columns of a table from the product's field table, ordered by 序号.
 /// \throws DbError
-std::shared_ptr<ResultSet> OpenTableFields(Connection &conn, const QString &fieldTable, const QString &tableName);
+std::shared_ptr<ResultSet> openTableFields(Connection &conn, const QString &fieldTable, const QString &tableName);
 
 /// 8. Captions of a result column: rows of the field table whose 字段名 is
 /// the column name, ordered by 序号.
 /// \throws DbError
-std::shared_ptr<ResultSet> OpenColumnCaptions(Connection &conn, const QString &fieldTable, const QString &columnName);
+std::shared_ptr<ResultSet> openColumnCaptions(Connection &conn, const QString &fieldTable, const QString &columnName);
 
 } // namespace dict
 } // namespace nv

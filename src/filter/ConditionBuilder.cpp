@@ -1,6 +1,6 @@
 #include "filter/ConditionBuilder.h"
 
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 #include <QStringList>
 
@@ -39,7 +39,7 @@ QString quoted(const QString &value)
 
 } // namespace
 
-QString GetOperatorWord(const QString &cell)
+QString getOperatorWord(const QString &cell)
 {
     const qsizetype open = cell.indexOf(u'[');
     const qsizetype close = cell.indexOf(u']');
@@ -48,7 +48,7 @@ QString GetOperatorWord(const QString &cell)
     return cell.mid(open + 1, close - open - 1);
 }
 
-QString GetConditionValue(const QString &cell)
+QString getConditionValue(const QString &cell)
 {
     const qsizetype close = cell.indexOf(u']');
     if (close < 0)
@@ -56,7 +56,7 @@ QString GetConditionValue(const QString &cell)
     return cell.mid(close + 1).trimmed();
 }
 
-QString MapOperator(const QString &word)
+QString mapOperator(const QString &word)
 {
     static const QList<QPair<QString, QString>> table = {
         {QStringLiteral("等于"), QStringLiteral("=")},
@@ -75,7 +75,7 @@ QString MapOperator(const QString &word)
     return {};
 }
 
-ValueKind ColumnKind(const QString &typeName)
+ValueKind columnKind(const QString &typeName)
 {
     static const QStringList numbers = {"Bit", "float", "int", "real", "smallint", "tinyint", "bit"};
     static const QStringList dates = {"datetime", "smalldatetime", "timestamp"};
@@ -89,7 +89,7 @@ ValueKind ColumnKind(const QString &typeName)
     return ValueKind::None;
 }
 
-bool IsPlainDecimal(const QString &value)
+bool isPlainDecimal(const QString &value)
 {
     qsizetype i = 0;
     if (i < value.size() && (value[i] == u'+' || value[i] == u'-'))
@@ -107,41 +107,41 @@ bool IsPlainDecimal(const QString &value)
     return digits > 0;
 }
 
-QString SqlValue(const QString &value, ValueKind kind)
+QString sqlValue(const QString &value, ValueKind kind)
 {
     // Only a number column takes a bare value, and only one that cannot be
     // anything but a number; every other value is a quoted literal.
-    if (kind != ValueKind::Text && kind != ValueKind::Date && IsPlainDecimal(value))
+    if (kind != ValueKind::Text && kind != ValueKind::Date && isPlainDecimal(value))
         return value;
     return quoted(value);
 }
 
-QString StripSortMark(const QString &headerText)
+QString stripSortMark(const QString &headerText)
 {
     if (headerText.endsWith(QChar(0x2193)) || headerText.endsWith(QChar(0x2191)))
         return headerText.chopped(1);
     return headerText;
 }
 
-QString BuildTerm(const QString &field, const QString &typeName, const QString &cell)
+QString buildTerm(const QString &field, const QString &typeName, const QString &cell)
 {
-    const QString op = MapOperator(GetOperatorWord(cell));
-    const QString value = GetConditionValue(cell);
-    const ValueKind kind = ColumnKind(typeName);
+    const QString op = mapOperator(getOperatorWord(cell));
+    const QString value = getConditionValue(cell);
+    const ValueKind kind = columnKind(typeName);
     QString term = QStringLiteral(" And ");
     if (op.contains(QStringLiteral("Between"))) {
         const Bounds b = splitRange(value);
-        term += u'(' + field + QStringLiteral(" Between ") + SqlValue(b.lo, kind) + QStringLiteral(" And ") +
-                SqlValue(b.hi, kind) + u')';
+        term += u'(' + field + QStringLiteral(" Between ") + sqlValue(b.lo, kind) + QStringLiteral(" And ") +
+                sqlValue(b.hi, kind) + u')';
     } else if (op.contains(QStringLiteral("Like"))) {
         term += u'(' + field + u' ' + op + u' ' + quoted(u'%' + value) + u')';
     } else {
-        term += u'(' + field + op + SqlValue(value, kind) + u')';
+        term += u'(' + field + op + sqlValue(value, kind) + u')';
     }
     return term;
 }
 
-QString BuildCondition(const FlexGrid &list, const FlexGrid &data)
+QString conditionFromRows(const FlexGrid &list, const FlexGrid &data)
 {
     QString result;
     for (int r = 1; r < list.rows(); ++r) {
@@ -152,15 +152,15 @@ QString BuildCondition(const FlexGrid &list, const FlexGrid &data)
         const int c = list.textMatrix(r, 2).toInt(&ok);
         if (!ok)
             continue;
-        const QString field = StripSortMark(data.textMatrix(1, c));
-        result += BuildTerm(field, data.textMatrix(2, c), cell);
+        const QString field = stripSortMark(data.textMatrix(1, c));
+        result += buildTerm(field, data.textMatrix(2, c), cell);
     }
     return result;
 }
 
-QString CheckCondition(const QString &word, const QString &value)
+QString checkCondition(const QString &word, const QString &value)
 {
-    const QString op = MapOperator(word);
+    const QString op = mapOperator(word);
     if (op.isEmpty())
         return QStringLiteral("无法识别的条件“%1”，请从列表中选择一个条件。").arg(word);
     if (op.contains(QStringLiteral("Between"))) {
@@ -171,7 +171,7 @@ QString CheckCondition(const QString &word, const QString &value)
     return {};
 }
 
-QString CheckRangeBounds(const QString &first, const QString &second)
+QString checkRangeBounds(const QString &first, const QString &second)
 {
     const Bounds b = splitRange((first + RangeSeparator + second).trimmed());
     if (b.lo != first.trimmed() || b.hi != second.trimmed())

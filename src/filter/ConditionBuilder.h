@@ -12,44 +12,44 @@ enum class ValueKind { None, Number, Date, Text };
 
 /// The characters strictly between the first "[" and the first "]" of a
 /// condition cell ("[等于]100" gives "等于"); empty when the brackets are missing.
-QString GetOperatorWord(const QString &cell);
+QString getOperatorWord(const QString &cell);
 /// The characters after the first "]" of a condition cell, trimmed.
-QString GetConditionValue(const QString &cell);
+QString getConditionValue(const QString &cell);
 /// The SQL operator of an operator word: "=", ">", "<", ">=", "<=", "<>",
 /// "Like" or "Between...And"; empty text for any other word.
-QString MapOperator(const QString &word);
+QString mapOperator(const QString &word);
 /// Number, date, text or none, by the exact (case-sensitive) type name.
-ValueKind ColumnKind(const QString &typeName);
+ValueKind columnKind(const QString &typeName);
 
 /// True for an optional sign followed by ASCII digits with at most one
 /// decimal point among them ("-5", "3.25", ".5"); such a value may stand
 /// bare in SQL.
-bool IsPlainDecimal(const QString &value);
+bool isPlainDecimal(const QString &value);
 /// A literal for the condition text: a plain decimal of a number column
 /// bare, anything else in single quotes with each single quote doubled.
-QString SqlValue(const QString &value, ValueKind kind);
+QString sqlValue(const QString &value, ValueKind kind);
 
 /// The field name as the grid's field-name row holds it, without a trailing
 /// sort mark "↓" or "↑".
-QString StripSortMark(const QString &headerText);
+QString stripSortMark(const QString &headerText);
 
 /// One term " And (...)" for a condition cell on a field of the given type.
-QString BuildTerm(const QString &field, const QString &typeName, const QString &cell);
+QString buildTerm(const QString &field, const QString &typeName, const QString &cell);
 
 /// The condition text for a condition list (row 0 its header; column 1 the
 /// condition cell, column 2 the column index in the data grid) over the table
 /// view's grid (row 1 field names, row 2 type names): empty, or one term per
 /// non-empty condition cell in list order, each beginning with " And ".
 /// Reads both grids and changes neither.
-QString BuildCondition(const FlexGrid &list, const FlexGrid &data);
+QString conditionFromRows(const FlexGrid &list, const FlexGrid &data);
 
 /// Why a condition with this operator word and value cannot be added, or
 /// empty text when it can: the word must be one of the operator words, and
 /// a range needs a value "lo--hi" with both bounds given.
-QString CheckCondition(const QString &word, const QString &value);
+QString checkCondition(const QString &word, const QString &value);
 /// Why a range typed as these two bounds would not read back as the same
 /// two bounds from "first--second" (a first bound holding "--" or ending in
 /// "-"), or empty text when it reads back.
-QString CheckRangeBounds(const QString &first, const QString &second);
+QString checkRangeBounds(const QString &first, const QString &second);
 
 } // namespace nv

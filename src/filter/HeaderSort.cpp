@@ -1,6 +1,6 @@
 #include "filter/HeaderSort.h"
 
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 namespace nv {
 
@@ -21,7 +21,7 @@ int markRow(const FlexGrid &grid)
 
 } // namespace
 
-void SortGridByHeader(FlexGrid &grid)
+void sortGridByHeader(FlexGrid &grid)
 {
     grid.setRedraw(false);
     const int mark = markRow(grid);

@@ -1,11 +1,11 @@
 #include "tableview/Captions.h"
 
-#include "connection/Globals.h"
-#include "connection/ProductProfile.h"
+#include "session/Globals.h"
+#include "settings/ProductProfile.h"
 #include "dictionary/DictStatements.h"
-#include "platform/Encoding.h"
-#include "platform/FlexGrid.h"
-#include "platform/ResultSet.h"
+#include "text/Encoding.h"
+#include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 
 #include <algorithm>
 
@@ -41,12 +41,12 @@ QString text(const ResultSet &rs, const QString &field)
 
 } // namespace
 
-QString CurrentFieldTable()
+QString currentFieldTable()
 {
-    return FieldDocTableFor(ClassifyProduct(gSoftName));
+    return fieldDocTableFor(classifyProduct(gSoftName));
 }
 
-void InsertHeaderRows(FlexGrid &grid, const QString &captions, const QString &names, const QString &types)
+void insertHeaderRows(FlexGrid &grid, const QString &captions, const QString &names, const QString &types)
 {
     grid.setFixedRows(0);
     grid.addItem(captions, 0);
@@ -60,12 +60,12 @@ void InsertHeaderRows(FlexGrid &grid, const QString &captions, const QString &na
     grid.setFixedRows(3);
 }
 
-void LoadFieldCaptions(const QString &tableName, FlexGrid &grid)
+void loadFieldCaptions(const QString &tableName, FlexGrid &grid)
 {
     HeaderTexts h;
-    const QString fieldTable = CurrentFieldTable();
+    const QString fieldTable = currentFieldTable();
     if (!tableName.isEmpty() && !fieldTable.isEmpty()) {
-        std::shared_ptr<ResultSet> rs = dict::OpenTableFields(dict::DictConnection(), fieldTable, tableName);
+        std::shared_ptr<ResultSet> rs = dict::openTableFields(dict::dictConnection(), fieldTable, tableName);
         int count = 0;
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
             h.append(text(*rs, QStringLiteral("字段中文名")), text(*rs, QStringLiteral("字段名")),
@@ -76,15 +76,15 @@ void LoadFieldCaptions(const QString &tableName, FlexGrid &grid)
             grid.setCols(count);
         rs->close();
     }
-    InsertHeaderRows(grid, h.captions, h.names, h.types);
+    insertHeaderRows(grid, h.captions, h.names, h.types);
 }
 
-QString CaptionByFieldName(const QString &script, const QString &fieldName)
+QString captionByFieldName(const QString &script, const QString &fieldName)
 {
-    const QString fieldTable = CurrentFieldTable();
+    const QString fieldTable = currentFieldTable();
     if (fieldTable.isEmpty())
         return CaptionUndefined;
-    std::shared_ptr<ResultSet> rs = dict::OpenColumnCaptions(dict::DictConnection(), fieldTable, fieldName);
+    std::shared_ptr<ResultSet> rs = dict::openColumnCaptions(dict::dictConnection(), fieldTable, fieldName);
     const QString lowered = script.toLower();
     QString caption = CaptionUndefined;
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
@@ -97,20 +97,20 @@ QString CaptionByFieldName(const QString &script, const QString &fieldName)
     return caption;
 }
 
-void LoadResultCaptions(const QString &script, const ResultSet &result, FlexGrid &grid)
+void loadResultCaptions(const QString &script, const ResultSet &result, FlexGrid &grid)
 {
     HeaderTexts h;
     const int fields = result.fieldCount();
     for (int i = 0; i < fields; ++i) {
         const FieldInfo &f = result.field(i);
-        h.append(CaptionByFieldName(script, f.name), f.name, QString::number(f.type));
+        h.append(captionByFieldName(script, f.name), f.name, QString::number(f.type));
     }
     if (fields > 0)
         grid.setCols(fields);
-    InsertHeaderRows(grid, h.captions, h.names, h.types);
+    insertHeaderRows(grid, h.captions, h.names, h.types);
 }
 
-void ApplyCaptionMode(FlexGrid &grid, const QString &mode)
+void applyCaptionMode(FlexGrid &grid, const QString &mode)
 {
     grid.setRowHeight(0, 300);
     grid.setRowHeight(1, 300);
@@ -120,7 +120,7 @@ void ApplyCaptionMode(FlexGrid &grid, const QString &mode)
         grid.setRowHeight(0, 0);
 }
 
-void ResetColumnWidths(FlexGrid &grid, int width)
+void resetColumnWidths(FlexGrid &grid, int width)
 {
     if (width != -1 && width <= 0)
         return;
@@ -128,7 +128,7 @@ void ResetColumnWidths(FlexGrid &grid, int width)
         grid.setColWidth(c, width);
 }
 
-void AutoFitColumns(FlexGrid &grid)
+void autoFitColumns(FlexGrid &grid)
 {
     for (int c = 0; c < grid.cols(); ++c) {
         const int width = grid.colWidth(c);
@@ -137,7 +137,7 @@ void AutoFitColumns(FlexGrid &grid)
         int fitted = 0;
         for (int r = 0; r < grid.fixedRows(); ++r)
             if (grid.rowHeight(r) > 0)
-                fitted = std::max(fitted, DisplayWidth(grid.textMatrix(r, c)));
+                fitted = std::max(fitted, displayWidth(grid.textMatrix(r, c)));
         if (fitted > 0)
             grid.setColWidth(c, fitted * 100 + 200);
     }

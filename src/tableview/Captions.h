@@ -18,35 +18,35 @@ inline const QString CaptionBoth = QStringLiteral("中英文");
 inline const QString CaptionUndefined = QStringLiteral("未定义");
 
 /// The dictionary's field table for the product of gSoftName ("" when none).
-QString CurrentFieldTable();
+QString currentFieldTable();
 
 /// Table mode: the header rows from the dictionary entries of the table, in
 /// 序号 order; the column count follows the dictionary when it lists any.
 /// \throws DbError when the dictionary query fails
-void LoadFieldCaptions(const QString &tableName, FlexGrid &grid);
+void loadFieldCaptions(const QString &tableName, FlexGrid &grid);
 
 /// Script mode: the header rows from the fields of the script's result,
 /// captions looked up by field name among the tables the script mentions.
 /// \throws DbError when a dictionary query fails
-void LoadResultCaptions(const QString &script, const ResultSet &result, FlexGrid &grid);
+void loadResultCaptions(const QString &script, const ResultSet &result, FlexGrid &grid);
 
 /// The 字段中文名 of the first dictionary entry (by 序号) for the field whose
 /// 表名 occurs in the script (case-insensitive substring test); "未定义" when none.
 /// \throws DbError when the dictionary query fails
-QString CaptionByFieldName(const QString &script, const QString &fieldName);
+QString captionByFieldName(const QString &script, const QString &fieldName);
 
 /// Rows 0 and 1 at 300, then row 1 hidden for "中文", row 0 hidden for "英文".
-void ApplyCaptionMode(FlexGrid &grid, const QString &mode);
+void applyCaptionMode(FlexGrid &grid, const QString &mode);
 
 /// Every column to the width, when it is -1 or positive.
-void ResetColumnWidths(FlexGrid &grid, int width);
+void resetColumnWidths(FlexGrid &grid, int width);
 
 /// Each shown column to its widest visible header text x 100 + 200 twips;
 /// hidden columns and columns without visible header text keep their width.
-void AutoFitColumns(FlexGrid &grid);
+void autoFitColumns(FlexGrid &grid);
 
 /// Puts the three header texts above the grid's records and makes them the
 /// fixed rows (an empty result gets one hidden row below them).
-void InsertHeaderRows(FlexGrid &grid, const QString &captions, const QString &names, const QString &types);
+void insertHeaderRows(FlexGrid &grid, const QString &captions, const QString &names, const QString &types);
 
 } // namespace nv

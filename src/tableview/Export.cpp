@@ -1,8 +1,8 @@
 #include "tableview/Export.h"
 
-#include "platform/FlexGrid.h"
-#include "platform/GridCopy.h"
-#include "platform/ResultSet.h"
+#include "grid/FlexGrid.h"
+#include "grid/GridCopy.h"
+#include "db/ResultSet.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +42,7 @@ bool allDigits(const QString &t)
 
 } // namespace
 
-ExportKind ExportKindOfType(const QString &typeText)
+ExportKind exportKindOfType(const QString &typeText)
 {
     const QString t = baseTypeName(typeText);
     if (allDigits(t)) {
@@ -70,29 +70,29 @@ ExportKind ExportKindOfType(const QString &typeText)
     return ExportKind::Text;
 }
 
-ExportView CurrentExportView(const FlexGrid &grid)
+ExportView currentExportView(const FlexGrid &grid)
 {
     ExportView v;
     const bool typed = grid.fixedRows() > TypeRow;
     for (int c = 0; c < grid.cols(); ++c) {
-        if (!IsShownColumn(grid, c))
+        if (!isShownColumn(grid, c))
             continue;
         v.columns.push_back(c);
-        v.headers << VisibleHeaderText(grid, c);
-        v.kinds.push_back(typed ? ExportKindOfType(grid.textMatrix(TypeRow, c)) : ExportKind::Text);
+        v.headers << visibleHeaderText(grid, c);
+        v.kinds.push_back(typed ? exportKindOfType(grid.textMatrix(TypeRow, c)) : ExportKind::Text);
     }
     for (int r = grid.fixedRows(); r < grid.rows(); ++r)
-        if (IsShownRow(grid, r))
+        if (isShownRow(grid, r))
             v.rows.push_back(r);
     return v;
 }
 
-ExportFormat ExportFormatForPath(const QString &path)
+ExportFormat exportFormatForPath(const QString &path)
 {
     return path.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive) ? ExportFormat::Xlsx : ExportFormat::Csv;
 }
 
-QString CsvField(const QString &text)
+QString csvField(const QString &text)
 {
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
@@ -101,7 +101,7 @@ QString CsvField(const QString &text)
     return u'"' + out + u'"';
 }
 
-bool ExportNeedsConfirmation(const QString &path)
+bool exportNeedsConfirmation(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
@@ -109,7 +109,7 @@ bool ExportNeedsConfirmation(const QString &path)
 
 namespace export_detail {
 
-QString TemporaryBeside(const QString &path)
+QString temporaryBeside(const QString &path)
 {
     const QFileInfo info(path);
     const QDir dir = info.absoluteDir();
@@ -123,7 +123,7 @@ QString TemporaryBeside(const QString &path)
     }
 }
 
-QString ReplaceWith(const QString &temp, const QString &path)
+QString replaceWith(const QString &temp, const QString &path)
 {
     const QFileInfo old(path);
     if (old.exists() && old.isFile())
@@ -148,14 +148,14 @@ QString cannotWrite(const QString &path, const QString &reason)
 
 } // namespace
 
-ExportResult ExportGridCsv(const FlexGrid &grid, const QString &path, const ExportOptions &options)
+ExportResult exportGridCsv(const FlexGrid &grid, const QString &path, const ExportOptions &options)
 {
     ExportResult result;
     if (QFileInfo(path).isDir()) {
         result.error = cannotWrite(path, QStringLiteral("这是一个文件夹。"));
         return result;
     }
-    const ExportView view = CurrentExportView(grid);
+    const ExportView view = currentExportView(grid);
     const qint64 total = qint64(view.rows.size());
     const int every = options.progressEvery > 0 ? options.progressEvery : 1000;
 
@@ -169,7 +169,7 @@ ExportResult ExportGridCsv(const FlexGrid &grid, const QString &path, const Expo
         for (size_t i = 0; i < view.columns.size(); ++i) {
             if (i > 0)
                 chunk += ',';
-            chunk += CsvField(field(i)).toUtf8();
+            chunk += csvField(field(i)).toUtf8();
         }
         chunk += "\r\n";
     };
@@ -206,9 +206,9 @@ ExportResult ExportGridCsv(const FlexGrid &grid, const QString &path, const Expo
     return result;
 }
 
-ExportResult ExportGrid(const FlexGrid &grid, const QString &path, ExportFormat format, const ExportOptions &options)
+ExportResult exportGrid(const FlexGrid &grid, const QString &path, ExportFormat format, const ExportOptions &options)
 {
-    return format == ExportFormat::Xlsx ? ExportGridXlsx(grid, path, options) : ExportGridCsv(grid, path, options);
+    return format == ExportFormat::Xlsx ? exportGridXlsx(grid, path, options) : exportGridCsv(grid, path, options);
 }
 
 } // namespace nv

@@ -16,7 +16,7 @@ enum class ExportKind { Text, Number, Date };
 /// Server type name (table mode: int, decimal(18,2), datetime ...; case and
 /// a size in brackets do not matter) or a numeric type code of the result's
 /// field (script mode, DataTypeCode).
-ExportKind ExportKindOfType(const QString &typeText);
+ExportKind exportKindOfType(const QString &typeText);
 
 /// What the view grid shows, in the order it shows it: the shown columns
 /// (width not 0) with their visible header text and kind, and the shown
@@ -28,11 +28,11 @@ struct ExportView {
     std::vector<ExportKind> kinds;
     std::vector<int> rows;
 };
-ExportView CurrentExportView(const FlexGrid &grid);
+ExportView currentExportView(const FlexGrid &grid);
 
 enum class ExportFormat { Csv, Xlsx };
 /// .xlsx (any case) is a workbook, everything else CSV.
-ExportFormat ExportFormatForPath(const QString &path);
+ExportFormat exportFormatForPath(const QString &path);
 
 /// Called every progressEvery rows and once at the end with the rows
 /// written and the total; returning false cancels the export.
@@ -56,7 +56,7 @@ struct ExportResult {
 
 /// One field of a CSV line: put in double quotes, its quotes doubled, when it
 /// holds a comma, a double quote or a line break.
-QString CsvField(const QString &text);
+QString csvField(const QString &text);
 
 /// Writes the current view of grid to path: CSV (UTF-8 with byte-order
 /// mark, CRLF line ends, one header line) or an .xlsx workbook (one sheet,
@@ -64,21 +64,21 @@ QString CsvField(const QString &text);
 /// blank). The file is written beside path under a temporary name and
 /// renamed over path only when complete; a failure or a cancel leaves path
 /// as it was.
-ExportResult ExportGrid(const FlexGrid &grid, const QString &path, ExportFormat format,
+ExportResult exportGrid(const FlexGrid &grid, const QString &path, ExportFormat format,
                         const ExportOptions &options = {});
-ExportResult ExportGridCsv(const FlexGrid &grid, const QString &path, const ExportOptions &options = {});
-ExportResult ExportGridXlsx(const FlexGrid &grid, const QString &path, const ExportOptions &options = {});
+ExportResult exportGridCsv(const FlexGrid &grid, const QString &path, const ExportOptions &options = {});
+ExportResult exportGridXlsx(const FlexGrid &grid, const QString &path, const ExportOptions &options = {});
 
 /// True when writing path would replace an existing file (or anything else
 /// standing at that path), so the user should be asked first.
-bool ExportNeedsConfirmation(const QString &path);
+bool exportNeedsConfirmation(const QString &path);
 
 namespace export_detail {
 /// A temporary name in path's folder that nothing uses yet.
-QString TemporaryBeside(const QString &path);
+QString temporaryBeside(const QString &path);
 /// Renames temp over path (replacing it), keeping the permissions of an old
 /// path; removes temp and returns the reason on failure, empty on success.
-QString ReplaceWith(const QString &temp, const QString &path);
+QString replaceWith(const QString &temp, const QString &path);
 } // namespace export_detail
 
 } // namespace nv

@@ -1,7 +1,7 @@
 #include "tableview/ExportUi.h"
 
-#include "platform/FlexGrid.h"
-#include "platform/Ui.h"
+#include "grid/FlexGrid.h"
+#include "ui/UiSeam.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,7 +27,7 @@ QString &lastFolder()
 
 } // namespace
 
-void SetUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const QString &folder)
+void setUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const QString &folder)
 {
     dialog.setWindowTitle(QStringLiteral("导出"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -49,7 +49,7 @@ void SetUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const 
     dialog.selectFile(name + QStringLiteral(".xlsx"));
 }
 
-QString ChosenExportPath(const QFileDialog &dialog)
+QString chosenExportPath(const QFileDialog &dialog)
 {
     QString path = dialog.selectedFiles().value(0);
     if (path.isEmpty() || QFileInfo(path).isDir())
@@ -60,24 +60,24 @@ QString ChosenExportPath(const QFileDialog &dialog)
     return path;
 }
 
-ExportResult ExportViewInteractive(QWidget *parent, const FlexGrid &grid, const QString &suggestedName)
+ExportResult exportViewInteractive(QWidget *parent, const FlexGrid &grid, const QString &suggestedName)
 {
     ExportResult cancelled;
     cancelled.cancelled = true;
 
     QFileDialog dialog(parent);
-    SetUpExportDialog(dialog, suggestedName, lastFolder());
-    if (ui::ExecModal(dialog) != QDialog::Accepted)
+    setUpExportDialog(dialog, suggestedName, lastFolder());
+    if (ui::execModal(dialog) != QDialog::Accepted)
         return cancelled;
-    const QString path = ChosenExportPath(dialog);
+    const QString path = chosenExportPath(dialog);
     if (path.isEmpty())
         return cancelled;
     lastFolder() = QFileInfo(path).absolutePath();
 
-    if (ExportNeedsConfirmation(path)) {
+    if (exportNeedsConfirmation(path)) {
         const QString question =
             QStringLiteral("文件“%1”已经存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path));
-        if (ui::MsgBox(question, ui::Icon::Question, {}, ui::Buttons::YesNo, parent) != ui::Answer::Yes)
+        if (ui::messageBox(question, ui::Icon::Question, {}, ui::Buttons::YesNo, parent) != ui::Answer::Yes)
             return cancelled;
     }
 
@@ -103,18 +103,18 @@ ExportResult ExportViewInteractive(QWidget *parent, const FlexGrid &grid, const 
         };
     }
 
-    const ExportResult result = ExportGrid(grid, path, ExportFormatForPath(path), options);
+    const ExportResult result = exportGrid(grid, path, exportFormatForPath(path), options);
     progress.reset();
     if (result.cancelled)
         return result;
     if (!result.ok) {
-        ui::MsgBox(result.error, ui::Icon::Exclamation, {}, ui::Buttons::Ok, parent);
+        ui::messageBox(result.error, ui::Icon::Exclamation, {}, ui::Buttons::Ok, parent);
         return result;
     }
     QString done = QStringLiteral("已导出 %1 行到“%2”。").arg(result.rows).arg(QDir::toNativeSeparators(path));
     if (!result.warning.isEmpty())
         done += u'\n' + result.warning;
-    ui::MsgBox(done, result.warning.isEmpty() ? ui::Icon::None : ui::Icon::Exclamation, {}, ui::Buttons::Ok,
+    ui::messageBox(done, result.warning.isEmpty() ? ui::Icon::None : ui::Icon::Exclamation, {}, ui::Buttons::Ok,
                parent);
     return result;
 }

@@ -16,17 +16,17 @@ inline constexpr qint64 ExportProgressThreshold = 2000;
 
 /// The save dialog of the export: a workbook (.xlsx) or CSV, suggested
 /// file name suggestedName + ".xlsx" in folder (when given); the program
-/// asks before replacing a file itself (ExportNeedsConfirmation).
-void SetUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const QString &folder = {});
+/// asks before replacing a file itself (exportNeedsConfirmation).
+void setUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const QString &folder = {});
 /// The path chosen in the dialog, with the suffix of its chosen filter when
 /// the name has neither .xlsx nor .csv; empty when nothing was chosen.
-QString ChosenExportPath(const QFileDialog &dialog);
+QString chosenExportPath(const QFileDialog &dialog);
 
 /// The whole export of the table view's 导出(&E) button: the save dialog
-/// (modal, through nv::ui::ExecModal), the question before an existing file
+/// (modal, through nv::ui::execModal), the question before an existing file
 /// is replaced, a progress dialog with 取消 for big views, then a message
 /// with the number of rows written, or the failure. Nothing is written when
 /// the user cancels at any step (cancelled is then set).
-ExportResult ExportViewInteractive(QWidget *parent, const FlexGrid &grid, const QString &suggestedName);
+ExportResult exportViewInteractive(QWidget *parent, const FlexGrid &grid, const QString &suggestedName);
 
 } // namespace nv

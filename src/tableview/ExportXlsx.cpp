@@ -1,7 +1,7 @@
 // The .xlsx side of the export, through libxlsxwriter.
 #include "tableview/Export.h"
 
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 #include <QDate>
 #include <QDir>
@@ -264,14 +264,14 @@ private:
 
 } // namespace
 
-ExportResult ExportGridXlsx(const FlexGrid &grid, const QString &path, const ExportOptions &options)
+ExportResult exportGridXlsx(const FlexGrid &grid, const QString &path, const ExportOptions &options)
 {
     ExportResult result;
     if (QFileInfo(path).isDir()) {
         result.error = cannotWrite(path, QStringLiteral("这是一个文件夹。"));
         return result;
     }
-    const ExportView view = CurrentExportView(grid);
+    const ExportView view = currentExportView(grid);
     const qint64 total = qint64(view.rows.size());
     if (total + 1 > LXW_ROW_MAX || qint64(view.columns.size()) > LXW_COL_MAX) {
         result.error = QStringLiteral("当前视图有 %1 行、%2 列，超出 Excel 工作表的容量（%3 行、%4 列）；"
@@ -283,7 +283,7 @@ ExportResult ExportGridXlsx(const FlexGrid &grid, const QString &path, const Exp
         return result;
     }
     const int every = options.progressEvery > 0 ? options.progressEvery : 1000;
-    const QString temp = export_detail::TemporaryBeside(path);
+    const QString temp = export_detail::temporaryBeside(path);
     Workbook book(temp);
     auto fail = [&](const QString &reason) {
         result.error = cannotWrite(path, reason);
@@ -373,7 +373,7 @@ ExportResult ExportGridXlsx(const FlexGrid &grid, const QString &path, const Exp
         result.error = cannotWrite(path, QString::fromUtf8(lxw_strerror(e)));
         return result;
     }
-    if (const QString reason = export_detail::ReplaceWith(temp, path); !reason.isEmpty()) {
+    if (const QString reason = export_detail::replaceWith(temp, path); !reason.isEmpty()) {
         result.error = cannotWrite(path, reason);
         return result;
     }

@@ -26,18 +26,18 @@ struct LayoutInput {
 /// rectangles in the window; the left positions of the strips' controls
 /// inside their strip.
 struct LayoutResult {
-    QRect picToolTop, picToolBotton, grdTableData, DataGrid;
-    int lblTablenameLeft = 0;
+    QRect topStrip, bottomStrip, viewGrid, editGrid;
+    int tableLabelLeft = 0;
     /// The row-count label right after the table label.
-    int lblRowCountLeft = 0;
-    int cmdSettingLeft = 0, cmdFilterLeft = 0, cmdRefreshLeft = 0, cboZYWLeft = 0, cmdExecSQLLeft = 0;
+    int rowCountLeft = 0;
+    int columnsButtonLeft = 0, filterButtonLeft = 0, refreshButtonLeft = 0, captionModeBoxLeft = 0, scriptButtonLeft = 0;
     /// The export button, left of the script button.
-    int cmdExportLeft = 0;
+    int exportButtonLeft = 0;
 };
 
 /// The table view's resize rules, applied in order. A negative width or
 /// height is refused and keeps the previous value (left positions may be
 /// negative), so a tiny or minimised window leaves the grids as they were.
-LayoutResult LayoutTableView(const LayoutInput &in);
+LayoutResult layoutTableView(const LayoutInput &in);
 
 } // namespace nv

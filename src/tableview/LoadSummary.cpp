@@ -1,6 +1,6 @@
 #include "tableview/LoadSummary.h"
 
-#include "platform/ResultSet.h"
+#include "db/ResultSet.h"
 
 namespace nv {
 
@@ -13,7 +13,7 @@ QString seconds(qint64 ms)
 
 } // namespace
 
-QString LoadSummaryText(qint64 rows, qint64 ms, bool partial)
+QString loadSummaryText(qint64 rows, qint64 ms, bool partial)
 {
     // The note on a stopped read comes before the time, so that a short strip cuts the time first.
     return QStringLiteral("共 %1 行%2，用时 %3 秒")
@@ -22,13 +22,13 @@ QString LoadSummaryText(qint64 rows, qint64 ms, bool partial)
         .arg(seconds(ms));
 }
 
-QString LoadSummaryText(const ResultSet *rs, qint64 ms)
+QString loadSummaryText(const ResultSet *rs, qint64 ms)
 {
     if (!rs)
         return {};
     if (rs->fieldCount() == 0 && !rs->isPartial())
         return QStringLiteral("脚本已执行，用时 %1 秒").arg(seconds(ms));
-    return LoadSummaryText(rs->recordCount(), ms, rs->isPartial());
+    return loadSummaryText(rs->recordCount(), ms, rs->isPartial());
 }
 
 } // namespace nv

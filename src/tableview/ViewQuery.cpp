@@ -1,23 +1,23 @@
 #include "tableview/ViewQuery.h"
 
-#include "connection/Globals.h"
-#include "platform/Connection.h"
-#include "platform/DbError.h"
-#include "platform/FlexGrid.h"
-#include "platform/ResultSet.h"
+#include "session/Globals.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 
 namespace nv {
 
-Connection *ConnectionFor(const QString &dbSource)
+Connection *connectionFor(const QString &dbSource)
 {
     if (dbSource == QStringLiteral("Ufsys") || dbSource == QStringLiteral("UFSystem"))
         return gListConn.get();
     return gDataConn.get();
 }
 
-std::shared_ptr<ResultSet> OpenViewResult(const QString &sql, const QString &dbSource, LoadProgress *progress)
+std::shared_ptr<ResultSet> openViewResult(const QString &sql, const QString &dbSource, LoadProgress *progress)
 {
-    Connection *conn = ConnectionFor(dbSource);
+    Connection *conn = connectionFor(dbSource);
     if (!conn)
         throw DbError(QStringLiteral("没有打开的数据库连接，请重新注册。"));
     if (sql.trimmed().isEmpty())
@@ -30,14 +30,14 @@ std::shared_ptr<ResultSet> OpenViewResult(const QString &sql, const QString &dbS
     return rs;
 }
 
-QString ViewQueryText(const QString &tableName, const QString &text)
+QString viewQueryText(const QString &tableName, const QString &text)
 {
     if (tableName.isEmpty())
         return text;
     return QStringLiteral("select * from ") + tableName + QStringLiteral(" where 1=1 ") + text;
 }
 
-bool RecoverConnection(Connection *conn)
+bool recoverConnection(Connection *conn)
 {
     // A connection the server dropped is marked so by the failing statement
     // and opened again by the connection itself before its next statement;
@@ -52,16 +52,16 @@ bool RecoverConnection(Connection *conn)
     return true;
 }
 
-void BindViewResult(std::shared_ptr<ResultSet> rs, FlexGrid &grid)
+void bindViewResult(std::shared_ptr<ResultSet> rs, FlexGrid &grid)
 {
     grid.setDataSource(std::move(rs));
 }
 
-std::shared_ptr<ResultSet> BindViewQuery(const QString &tableName, const QString &dbSource, FlexGrid &grid,
+std::shared_ptr<ResultSet> bindViewQuery(const QString &tableName, const QString &dbSource, FlexGrid &grid,
                                          const QString &text, LoadProgress *progress)
 {
-    std::shared_ptr<ResultSet> rs = OpenViewResult(ViewQueryText(tableName, text), dbSource, progress);
-    BindViewResult(rs, grid);
+    std::shared_ptr<ResultSet> rs = openViewResult(viewQueryText(tableName, text), dbSource, progress);
+    bindViewResult(rs, grid);
     return rs;
 }
 

@@ -13,33 +13,33 @@ class ResultSet;
 /// The catalog connection gListConn for the database labels "Ufsys" and
 /// "UFSystem" (exact, case-sensitive), the account-set connection gDataConn
 /// for any other label. Null when that connection is not open.
-Connection *ConnectionFor(const QString &dbSource);
+Connection *connectionFor(const QString &dbSource);
 
 /// Opens the SQL on the label's connection as a client-side, static,
 /// optimistic result set. progress, when given, is told how the rows are
 /// read and can stop the read (the result is then partial).
 /// \throws DbError (also when there is no connection)
-std::shared_ptr<ResultSet> OpenViewResult(const QString &sql, const QString &dbSource,
+std::shared_ptr<ResultSet> openViewResult(const QString &sql, const QString &dbSource,
                                           LoadProgress *progress = nullptr);
 
 /// "select * from " + table + " where 1=1 " + text, or the text alone when
 /// the table name is empty.
-QString ViewQueryText(const QString &tableName, const QString &text);
+QString viewQueryText(const QString &tableName, const QString &text);
 
 /// Opens the view query for the label and binds it to the grid (one row per
 /// record, one column per field, no header row of its own). Returns the
 /// bound result.
 /// \throws DbError
-std::shared_ptr<ResultSet> BindViewQuery(const QString &tableName, const QString &dbSource, FlexGrid &grid,
+std::shared_ptr<ResultSet> bindViewQuery(const QString &tableName, const QString &dbSource, FlexGrid &grid,
                                          const QString &text, LoadProgress *progress = nullptr);
 
 /// After a failed load: opens a connection that was left closed again (errors
 /// ignored), so that the next action can work. A connection the server
 /// dropped reopens itself before its next statement (Connection::isDropped).
 /// Returns true when it reopened.
-bool RecoverConnection(Connection *conn);
+bool recoverConnection(Connection *conn);
 
 /// Binds an already opened result to the grid the same way.
-void BindViewResult(std::shared_ptr<ResultSet> rs, FlexGrid &grid);
+void bindViewResult(std::shared_ptr<ResultSet> rs, FlexGrid &grid);
 
 } // namespace nv

@@ -6,11 +6,11 @@
 
 #include "dictionary/DictFixture.h"
 
-#include "connection/Globals.h"
-#include "dictionary/FrmEditTable.h"
-#include "dictionary/FrmTableType.h"
-#include "platform/FlexGrid.h"
-#include "platform/ResultSet.h"
+#include "session/Globals.h"
+#include "dictionary/TablePropertiesEditor.h"
+#include "dictionary/CategoryEditor.h"
+#include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 #include "support/TestSeam.h"
 
 #include <QApplication>
@@ -91,7 +91,7 @@ protected:
 
 TEST_P(DictFileFault, CategoryEditorRefusesAndNoRowIsLost)
 {
-    frmTableType editor;
+    CategoryEditor editor;
     editor.show();
     QApplication::setActiveWindow(&editor);
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
@@ -118,7 +118,7 @@ TEST_P(DictFileFault, CategoryEditorRefusesAndNoRowIsLost)
 TEST_P(DictFileFault, PropertiesEditorRefusesAndTheTableKeepsItsName)
 {
     fault().apply(f->path());
-    frmEditTable editor;
+    TablePropertiesEditor editor;
     editor.EngName = QStringLiteral("GL_accvouch");
     editor.ChiName = QStringLiteral("凭证");
     editor.TType = QStringLiteral("凭证");
@@ -129,7 +129,7 @@ TEST_P(DictFileFault, PropertiesEditorRefusesAndTheTableKeepsItsName)
         visibleAfter = d.isVisible();
         return d.result();
     };
-    ui::ExecModal(editor);
+    ui::execModal(editor);
     ASSERT_EQ(seam.messages.size(), 1u) << fault().name;
     EXPECT_TRUE(seam.lastText().contains(QStringLiteral("无法保存"))) << seam.lastText().toStdString();
     EXPECT_TRUE(visibleAfter);
@@ -159,7 +159,7 @@ TEST(DictFileBack, SavesAfterTheFileIsBackAndOpenedAgain)
     EXPECT_TRUE(gDictConn->isReadOnly()); // another file now: not the one that is open
     f.open();
     EXPECT_FALSE(gDictConn->isReadOnly());
-    frmTableType editor;
+    CategoryEditor editor;
     editor.show();
     editor.grid().setTextMatrix(1, 1, QStringLiteral("凭证类"));
     editor.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();

@@ -1,6 +1,6 @@
 #include "dictionary/DictFixture.h"
 
-#include "connection/Globals.h"
+#include "session/Globals.h"
 
 #include <QComboBox>
 #include <QSqlDatabase>

@@ -2,8 +2,8 @@
 #include "dictionary/DictFixture.h"
 #include "dictionary/DictStatements.h"
 
-#include "platform/FlexGrid.h"
-#include "platform/ResultSet.h"
+#include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 namespace nv::test {
 namespace {
 
-using dict::TableListFor;
+using dict::tableListFor;
 
 /// Picker dictionary: categories 1 凭证, 2 科目, 3 空类 (no tables), 5 it's.
 class TableListTest : public ::testing::Test {
@@ -29,7 +29,7 @@ protected:
     QString list(const QString &category, int column, const QString &text)
     {
         try {
-            auto rs = dict::OpenTableList(f.conn(), TableListFor(category, column, text));
+            auto rs = dict::openTableList(f.conn(), tableListFor(category, column, text));
             QStringList names;
             for (qint64 r = 0; r < rs->recordCount(); ++r)
                 names << (rs->isNullAt(r, 0) ? QStringLiteral("<null>") : rs->textAt(r, 0));
@@ -81,7 +81,7 @@ TEST_F(TableListTest, FormsWithAndWithoutFilterText)
 
 TEST_F(TableListTest, EmptyCategoryRowHasEmptyCells)
 {
-    auto rs = dict::OpenTableList(f.conn(), TableListFor(QStringLiteral("空类"), 0, QString()));
+    auto rs = dict::openTableList(f.conn(), tableListFor(QStringLiteral("空类"), 0, QString()));
     ASSERT_EQ(rs->recordCount(), 1);
     for (int c = 0; c < 3; ++c)
         EXPECT_TRUE(rs->textAt(0, c).isEmpty());
@@ -99,12 +99,12 @@ TEST_F(TableListTest, CategoryNamesInIdOrder)
     f.addCategory(7, QStringLiteral("七"));
     f.addCategory(2, QStringLiteral("二"));
     f.addCategory(4.5, QStringLiteral("四点五"));
-    EXPECT_EQ(dict::CategoryNames(f.conn()), (QStringList{QStringLiteral("二"), QStringLiteral("四点五"), QStringLiteral("七")}));
+    EXPECT_EQ(dict::categoryNames(f.conn()), (QStringList{QStringLiteral("二"), QStringLiteral("四点五"), QStringLiteral("七")}));
     f.exec(QStringLiteral("drop table [数据表分类]"));
-    EXPECT_THROW(dict::CategoryNames(f.conn()), DbError);
+    EXPECT_THROW(dict::categoryNames(f.conn()), DbError);
 }
 
-TEST(LeadingNumber, ReadsTheLeadingNumber)
+TEST(leadingNumber, ReadsTheLeadingNumber)
 {
     struct Case {
         const char *text;
@@ -114,10 +114,10 @@ TEST(LeadingNumber, ReadsTheLeadingNumber)
                           {"-2", -2},  {"1e3", 1000}, {"1e", 1},    {".5", 0.5},  {"1 2", 12}, {"1e999", 0},
                           {"4.0", 4},  {"+6", 6},     {"-", 0},     {"0", 0},     {"5.", 5}};
     for (const Case &c : cases)
-        EXPECT_DOUBLE_EQ(dict::LeadingNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+        EXPECT_DOUBLE_EQ(dict::leadingNumber(QString::fromUtf8(c.text)), c.value) << c.text;
 }
 
-TEST(CategoryRowsToSave, SaveRules)
+TEST(categoryRowsToSave, SaveRules)
 {
     struct Case {
         const char *name;
@@ -145,7 +145,7 @@ TEST(CategoryRowsToSave, SaveRules)
             g.setTextMatrix(int(i) + 1, 1, QString::fromUtf8(c.rows[i].second));
         }
         QStringList out;
-        for (const dict::CategoryRow &r : dict::CategoryRowsToSave(g))
+        for (const dict::CategoryRow &r : dict::categoryRowsToSave(g))
             out << QStringLiteral("%1:%2").arg(r.id).arg(r.type);
         EXPECT_EQ(out.join(u'|').toStdString(), std::string(c.expected)) << c.name;
     }
@@ -156,7 +156,7 @@ TEST(CategorySave, ReplacesTheCategoriesWithIdAndTypeOnly)
     DictFixture f;
     f.addCategory(1, QStringLiteral("旧"));
     f.addCategory(2, QStringLiteral("去掉"));
-    dict::SaveCategories(f.conn(), {{1, QStringLiteral("新")}, {3.5, QStringLiteral("三点五")}, {4, QStringLiteral("it's")}});
+    dict::saveCategories(f.conn(), {{1, QStringLiteral("新")}, {3.5, QStringLiteral("三点五")}, {4, QStringLiteral("it's")}});
     EXPECT_EQ(f.column(QStringLiteral("select [ID] || ':' || [Type] from [数据表分类] order by [ID]")),
               QStringLiteral("1:新|3.5:三点五|4:it's"));
     EXPECT_EQ(f.column(QStringLiteral("select [说明] from [数据表分类]")), QStringLiteral("<null>|<null>|<null>"));
@@ -170,7 +170,7 @@ TEST(CategorySave, FailingInsertLeavesCategoriesUnchanged)
     f.exec(QStringLiteral("create trigger boom before insert on [数据表分类] when new.[Type] = 'bad' "
                           "begin select raise(abort, 'bad category refused'); end"));
     try {
-        dict::SaveCategories(f.conn(), {{1, QStringLiteral("丙")}, {2, QStringLiteral("bad")}, {3, QStringLiteral("丁")}});
+        dict::saveCategories(f.conn(), {{1, QStringLiteral("丙")}, {2, QStringLiteral("bad")}, {3, QStringLiteral("丁")}});
         ADD_FAILURE() << "the save did not fail";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.description().contains(QStringLiteral("bad category refused"))) << e.what();
@@ -178,7 +178,7 @@ TEST(CategorySave, FailingInsertLeavesCategoriesUnchanged)
     EXPECT_EQ(f.column(QStringLiteral("select [ID] || ':' || [Type] || ':' || [说明] from [数据表分类] order by [ID]")),
               QStringLiteral("1:甲:x|2:乙:x"));
     // The connection is usable afterwards: no transaction is left open.
-    dict::SaveCategories(f.conn(), {{9, QStringLiteral("九")}});
+    dict::saveCategories(f.conn(), {{9, QStringLiteral("九")}});
     EXPECT_EQ(f.column(QStringLiteral("select [Type] from [数据表分类]")), QStringLiteral("九"));
 }
 
@@ -188,10 +188,10 @@ TEST(CategorySave, IntegerKeyColumnTakesWholeIdsAndRefusesFractions)
     f.exec(QStringLiteral("drop table [数据表分类]"));
     f.exec(QStringLiteral("create table [数据表分类] (ID integer primary key, Type text)"));
     f.exec(QStringLiteral("insert into [数据表分类] values (1, '甲')"));
-    dict::SaveCategories(f.conn(), {{4.0, QStringLiteral("四")}, {2, QStringLiteral("二")}});
+    dict::saveCategories(f.conn(), {{4.0, QStringLiteral("四")}, {2, QStringLiteral("二")}});
     EXPECT_EQ(f.column(QStringLiteral("select [ID] || ':' || typeof([ID]) from [数据表分类] order by [ID]")),
               QStringLiteral("2:integer|4:integer"));
-    EXPECT_THROW(dict::SaveCategories(f.conn(), {{1, QStringLiteral("一")}, {3.5, QStringLiteral("三点五")}}), DbError);
+    EXPECT_THROW(dict::saveCategories(f.conn(), {{1, QStringLiteral("一")}, {3.5, QStringLiteral("三点五")}}), DbError);
     EXPECT_EQ(f.column(QStringLiteral("select [ID] || ':' || [Type] from [数据表分类] order by [ID]")),
               QStringLiteral("2:二|4:四"));
 }
@@ -202,8 +202,8 @@ TEST(CategorySave, ReadOnlyDatabaseLosesNothing)
     f.addCategory(1, QStringLiteral("甲"));
     f.addTable(QStringLiteral("T"), QStringLiteral("表"), QString(), 1);
     QSqlQuery(QStringLiteral("PRAGMA query_only=1"), f.conn().database());
-    EXPECT_THROW(dict::SaveCategories(f.conn(), {{2, QStringLiteral("乙")}}), DbError);
-    EXPECT_THROW(dict::SaveTableProperties(f.conn(), QStringLiteral("T"), QStringLiteral("新"), 1), DbError);
+    EXPECT_THROW(dict::saveCategories(f.conn(), {{2, QStringLiteral("乙")}}), DbError);
+    EXPECT_THROW(dict::saveTableProperties(f.conn(), QStringLiteral("T"), QStringLiteral("新"), 1), DbError);
     EXPECT_EQ(f.column(QStringLiteral("select [ID] || ':' || [Type] from [数据表分类]")), QStringLiteral("1:甲"));
     EXPECT_EQ(f.column(QStringLiteral("select [表中文名] from [数据库表文档]")), QStringLiteral("表"));
 }
@@ -218,25 +218,25 @@ TEST(TableProperties, SaveAndLookup)
     f.addTable(QStringLiteral("T'1"), QStringLiteral("第二行"), QStringLiteral("db"), 1);
     f.addTable(QStringLiteral("U"), QStringLiteral("U名"), QString(), 1);
 
-    EXPECT_EQ(dict::CategoryIdByName(f.conn(), QStringLiteral("it's")).toInt(), 2);
-    EXPECT_EQ(dict::CategoryIdByName(f.conn(), QStringLiteral("甲")).toInt(), 1);   // first of equal names
-    EXPECT_TRUE(dict::CategoryIdByName(f.conn(), QStringLiteral("其它")).isNull());
+    EXPECT_EQ(dict::categoryIdByName(f.conn(), QStringLiteral("it's")).toInt(), 2);
+    EXPECT_EQ(dict::categoryIdByName(f.conn(), QStringLiteral("甲")).toInt(), 1);   // first of equal names
+    EXPECT_TRUE(dict::categoryIdByName(f.conn(), QStringLiteral("其它")).isNull());
 
-    EXPECT_TRUE(dict::SaveTableProperties(f.conn(), QStringLiteral("T'1"), QStringLiteral("新名"),
-                                          dict::CategoryIdByName(f.conn(), QStringLiteral("it's"))));
+    EXPECT_TRUE(dict::saveTableProperties(f.conn(), QStringLiteral("T'1"), QStringLiteral("新名"),
+                                          dict::categoryIdByName(f.conn(), QStringLiteral("it's"))));
     EXPECT_EQ(f.column(QStringLiteral("select [表中文名] || ':' || [类型] || ':' || [数据库] || ':' || [备注] "
                                       "from [数据库表文档] where [表名] = 'T''1' order by rowid")),
               QStringLiteral("新名:2:db:r|第二行:1:db:r"));
 
-    EXPECT_TRUE(dict::SaveTableProperties(f.conn(), QStringLiteral("U"), QStringLiteral("U名"), QVariant()));
+    EXPECT_TRUE(dict::saveTableProperties(f.conn(), QStringLiteral("U"), QStringLiteral("U名"), QVariant()));
     EXPECT_EQ(f.column(QStringLiteral("select [类型] from [数据库表文档] where [表名] = 'U'")), QStringLiteral("<null>"));
 
-    EXPECT_FALSE(dict::SaveTableProperties(f.conn(), QStringLiteral("none"), QStringLiteral("x"), 1));
-    EXPECT_FALSE(dict::SaveTableProperties(f.conn(), QString(), QStringLiteral("x"), 1));
+    EXPECT_FALSE(dict::saveTableProperties(f.conn(), QStringLiteral("none"), QStringLiteral("x"), 1));
+    EXPECT_FALSE(dict::saveTableProperties(f.conn(), QString(), QStringLiteral("x"), 1));
     EXPECT_EQ(f.column(QStringLiteral("select count(*) from [数据库表文档] where [表中文名] = 'x'")), QStringLiteral("0"));
 
     f.exec(QStringLiteral("drop table [数据表分类]"));
-    EXPECT_TRUE(dict::CategoryIdByName(f.conn(), QStringLiteral("甲")).isNull());   // failure is no value
+    EXPECT_TRUE(dict::categoryIdByName(f.conn(), QStringLiteral("甲")).isNull());   // failure is no value
 }
 
 TEST(FieldStatements, ColumnsOfTableAndCaptionsOfColumn)
@@ -246,15 +246,15 @@ TEST(FieldStatements, ColumnsOfTableAndCaptionsOfColumn)
     f.exec(QString::fromUtf8(insert), {QStringLiteral("A'b"), QStringLiteral("c2"), QStringLiteral("第二"), QStringLiteral("int"), 2});
     f.exec(QString::fromUtf8(insert), {QStringLiteral("A'b"), QStringLiteral("c1"), QStringLiteral("第一"), QStringLiteral("text"), 1});
     f.exec(QString::fromUtf8(insert), {QStringLiteral("Z"), QStringLiteral("c1"), QStringLiteral("另一"), QStringLiteral("text"), 0});
-    auto rs = dict::OpenTableFields(f.conn(), QStringLiteral("数据库字段文档"), QStringLiteral("A'b"));
+    auto rs = dict::openTableFields(f.conn(), QStringLiteral("数据库字段文档"), QStringLiteral("A'b"));
     ASSERT_EQ(rs->recordCount(), 2);
     const int name = rs->fieldIndex(QStringLiteral("字段名"));
     EXPECT_EQ(rs->textAt(0, name), QStringLiteral("c1"));
     EXPECT_EQ(rs->textAt(1, name), QStringLiteral("c2"));
-    auto caps = dict::OpenColumnCaptions(f.conn(), QStringLiteral("数据库字段文档"), QStringLiteral("c1"));
+    auto caps = dict::openColumnCaptions(f.conn(), QStringLiteral("数据库字段文档"), QStringLiteral("c1"));
     ASSERT_EQ(caps->recordCount(), 2);
     EXPECT_EQ(caps->textAt(0, caps->fieldIndex(QStringLiteral("表名"))), QStringLiteral("Z"));
-    EXPECT_THROW(dict::OpenTableFields(f.conn(), QStringLiteral("x] union select"), QStringLiteral("A")), DbError);
+    EXPECT_THROW(dict::openTableFields(f.conn(), QStringLiteral("x] union select"), QStringLiteral("A")), DbError);
 }
 
 } // namespace

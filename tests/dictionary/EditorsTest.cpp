@@ -1,11 +1,11 @@
 #include "dictionary/DictFixture.h"
 #include "dictionary/WidgetDriver.h"
 
-#include "connection/Globals.h"
-#include "dictionary/FrmEditTable.h"
-#include "dictionary/FrmTableType.h"
-#include "platform/FlexGrid.h"
-#include "platform/FlexGridView.h"
+#include "session/Globals.h"
+#include "dictionary/TablePropertiesEditor.h"
+#include "dictionary/CategoryEditor.h"
+#include "grid/FlexGrid.h"
+#include "grid/FlexGridView.h"
 #include "support/TestEnv.h"
 #include "support/TestSeam.h"
 
@@ -27,7 +27,7 @@ namespace {
 /// Opens gDictConn on the Access sample file, which is served read-only.
 bool openAccessDictionary()
 {
-    const QString mdb = QDir(SharedFixturesDir()).absoluteFilePath(QStringLiteral("jet/jet4-dates.mdb"));
+    const QString mdb = QDir(sharedFixturesDir()).absoluteFilePath(QStringLiteral("jet/jet4-dates.mdb"));
     if (!QFileInfo::exists(mdb))
         return false;
     gDictConn = std::make_unique<Connection>();
@@ -41,10 +41,10 @@ protected:
     {
         f.addCategory(2, QStringLiteral("科目"));
         f.addCategory(1, QStringLiteral("凭证"));
-        editor = std::make_unique<frmTableType>();
-        grdTable = editor->findChild<FlexGridView *>(QStringLiteral("grdTable"));
-        txtData = editor->findChild<QLineEdit *>(QStringLiteral("txtData"));
-        ASSERT_TRUE(grdTable && txtData);
+        editor = std::make_unique<CategoryEditor>();
+        m_tableGrid = editor->findChild<FlexGridView *>(QStringLiteral("grdTable"));
+        m_cellEditor = editor->findChild<QLineEdit *>(QStringLiteral("txtData"));
+        ASSERT_TRUE(m_tableGrid && m_cellEditor);
         editor->show();
         QApplication::setActiveWindow(editor.get());
     }
@@ -53,9 +53,9 @@ protected:
 
     DictFixture f;
     TestSeam seam;
-    std::unique_ptr<frmTableType> editor;
-    FlexGridView *grdTable = nullptr;
-    QLineEdit *txtData = nullptr;
+    std::unique_ptr<CategoryEditor> editor;
+    FlexGridView *m_tableGrid = nullptr;
+    QLineEdit *m_cellEditor = nullptr;
 };
 
 TEST_F(CategoryEditorTest, LoadsEveryColumnInIdOrderWithAnEmptyRow)
@@ -72,10 +72,10 @@ TEST_F(CategoryEditorTest, LoadsEveryColumnInIdOrderWithAnEmptyRow)
     EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("凭证"));
     EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("科目"));
     EXPECT_EQ(g.textMatrix(3, 0) + g.textMatrix(3, 1), QString());
-    EXPECT_EQ(grdTable->size(), QSize(twipsToPixels(3255), twipsToPixels(3735)));
-    EXPECT_FALSE(txtData->isVisible());
-    EXPECT_EQ(txtData->palette().color(QPalette::Base), QColor(192, 255, 255));
-    EXPECT_EQ(txtData->palette().color(QPalette::Text), QColor(0, 0, 255));
+    EXPECT_EQ(m_tableGrid->size(), QSize(twipsToPixels(3255), twipsToPixels(3735)));
+    EXPECT_FALSE(m_cellEditor->isVisible());
+    EXPECT_EQ(m_cellEditor->palette().color(QPalette::Base), QColor(192, 255, 255));
+    EXPECT_EQ(m_cellEditor->palette().color(QPalette::Text), QColor(0, 0, 255));
     EXPECT_EQ(button("cmdOK")->text(), QStringLiteral("确定(&Y)"));
     EXPECT_EQ(button("cmdExit")->text(), QStringLiteral("退出(&X)"));
 }
@@ -83,41 +83,41 @@ TEST_F(CategoryEditorTest, LoadsEveryColumnInIdOrderWithAnEmptyRow)
 TEST_F(CategoryEditorTest, CellEditorWritesTheCellAndAppendsARowWhenTheLastRowGotText)
 {
     FlexGrid &g = editor->grid();
-    doubleClickCell(grdTable, 2, 1);
-    ASSERT_TRUE(txtData->isVisible());
-    EXPECT_EQ(txtData->text(), QStringLiteral("科目"));
-    EXPECT_EQ(txtData->selectedText(), QStringLiteral("科目"));
-    const QRect cell = grdTable->visualCellRect(2, 1);
-    EXPECT_EQ(txtData->geometry(), QRect(grdTable->viewport()->mapTo(editor.get(), cell.topLeft()), cell.size()));
-    EXPECT_TRUE(txtData->hasFocus() || QApplication::focusWidget() == txtData);
-    typeText(txtData, QStringLiteral("科目表"));
+    doubleClickCell(m_tableGrid, 2, 1);
+    ASSERT_TRUE(m_cellEditor->isVisible());
+    EXPECT_EQ(m_cellEditor->text(), QStringLiteral("科目"));
+    EXPECT_EQ(m_cellEditor->selectedText(), QStringLiteral("科目"));
+    const QRect cell = m_tableGrid->visualCellRect(2, 1);
+    EXPECT_EQ(m_cellEditor->geometry(), QRect(m_tableGrid->viewport()->mapTo(editor.get(), cell.topLeft()), cell.size()));
+    EXPECT_TRUE(m_cellEditor->hasFocus() || QApplication::focusWidget() == m_cellEditor);
+    typeText(m_cellEditor, QStringLiteral("科目表"));
     EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("科目表"));
     QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);   // another application
-    QApplication::sendEvent(txtData, &away);
-    EXPECT_TRUE(txtData->isVisible());
-    grdTable->setFocus();
-    EXPECT_FALSE(txtData->isVisible());
+    QApplication::sendEvent(m_cellEditor, &away);
+    EXPECT_TRUE(m_cellEditor->isVisible());
+    m_tableGrid->setFocus();
+    EXPECT_FALSE(m_cellEditor->isVisible());
     EXPECT_EQ(g.rows(), 4);   // the last row is still empty
 
-    doubleClickCell(grdTable, 3, 0);   // leaving the empty row untouched appends nothing
-    grdTable->setFocus();
+    doubleClickCell(m_tableGrid, 3, 0);   // leaving the empty row untouched appends nothing
+    m_tableGrid->setFocus();
     EXPECT_EQ(g.rows(), 4);
 
-    doubleClickCell(grdTable, 1, 1);
-    pressKey(txtData, Qt::Key_Escape);   // ends the edit, not the editor
-    EXPECT_FALSE(txtData->isVisible());
+    doubleClickCell(m_tableGrid, 1, 1);
+    pressKey(m_cellEditor, Qt::Key_Escape);   // ends the edit, not the editor
+    EXPECT_FALSE(m_cellEditor->isVisible());
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("凭证"));
     EXPECT_EQ(g.rows(), 4);
 
-    doubleClickCell(grdTable, 3, 0);
-    typeText(txtData, QStringLiteral("7"));
-    pressKey(txtData, Qt::Key_Return);
-    EXPECT_FALSE(txtData->isVisible());
+    doubleClickCell(m_tableGrid, 3, 0);
+    typeText(m_cellEditor, QStringLiteral("7"));
+    pressKey(m_cellEditor, Qt::Key_Return);
+    EXPECT_FALSE(m_cellEditor->isVisible());
     ASSERT_EQ(g.rows(), 5);
     EXPECT_EQ(g.textMatrix(3, 0), QStringLiteral("7"));
-    doubleClickCell(grdTable, 3, 1);
-    typeText(txtData, QStringLiteral(" 新类 "));
+    doubleClickCell(m_tableGrid, 3, 1);
+    typeText(m_cellEditor, QStringLiteral(" 新类 "));
     button("cmdOK")->click();
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     EXPECT_FALSE(editor->isVisible());
@@ -129,10 +129,10 @@ TEST_F(CategoryEditorTest, HeaderDoubleClickSortsAndSaveKeepsFirstOfEqualIdsInTh
 {
     FlexGrid &g = editor->grid();
     g.setTextMatrix(2, 0, QStringLiteral("1.0"));   // 科目 now has 凭证's ID
-    doubleClickCell(grdTable, 0, 1);                // Type descending: 科目, 凭证, empty
+    doubleClickCell(m_tableGrid, 0, 1);                // Type descending: 科目, 凭证, empty
     EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("Type↓"));
     EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("科目"));
-    EXPECT_FALSE(txtData->isVisible());
+    EXPECT_FALSE(m_cellEditor->isVisible());
     button("cmdOK")->click();
     EXPECT_EQ(saved(), QStringLiteral("1:科目"));
 }
@@ -168,7 +168,7 @@ TEST_F(CategoryEditorTest, MissingCategoryTableIsReportedAndNothingIsDeleted)
 {
     f.exec(QStringLiteral("alter table [数据表分类] rename to [别的]"));
     TestSeam local;
-    frmTableType broken;
+    CategoryEditor broken;
     ASSERT_EQ(local.messages.size(), 1u);
     broken.show();
     broken.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
@@ -182,8 +182,8 @@ TEST(CategoryEditorReadOnly, AccessDictionaryRefusesTheSave)
 {
     TestSeam seam;
     if (!openAccessDictionary())
-        GTEST_SKIP() << "Access sample file not found in " << SharedFixturesDir().toStdString();
-    frmTableType editor;
+        GTEST_SKIP() << "Access sample file not found in " << sharedFixturesDir().toStdString();
+    CategoryEditor editor;
     seam.messages.clear();
     editor.show();
     editor.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
@@ -205,7 +205,7 @@ protected:
     /// Shows the editor for a table and lets act work on it.
     void run(const QString &eng, const QString &chi, const QString &type, const std::function<void(QDialog &)> &act)
     {
-        frmEditTable editor;
+        TablePropertiesEditor editor;
         editor.EngName = eng;
         editor.ChiName = chi;
         editor.TType = type;
@@ -213,7 +213,7 @@ protected:
             act(d);
             return d.result();
         };
-        ui::ExecModal(editor);
+        ui::execModal(editor);
     }
     QString row() { return f.column(QStringLiteral("select [表中文名] || ':' || ifnull([类型], 'null') from [数据库表文档]")); }
 
@@ -227,13 +227,13 @@ TEST_F(PropertiesEditorTest, LoadShowsTheTableAndItsCategory)
         EXPECT_EQ(d.objectName(), QStringLiteral("frmEditTable"));
         EXPECT_EQ(d.windowTitle(), QStringLiteral("修改表属性"));
         EXPECT_EQ(d.size(), QSize(twipsToPixels(3825), twipsToPixels(2025)));
-        auto *fraName = d.findChild<QGroupBox *>(QStringLiteral("fraName"));
-        EXPECT_EQ(fraName->title(), QStringLiteral("T'1"));
+        auto *m_nameFrame = d.findChild<QGroupBox *>(QStringLiteral("fraName"));
+        EXPECT_EQ(m_nameFrame->title(), QStringLiteral("T'1"));
         auto *label3 = d.findChild<QLabel *>(QStringLiteral("Label3"));
         auto *label5 = d.findChild<QLabel *>(QStringLiteral("Label5"));
         EXPECT_EQ(label3->text(), QStringLiteral("表中文名"));
         EXPECT_EQ(label5->text(), QStringLiteral("分类"));
-        for (QWidget *w : std::initializer_list<QWidget *>{fraName, label3, label5}) {
+        for (QWidget *w : std::initializer_list<QWidget *>{m_nameFrame, label3, label5}) {
             EXPECT_EQ(w->font().family(), QStringLiteral("宋体")) << w->objectName().toStdString();
             EXPECT_DOUBLE_EQ(w->font().pointSizeF(), 10.5) << w->objectName().toStdString();
         }
@@ -319,8 +319,8 @@ TEST(PropertiesEditorAccess, AccessDictionaryRefusesTheSave)
 {
     TestSeam seam;
     if (!openAccessDictionary())
-        GTEST_SKIP() << "Access sample file not found in " << SharedFixturesDir().toStdString();
-    frmEditTable editor;
+        GTEST_SKIP() << "Access sample file not found in " << sharedFixturesDir().toStdString();
+    TablePropertiesEditor editor;
     editor.EngName = QStringLiteral("T");
     editor.ChiName = QStringLiteral("表");
     bool visibleAfter = false;
@@ -329,7 +329,7 @@ TEST(PropertiesEditorAccess, AccessDictionaryRefusesTheSave)
         visibleAfter = d.isVisible();
         return 0;
     };
-    ui::ExecModal(editor);
+    ui::execModal(editor);
     ASSERT_FALSE(seam.messages.empty());
     EXPECT_TRUE(seam.lastText().contains(gDictConn->readOnlyReason())) << seam.lastText().toStdString();
     EXPECT_TRUE(visibleAfter);

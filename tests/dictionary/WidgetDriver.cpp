@@ -1,6 +1,6 @@
 #include "dictionary/WidgetDriver.h"
 
-#include "platform/FlexGridView.h"
+#include "grid/FlexGridView.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -27,8 +27,8 @@ TEST(ConditionCell, ReadsWordAndTrimmedValue)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.cell);
-        EXPECT_EQ(GetOperatorWord(QString::fromUtf8(c.cell)), QString::fromUtf8(c.word));
-        EXPECT_EQ(GetConditionValue(QString::fromUtf8(c.cell)), QString::fromUtf8(c.value));
+        EXPECT_EQ(getOperatorWord(QString::fromUtf8(c.cell)), QString::fromUtf8(c.word));
+        EXPECT_EQ(getConditionValue(QString::fromUtf8(c.cell)), QString::fromUtf8(c.value));
     }
 }
 
@@ -43,7 +43,7 @@ TEST(ConditionCell, MapsOperatorWordsExactly)
     };
     for (const auto &[word, op] : cases) {
         SCOPED_TRACE(word);
-        EXPECT_EQ(MapOperator(QString::fromUtf8(word)), QString::fromUtf8(op));
+        EXPECT_EQ(mapOperator(QString::fromUtf8(word)), QString::fromUtf8(op));
     }
 }
 
@@ -61,7 +61,7 @@ TEST(ConditionCell, ColumnKindByExactTypeName)
     };
     for (const auto &[type, kind] : cases) {
         SCOPED_TRACE(type);
-        EXPECT_EQ(ColumnKind(QString::fromUtf8(type)), kind);
+        EXPECT_EQ(columnKind(QString::fromUtf8(type)), kind);
     }
 }
 
@@ -75,7 +75,7 @@ TEST(ConditionCell, PlainDecimalTest)
     };
     for (const auto &[text, plain] : cases) {
         SCOPED_TRACE(text);
-        EXPECT_EQ(IsPlainDecimal(QString::fromUtf8(text)), plain);
+        EXPECT_EQ(isPlainDecimal(QString::fromUtf8(text)), plain);
     }
 }
 
@@ -85,7 +85,7 @@ struct TermCase {
     const char *term;
 };
 
-TEST(BuildTerm, OneTermPerCondition)
+TEST(buildTerm, OneTermPerCondition)
 {
     const TermCase cases[] = {
         {"varchar", "[等于]C001", " And (F='C001')"},
@@ -116,13 +116,13 @@ TEST(BuildTerm, OneTermPerCondition)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.cell);
-        EXPECT_EQ(BuildTerm("F", QString::fromUtf8(c.type), QString::fromUtf8(c.cell)), QString::fromUtf8(c.term));
+        EXPECT_EQ(buildTerm("F", QString::fromUtf8(c.type), QString::fromUtf8(c.cell)), QString::fromUtf8(c.term));
     }
 }
 
-TEST(BuildCondition, WalksTheListInOrder)
+TEST(conditionFromRows, WalksTheListInOrder)
 {
-    auto grid = test::MakeViewGrid({"客户编码", "数量", "日期", "名称", "金额"},
+    auto grid = test::makeViewGrid({"客户编码", "数量", "日期", "名称", "金额"},
                                    {"cCusCode", "iQuantity", "dDate", "cName", "mMoney"},
                                    {"varchar", "int", "datetime", "nvarchar", "money"});
     struct Case {
@@ -143,31 +143,31 @@ TEST(BuildCondition, WalksTheListInOrder)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        auto list = test::MakeConditionList(c.rows);
-        EXPECT_EQ(BuildCondition(*list, *grid), QString::fromUtf8(c.expected));
+        auto list = test::makeConditionList(c.rows);
+        EXPECT_EQ(conditionFromRows(*list, *grid), QString::fromUtf8(c.expected));
     }
 }
 
-TEST(BuildCondition, StripsSortMarkFromFieldName)
+TEST(conditionFromRows, StripsSortMarkFromFieldName)
 {
-    auto grid = test::MakeViewGrid({"编码", "数量"}, {"cCode\u2193", "iQty\u2191"}, {"varchar", "int"}, {}, "英文");
-    auto list = test::MakeConditionList({{0, "[等于]A"}, {1, "[等于]2"}});
-    EXPECT_EQ(BuildCondition(*list, *grid), QStringLiteral(" And (cCode='A') And (iQty=2)"));
+    auto grid = test::makeViewGrid({"编码", "数量"}, {"cCode\u2193", "iQty\u2191"}, {"varchar", "int"}, {}, "英文");
+    auto list = test::makeConditionList({{0, "[等于]A"}, {1, "[等于]2"}});
+    EXPECT_EQ(conditionFromRows(*list, *grid), QStringLiteral(" And (cCode='A') And (iQty=2)"));
 }
 
-TEST(BuildCondition, ReadsNeitherGridIntoChange)
+TEST(conditionFromRows, ReadsNeitherGridIntoChange)
 {
-    auto grid = test::MakeViewGrid({"编码"}, {"cCode"}, {"varchar"}, {{"A"}, {"B"}});
-    auto list = test::MakeConditionList({{0, "[等于]A"}});
+    auto grid = test::makeViewGrid({"编码"}, {"cCode"}, {"varchar"}, {{"A"}, {"B"}});
+    auto list = test::makeConditionList({{0, "[等于]A"}});
     const int rows = grid->rows(), listRows = list->rows();
-    BuildCondition(*list, *grid);
+    conditionFromRows(*list, *grid);
     EXPECT_EQ(grid->rows(), rows);
     EXPECT_EQ(list->rows(), listRows);
     EXPECT_EQ(list->textMatrix(1, 1), QStringLiteral("[等于]A"));
     EXPECT_EQ(grid->textMatrix(1, 0), QStringLiteral("cCode"));
 }
 
-TEST(CheckCondition, RefusesTheOpenCases)
+TEST(checkCondition, RefusesTheOpenCases)
 {
     struct Case {
         const char *word;
@@ -192,12 +192,12 @@ TEST(CheckCondition, RefusesTheOpenCases)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.word) + " " + c.value);
-        const QString why = CheckCondition(QString::fromUtf8(c.word), QString::fromUtf8(c.value));
+        const QString why = checkCondition(QString::fromUtf8(c.word), QString::fromUtf8(c.value));
         EXPECT_EQ(!why.isEmpty(), c.refused) << why.toStdString();
     }
 }
 
-TEST(CheckCondition, RangeBoundsMustReadBack)
+TEST(checkCondition, RangeBoundsMustReadBack)
 {
     const std::tuple<const char *, const char *, bool> cases[] = {
         {"10", "20", false},   {"-5", "-10", false}, {" 1 ", " 2", false}, {"0", "1--2", false},
@@ -206,7 +206,7 @@ TEST(CheckCondition, RangeBoundsMustReadBack)
     };
     for (const auto &[first, second, refused] : cases) {
         SCOPED_TRACE(std::string(first) + " / " + second);
-        EXPECT_EQ(!CheckRangeBounds(QString::fromUtf8(first), QString::fromUtf8(second)).isEmpty(), refused);
+        EXPECT_EQ(!checkRangeBounds(QString::fromUtf8(first), QString::fromUtf8(second)).isEmpty(), refused);
     }
 }
 

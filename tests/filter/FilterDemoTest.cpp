@@ -1,10 +1,10 @@
 // Filtering the demo installation's voucher table by a text, a number range
 // and dates, as a user would through the dialog, against hand-written queries.
 
-#include "connection/ViewState.h"
+#include "session/ViewState.h"
 #include "filter/FilterFixture.h"
-#include "platform/Connection.h"
-#include "platform/ResultSet.h"
+#include "db/Connection.h"
+#include "db/ResultSet.h"
 #include "support/DemoInstall.h"
 #include "support/TestSeam.h"
 
@@ -27,8 +27,8 @@ class FilterDemo : public test::DemoSuite<3000, 50> {
 protected:
     void SetUp() override
     {
-        data.open(test::DemoAccountConnectionString(appFolder()));
-        dict.open(test::DemoDictConnectionString(appFolder()));
+        data.open(test::demoAccountConnectionString(appFolder()));
+        dict.open(test::demoDictConnectionString(appFolder()));
         // The view grid as the table view fills it: captions, field names and
         // type names from the dictionary, in its order.
         QStringList captions, fields, types;
@@ -42,7 +42,7 @@ protected:
             types << q.value(2).toString();
         }
         ASSERT_FALSE(fields.isEmpty());
-        grid = test::MakeViewGrid(captions, fields, types, {}, QStringLiteral("中英文"));
+        grid = test::makeViewGrid(captions, fields, types, {}, QStringLiteral("中英文"));
     }
 
     /// The list row of a field (all columns are shown).
@@ -61,7 +61,7 @@ protected:
         std::vector<test::DialogCondition> given;
         for (const Cond &c : conds)
             given.push_back({rowOf(c.field), c.item, c.first, c.second});
-        return test::ConditionThroughDialog(view, *grid, given);
+        return test::conditionThroughDialog(view, *grid, given);
     }
 
     std::set<qint64> viewIds(const QString &condition)

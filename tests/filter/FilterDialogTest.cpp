@@ -1,7 +1,7 @@
-#include "connection/ViewState.h"
+#include "session/ViewState.h"
 #include "filter/FilterFixture.h"
-#include "filter/frmFilter.h"
-#include "platform/FlexGridView.h"
+#include "filter/FilterDialog.h"
+#include "grid/FlexGridView.h"
 #include "support/TestSeam.h"
 
 #include <QComboBox>
@@ -20,17 +20,17 @@ namespace {
 
 const QString Today = QDate::currentDate().toString(Qt::ISODate);
 
-class FilterDialog : public ::testing::Test {
+class FilterDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        grid = MakeGrid("中英文");
-        dialog = std::make_unique<frmFilter>(&view);
+        grid = makeGrid("中英文");
+        dialog = std::make_unique<FilterDialog>(&view);
     }
 
-    static std::unique_ptr<FlexGrid> MakeGrid(const QString &mode)
+    static std::unique_ptr<FlexGrid> makeGrid(const QString &mode)
     {
-        auto g = test::MakeViewGrid({"客户编码", "数量", "日期", "金额", "备注", "名称"},
+        auto g = test::makeViewGrid({"客户编码", "数量", "日期", "金额", "备注", "名称"},
                                     {"cCusCode", "iQuantity", "dDate", "mMoney", "cMemo", "cName"},
                                     {"varchar", "int", "datetime", "money", "nvarchar", "nvarchar"},
                                     {{"C001", "5", "2024-01-02", "1.5", "m", "甲"}}, mode);
@@ -40,7 +40,7 @@ protected:
 
     void open()
     {
-        dialog->grdData = grid.get();
+        dialog->m_viewGrid = grid.get();
         dialog->show();
     }
 
@@ -67,11 +67,11 @@ protected:
 
     ViewState view;
     std::unique_ptr<FlexGrid> grid;
-    std::unique_ptr<frmFilter> dialog;
+    std::unique_ptr<FilterDialog> dialog;
     test::TestSeam seam;
 };
 
-TEST_F(FilterDialog, WindowControlsAndCaptions)
+TEST_F(FilterDialogTest, WindowControlsAndCaptions)
 {
     open();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("过滤"));
@@ -106,7 +106,7 @@ TEST_F(FilterDialog, WindowControlsAndCaptions)
         EXPECT_FALSE(w<QWidget>(name)->accessibleName().isEmpty()) << name;
 }
 
-TEST_F(FilterDialog, ListCaptionsFollowTheCaptionMode)
+TEST_F(FilterDialogTest, ListCaptionsFollowTheCaptionMode)
 {
     const std::pair<const char *, QStringList> cases[] = {
         {"中文", {"客户编码", "数量", "日期", "金额", "名称"}},
@@ -115,8 +115,8 @@ TEST_F(FilterDialog, ListCaptionsFollowTheCaptionMode)
     };
     for (const auto &[mode, captions] : cases) {
         SCOPED_TRACE(mode);
-        grid = MakeGrid(QString::fromUtf8(mode));
-        dialog = std::make_unique<frmFilter>(&view);
+        grid = makeGrid(QString::fromUtf8(mode));
+        dialog = std::make_unique<FilterDialog>(&view);
         open();
         const FlexGrid &list = dialog->conditionList();
         ASSERT_EQ(list.rows(), 6);
@@ -141,14 +141,14 @@ TEST_F(FilterDialog, ListCaptionsFollowTheCaptionMode)
     }
 }
 
-TEST_F(FilterDialog, SortMarkStaysInCaption)
+TEST_F(FilterDialogTest, SortMarkStaysInCaption)
 {
     grid->setTextMatrix(0, 0, QStringLiteral("客户编码\u2193"));
     open();
     EXPECT_EQ(dialog->conditionList().textMatrix(1, 0), QStringLiteral("客户编码\u2193--cCusCode"));
 }
 
-TEST_F(FilterDialog, AllColumnsHiddenGivesOnlyAPlaceholder)
+TEST_F(FilterDialogTest, AllColumnsHiddenGivesOnlyAPlaceholder)
 {
     for (int c = 0; c < grid->cols(); ++c)
         grid->setColWidth(c, 0);
@@ -160,33 +160,33 @@ TEST_F(FilterDialog, AllColumnsHiddenGivesOnlyAPlaceholder)
     add();
     EXPECT_TRUE(cell(1).isEmpty());
     w<QPushButton>("cmdSearch")->click();
-    EXPECT_TRUE(view.strCondition.isEmpty());
+    EXPECT_TRUE(view.m_condition.isEmpty());
     EXPECT_TRUE(seam.messages.empty());
 }
 
-TEST_F(FilterDialog, EditorPerColumnKind)
+TEST_F(FilterDialogTest, EditorPerColumnKind)
 {
     open();
     const std::pair<int, const char *> cases[] = {{1, "text"}, {2, "number"}, {3, "date"}, {4, ""}, {5, "text"}};
     for (const auto &[row, kind] : cases) {
         SCOPED_TRACE(row);
-        test::ClickListRow(*dialog, row);
+        test::clickListRow(*dialog, row);
         EXPECT_EQ(visibleEditor(), QString::fromLatin1(kind));
     }
-    test::ClickListRow(*dialog, 2);
+    test::clickListRow(*dialog, 2);
     EXPECT_EQ(w<QComboBox>("cboNumber")->currentText(), QStringLiteral("等于"));
     EXPECT_TRUE(w<QLineEdit>("txtNum2")->isHidden());
     EXPECT_TRUE(w<QLabel>("labNumber")->isHidden());
-    test::ClickListRow(*dialog, 3);
+    test::clickListRow(*dialog, 3);
     EXPECT_EQ(w<QDateEdit>("date1")->date(), QDate::currentDate());
     EXPECT_TRUE(w<QDateEdit>("date2")->isHidden());
     EXPECT_TRUE(w<QLabel>("labDate")->isHidden());
 }
 
-TEST_F(FilterDialog, KeysMovingTheRowShowItsEditor)
+TEST_F(FilterDialogTest, KeysMovingTheRowShowItsEditor)
 {
     open();
-    test::ClickListRow(*dialog, 1);
+    test::clickListRow(*dialog, 1);
     auto *list = w<FlexGridView>("grdCondition");
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Down);
@@ -199,11 +199,11 @@ TEST_F(FilterDialog, KeysMovingTheRowShowItsEditor)
     EXPECT_EQ(visibleEditor(), QStringLiteral("date"));
 }
 
-TEST_F(FilterDialog, NumberRangeStoredAndShownAgain)
+TEST_F(FilterDialogTest, NumberRangeStoredAndShownAgain)
 {
     open();
-    test::ClickListRow(*dialog, 2);
-    test::ChooseItem(w<QComboBox>("cboNumber"), 6);
+    test::clickListRow(*dialog, 2);
+    test::chooseItem(w<QComboBox>("cboNumber"), 6);
     EXPECT_FALSE(w<QLineEdit>("txtNum2")->isHidden());
     EXPECT_FALSE(w<QLabel>("labNumber")->isHidden());
     w<QLineEdit>("txtNum1")->setText("10");
@@ -211,8 +211,8 @@ TEST_F(FilterDialog, NumberRangeStoredAndShownAgain)
     add();
     EXPECT_EQ(cell(2), QStringLiteral("[在...范围]10--20"));
 
-    test::ClickListRow(*dialog, 1);
-    test::ClickListRow(*dialog, 2);
+    test::clickListRow(*dialog, 1);
+    test::clickListRow(*dialog, 2);
     EXPECT_EQ(w<QComboBox>("cboNumber")->currentText(), QStringLiteral("在...范围"));
     EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QStringLiteral("10"));
     EXPECT_EQ(w<QLineEdit>("txtNum2")->text(), QStringLiteral("20"));
@@ -220,128 +220,128 @@ TEST_F(FilterDialog, NumberRangeStoredAndShownAgain)
     EXPECT_FALSE(w<QLabel>("labNumber")->isHidden());
 }
 
-TEST_F(FilterDialog, SecondBoxFollowsTheStoredValueNotTheWord)
+TEST_F(FilterDialogTest, SecondBoxFollowsTheStoredValueNotTheWord)
 {
     open();
-    test::ClickListRow(*dialog, 2);
-    test::ChooseItem(w<QComboBox>("cboNumber"), 6);
+    test::clickListRow(*dialog, 2);
+    test::chooseItem(w<QComboBox>("cboNumber"), 6);
     w<QLineEdit>("txtNum1")->setText("10");
     w<QLineEdit>("txtNum2")->setText("20");
-    test::TypeWord(w<QComboBox>("cboNumber"), "等于");   // typing alone leaves the second box up
+    test::typeWord(w<QComboBox>("cboNumber"), "等于");   // typing alone leaves the second box up
     EXPECT_FALSE(w<QLineEdit>("txtNum2")->isHidden());
     add();
     EXPECT_EQ(cell(2), QStringLiteral("[等于]10--20"));
-    test::ClickListRow(*dialog, 2);
+    test::clickListRow(*dialog, 2);
     EXPECT_EQ(w<QComboBox>("cboNumber")->currentText(), QStringLiteral("等于"));
     EXPECT_FALSE(w<QLineEdit>("txtNum2")->isHidden());
 }
 
-TEST_F(FilterDialog, BackToEqualsStoresTheFirstNumberOnly)
+TEST_F(FilterDialogTest, BackToEqualsStoresTheFirstNumberOnly)
 {
     open();
-    test::ClickListRow(*dialog, 2);
-    test::ChooseItem(w<QComboBox>("cboNumber"), 6);
+    test::clickListRow(*dialog, 2);
+    test::chooseItem(w<QComboBox>("cboNumber"), 6);
     w<QLineEdit>("txtNum1")->setText("10");
     w<QLineEdit>("txtNum2")->setText("20");
-    test::ChooseItem(w<QComboBox>("cboNumber"), 0);
+    test::chooseItem(w<QComboBox>("cboNumber"), 0);
     EXPECT_TRUE(w<QLineEdit>("txtNum2")->isHidden());
     EXPECT_EQ(w<QLineEdit>("txtNum2")->text(), QStringLiteral("20"));   // hidden, not emptied
     add();
     EXPECT_EQ(cell(2), QStringLiteral("[等于]10"));
 }
 
-TEST_F(FilterDialog, TextValueTrimmedAndShownAgain)
+TEST_F(FilterDialogTest, TextValueTrimmedAndShownAgain)
 {
     open();
-    test::ClickListRow(*dialog, 1);
+    test::clickListRow(*dialog, 1);
     w<QLineEdit>("txtText")->setText("  abc ");
     add();
     EXPECT_EQ(cell(1), QStringLiteral("[等于]abc"));
 
-    test::ClickListRow(*dialog, 5);
+    test::clickListRow(*dialog, 5);
     w<QLineEdit>("txtText")->setText("   ");
     add();
     EXPECT_TRUE(cell(5).isEmpty());
-    test::ChooseItem(w<QComboBox>("cboText"), 2);
+    test::chooseItem(w<QComboBox>("cboText"), 2);
     w<QLineEdit>("txtText")->setText("abc");
     add();
     EXPECT_EQ(cell(5), QStringLiteral("[包含]abc"));
 
-    test::ClickListRow(*dialog, 1);
-    test::ClickListRow(*dialog, 5);
+    test::clickListRow(*dialog, 1);
+    test::clickListRow(*dialog, 5);
     EXPECT_EQ(w<QComboBox>("cboText")->currentText(), QStringLiteral("包含"));
     EXPECT_EQ(w<QLineEdit>("txtText")->text(), QStringLiteral("abc"));
     EXPECT_TRUE(seam.messages.empty());
 }
 
-TEST_F(FilterDialog, DateConditionsInIsoForm)
+TEST_F(FilterDialogTest, DateConditionsInIsoForm)
 {
     open();
-    test::ClickListRow(*dialog, 3);
+    test::clickListRow(*dialog, 3);
     add();   // the picker always holds a date
     EXPECT_EQ(cell(3), QStringLiteral("[等于]") + Today);
 
-    test::ChooseItem(w<QComboBox>("cboDate"), 2);
+    test::chooseItem(w<QComboBox>("cboDate"), 2);
     EXPECT_FALSE(w<QDateEdit>("date2")->isHidden());
     w<QDateEdit>("date1")->setDate(QDate(2024, 2, 1));
     w<QDateEdit>("date2")->setDate(QDate(2024, 3, 31));
     add();
     EXPECT_EQ(cell(3), QStringLiteral("[在...之间]2024-02-01--2024-03-31"));
 
-    test::ClickListRow(*dialog, 1);
-    test::ClickListRow(*dialog, 3);
+    test::clickListRow(*dialog, 1);
+    test::clickListRow(*dialog, 3);
     EXPECT_EQ(w<QComboBox>("cboDate")->currentText(), QStringLiteral("在...之间"));
     EXPECT_EQ(w<QDateEdit>("date1")->date(), QDate(2024, 2, 1));
     EXPECT_EQ(w<QDateEdit>("date2")->date(), QDate(2024, 3, 31));
     EXPECT_FALSE(w<QDateEdit>("date2")->isHidden());
 
     w<QPushButton>("cmdSearch")->click();
-    EXPECT_EQ(view.strCondition, QStringLiteral(" And (dDate Between '2024-02-01' And '2024-03-31')"));
+    EXPECT_EQ(view.m_condition, QStringLiteral(" And (dDate Between '2024-02-01' And '2024-03-31')"));
 }
 
-TEST_F(FilterDialog, DeleteAndClear)
+TEST_F(FilterDialogTest, DeleteAndClear)
 {
     open();
-    test::ClickListRow(*dialog, 1);
+    test::clickListRow(*dialog, 1);
     w<QLineEdit>("txtText")->setText("C001");
     add();
-    test::ClickListRow(*dialog, 2);
+    test::clickListRow(*dialog, 2);
     w<QLineEdit>("txtNum1")->setText("5");
     add();
     EXPECT_EQ(cell(2), QStringLiteral("[等于]5"));
 
-    test::ClickListRow(*dialog, 1);
+    test::clickListRow(*dialog, 1);
     w<QPushButton>("cmdDelete")->click();
     EXPECT_TRUE(cell(1).isEmpty());
     EXPECT_EQ(cell(2), QStringLiteral("[等于]5"));
 
-    view.strCondition = " And (x=1)";
-    test::ClickListRow(*dialog, 2);
+    view.m_condition = " And (x=1)";
+    test::clickListRow(*dialog, 2);
     w<QLineEdit>("txtNum1")->setText("7");
     w<QPushButton>("cmdClear")->click();
     for (int r = 1; r < dialog->conditionList().rows(); ++r)
         EXPECT_TRUE(cell(r).isEmpty()) << r;
     EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QStringLiteral("7"));   // the editor is not reset
-    EXPECT_EQ(view.strCondition, QStringLiteral(" And (x=1)"));
+    EXPECT_EQ(view.m_condition, QStringLiteral(" And (x=1)"));
 }
 
-TEST_F(FilterDialog, SearchBuildsTheConditionText)
+TEST_F(FilterDialogTest, SearchBuildsTheConditionText)
 {
     open();
-    test::ClickListRow(*dialog, 1);
+    test::clickListRow(*dialog, 1);
     w<QLineEdit>("txtText")->setText("C001");
     add();
-    test::ClickListRow(*dialog, 2);
-    test::ChooseItem(w<QComboBox>("cboNumber"), 1);
+    test::clickListRow(*dialog, 2);
+    test::chooseItem(w<QComboBox>("cboNumber"), 1);
     w<QLineEdit>("txtNum1")->setText("10");
     add();
     w<QPushButton>("cmdSearch")->click();
-    EXPECT_EQ(view.strCondition, QStringLiteral(" And (cCusCode='C001') And (iQuantity>10)"));
+    EXPECT_EQ(view.m_condition, QStringLiteral(" And (cCusCode='C001') And (iQuantity>10)"));
     EXPECT_TRUE(dialog->isHidden());
     EXPECT_EQ(dialog->result(), int(QDialog::Accepted));
 }
 
-TEST_F(FilterDialog, OpenCasesRefusedWithAMessage)
+TEST_F(FilterDialogTest, OpenCasesRefusedWithAMessage)
 {
     open();
     struct Case {
@@ -358,11 +358,11 @@ TEST_F(FilterDialog, OpenCasesRefusedWithAMessage)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        test::ClickListRow(*dialog, 2);
+        test::clickListRow(*dialog, 2);
         if (c.item >= 0)
-            test::ChooseItem(w<QComboBox>("cboNumber"), c.item);
+            test::chooseItem(w<QComboBox>("cboNumber"), c.item);
         else
-            test::TypeWord(w<QComboBox>("cboNumber"), QString::fromUtf8(c.word));
+            test::typeWord(w<QComboBox>("cboNumber"), QString::fromUtf8(c.word));
         w<QLineEdit>("txtNum1")->setText(QString::fromUtf8(c.first));
         w<QLineEdit>("txtNum2")->setText(QString::fromUtf8(c.second));
         const size_t before = seam.messages.size();
@@ -373,17 +373,17 @@ TEST_F(FilterDialog, OpenCasesRefusedWithAMessage)
         EXPECT_TRUE(cell(2).isEmpty());
         EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QString::fromUtf8(c.first));   // input kept
     }
-    test::ClickListRow(*dialog, 1);
-    test::TypeWord(w<QComboBox>("cboText"), "像");
+    test::clickListRow(*dialog, 1);
+    test::typeWord(w<QComboBox>("cboText"), "像");
     w<QLineEdit>("txtText")->setText("abc");
     add();
     EXPECT_TRUE(cell(1).isEmpty());
     EXPECT_TRUE(seam.lastText().contains(QStringLiteral("像")));
 }
 
-// The table view's way of opening the dialog: keep one object, set grdData,
-// show it modally; a raised bUpdate makes a new one.
-class FilterReopen : public FilterDialog {
+// The table view's way of opening the dialog: keep one object, set m_viewGrid,
+// show it modally; a raised m_reload makes a new one.
+class FilterReopen : public FilterDialogTest {
 protected:
     int showModal(const std::function<void()> &whileOpen, const std::function<void()> &closeWith)
     {
@@ -392,12 +392,12 @@ protected:
             closeWith();
             return dialog->result();
         };
-        dialog->grdData = grid.get();
-        return ui::ExecModal(*dialog);
+        dialog->m_viewGrid = grid.get();
+        return ui::execModal(*dialog);
     }
     void addText(const QString &text)
     {
-        test::ClickListRow(*dialog, 1);
+        test::clickListRow(*dialog, 1);
         w<QLineEdit>("txtText")->setText(text);
         add();
     }
@@ -405,9 +405,9 @@ protected:
 
 TEST_F(FilterReopen, CancelKeepsTheListAndTheEditor)
 {
-    showModal([&] { addText("C001"); test::ClickListRow(*dialog, 2); w<QLineEdit>("txtNum1")->setText("8"); },
+    showModal([&] { addText("C001"); test::clickListRow(*dialog, 2); w<QLineEdit>("txtNum1")->setText("8"); },
               [&] { w<QPushButton>("cmdEixt")->click(); });
-    EXPECT_TRUE(view.strCondition.isEmpty());
+    EXPECT_TRUE(view.m_condition.isEmpty());
     bool checked = false;
     showModal(
         [&] {
@@ -419,16 +419,16 @@ TEST_F(FilterReopen, CancelKeepsTheListAndTheEditor)
         },
         [&] { w<QPushButton>("cmdSearch")->click(); });
     EXPECT_TRUE(checked);
-    EXPECT_EQ(view.strCondition, QStringLiteral(" And (cCusCode='C001')"));
+    EXPECT_EQ(view.m_condition, QStringLiteral(" And (cCusCode='C001')"));
 }
 
 TEST_F(FilterReopen, CloseBoxDiscardsTheList)
 {
     showModal([&] { addText("C001"); }, [&] { w<QPushButton>("cmdSearch")->click(); });
-    EXPECT_EQ(view.strCondition, QStringLiteral(" And (cCusCode='C001')"));
+    EXPECT_EQ(view.m_condition, QStringLiteral(" And (cCusCode='C001')"));
     showModal([&] { addText("C002"); }, [&] { dialog->close(); });
     EXPECT_FALSE(dialog->isLoaded());
-    EXPECT_EQ(view.strCondition, QStringLiteral(" And (cCusCode='C001')"));   // untouched by the close box
+    EXPECT_EQ(view.m_condition, QStringLiteral(" And (cCusCode='C001')"));   // untouched by the close box
 
     grid->setColWidth(1, 0);   // columns as the grid has them now
     showModal(
@@ -459,8 +459,8 @@ TEST_F(FilterReopen, LaterGridChangesDoNotShowInAKeptDialog)
 TEST_F(FilterReopen, NewTableGetsANewDialog)
 {
     showModal([&] { addText("C001"); }, [&] { w<QPushButton>("cmdSearch")->click(); });
-    grid = test::MakeViewGrid({"编号", "价格"}, {"cInvCode", "iPrice"}, {"varchar", "float"}, {}, "中文");
-    dialog = std::make_unique<frmFilter>(&view);   // what the table view does while bUpdate is raised
+    grid = test::makeViewGrid({"编号", "价格"}, {"cInvCode", "iPrice"}, {"varchar", "float"}, {}, "中文");
+    dialog = std::make_unique<FilterDialog>(&view);   // what the table view does while m_reload is raised
     showModal(
         [&] {
             const FlexGrid &list = dialog->conditionList();
@@ -470,7 +470,7 @@ TEST_F(FilterReopen, NewTableGetsANewDialog)
             EXPECT_TRUE(cell(1).isEmpty());
         },
         [&] { w<QPushButton>("cmdSearch")->click(); });
-    EXPECT_TRUE(view.strCondition.isEmpty());
+    EXPECT_TRUE(view.m_condition.isEmpty());
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 namespace nv::test {
 
-std::unique_ptr<FlexGrid> MakeViewGrid(const QStringList &captions, const QStringList &fields,
+std::unique_ptr<FlexGrid> makeViewGrid(const QStringList &captions, const QStringList &fields,
                                        const QStringList &types, const QList<QStringList> &records,
                                        const QString &mode)
 {
@@ -31,7 +31,7 @@ std::unique_ptr<FlexGrid> MakeViewGrid(const QStringList &captions, const QStrin
     return grid;
 }
 
-std::unique_ptr<FlexGrid> MakeConditionList(const QList<QPair<int, QString>> &rows)
+std::unique_ptr<FlexGrid> makeConditionList(const QList<QPair<int, QString>> &rows)
 {
     auto list = std::make_unique<FlexGrid>();
     list->setCols(3);
@@ -55,9 +55,9 @@ std::unique_ptr<FlexGrid> MakeConditionList(const QList<QPair<int, QString>> &ro
 
 } // namespace nv::test
 
-#include "connection/ViewState.h"
-#include "filter/frmFilter.h"
-#include "platform/FlexGridView.h"
+#include "session/ViewState.h"
+#include "filter/FilterDialog.h"
+#include "grid/FlexGridView.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -69,7 +69,7 @@ std::unique_ptr<FlexGrid> MakeConditionList(const QList<QPair<int, QString>> &ro
 
 namespace nv::test {
 
-void ClickListRow(frmFilter &dialog, int row)
+void clickListRow(FilterDialog &dialog, int row)
 {
     auto *view = dialog.findChild<FlexGridView *>(QStringLiteral("grdCondition"));
     ASSERT_NE(view, nullptr);
@@ -79,44 +79,44 @@ void ClickListRow(frmFilter &dialog, int row)
     ASSERT_EQ(dialog.conditionList().row(), row);
 }
 
-void ChooseItem(QComboBox *box, int index)
+void chooseItem(QComboBox *box, int index)
 {
     box->setCurrentIndex(index);
     emit box->activated(index);
 }
 
-void TypeWord(QComboBox *box, const QString &word)
+void typeWord(QComboBox *box, const QString &word)
 {
     // Key clicks cannot carry Chinese text; the edit takes it as typed.
     box->lineEdit()->selectAll();
     box->lineEdit()->insert(word);
 }
 
-QString ConditionThroughDialog(ViewState &view, FlexGrid &grid, const std::vector<DialogCondition> &conds)
+QString conditionThroughDialog(ViewState &view, FlexGrid &grid, const std::vector<DialogCondition> &conds)
 {
-    frmFilter dialog(&view);
-    dialog.grdData = &grid;
+    FilterDialog dialog(&view);
+    dialog.m_viewGrid = &grid;
     dialog.show();
     for (const DialogCondition &c : conds) {
-        ClickListRow(dialog, c.row);
+        clickListRow(dialog, c.row);
         if (!dialog.findChild<QGroupBox *>("fraNumber")->isHidden()) {
-            ChooseItem(dialog.findChild<QComboBox *>("cboNumber"), c.item);
+            chooseItem(dialog.findChild<QComboBox *>("cboNumber"), c.item);
             dialog.findChild<QLineEdit *>("txtNum1")->setText(c.first);
             dialog.findChild<QLineEdit *>("txtNum2")->setText(c.second);
         } else if (!dialog.findChild<QGroupBox *>("fraDate")->isHidden()) {
-            ChooseItem(dialog.findChild<QComboBox *>("cboDate"), c.item);
+            chooseItem(dialog.findChild<QComboBox *>("cboDate"), c.item);
             dialog.findChild<QDateEdit *>("date1")->setDate(QDate::fromString(c.first, Qt::ISODate));
             if (!c.second.isEmpty())
                 dialog.findChild<QDateEdit *>("date2")->setDate(QDate::fromString(c.second, Qt::ISODate));
         } else {
             EXPECT_FALSE(dialog.findChild<QGroupBox *>("fraText")->isHidden()) << "row " << c.row << ": no editor";
-            ChooseItem(dialog.findChild<QComboBox *>("cboText"), c.item);
+            chooseItem(dialog.findChild<QComboBox *>("cboText"), c.item);
             dialog.findChild<QLineEdit *>("txtText")->setText(c.first);
         }
         dialog.findChild<QPushButton *>("cmdAdd")->click();
     }
     dialog.findChild<QPushButton *>("cmdSearch")->click();
-    return view.strCondition;
+    return view.m_condition;
 }
 
 } // namespace nv::test

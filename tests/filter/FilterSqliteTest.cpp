@@ -1,11 +1,11 @@
 // The dialog's condition text run on a real SQLite account-set database, the
 // way the table view runs it: "select * from T where 1=1 " + condition.
 
-#include "connection/ViewState.h"
+#include "session/ViewState.h"
 #include "filter/FilterFixture.h"
-#include "platform/Connection.h"
-#include "platform/DbError.h"
-#include "platform/ResultSet.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/ResultSet.h"
 #include "support/TestSeam.h"
 
 #include <QSqlDatabase>
@@ -53,13 +53,13 @@ protected:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("filter-setup"));
         conn.open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=acc;Uid=sa;Pwd=x;").arg(dir.path()));
-        grid = test::MakeViewGrid({"编号", "编码", "名称", "数量", "单价", "日期"},
+        grid = test::makeViewGrid({"编号", "编码", "名称", "数量", "单价", "日期"},
                                   {"id", "cCode", "cName", "iQty", "fPrice", "dDate"},
                                   {"int", "varchar", "nvarchar", "int", "float", "datetime"});
     }
 
     /// Gives the conditions through the dialog and presses 查询.
-    QString conditionFor(const std::vector<Cond> &conds) { return test::ConditionThroughDialog(view, *grid, conds); }
+    QString conditionFor(const std::vector<Cond> &conds) { return test::conditionThroughDialog(view, *grid, conds); }
 
     /// The ids the table view's statement returns (throws DbError when the server refuses it).
     std::vector<int> viewIds(const QString &condition)

@@ -1,10 +1,10 @@
 #include "filter/HeaderSort.h"
-#include "platform/FlexGrid.h"
+#include "grid/FlexGrid.h"
 
 #include <gtest/gtest.h>
 
 using nv::FlexGrid;
-using nv::SortGridByHeader;
+using nv::sortGridByHeader;
 
 namespace {
 
@@ -45,7 +45,7 @@ void viewGrid(FlexGrid &g, const QStringList &captions, const QStringList &names
 void doubleClick(FlexGrid &g, int row, int col)
 {
     g.setMouseCell(row, col);
-    SortGridByHeader(g);
+    sortGridByHeader(g);
 }
 
 class HeaderSortTest : public ::testing::Test {

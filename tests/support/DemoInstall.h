@@ -8,8 +8,8 @@
 // which only the suites that walk the demo link.
 
 #include "DemoData.h"
-#include "connection/Globals.h"
-#include "platform/Connection.h"
+#include "session/Globals.h"
+#include "db/Connection.h"
 
 #include <QDir>
 #include <QString>
@@ -20,36 +20,36 @@
 namespace nv::test {
 
 /// The dictionary of 用友通 in the demo application folder.
-inline QString DemoDictConnectionString(const QString &appFolder)
+inline QString demoDictConnectionString(const QString &appFolder)
 {
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';")
         .arg(QDir(appFolder).filePath(QStringLiteral("Dict_UFT.sqlite")));
 }
 
 /// A database of the demo server ("ufdata_001_2024" the account set, "UFSystem" the catalog).
-inline QString DemoServerConnectionString(const QString &appFolder, const QString &database)
+inline QString demoServerConnectionString(const QString &appFolder, const QString &database)
 {
     return QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=%2;Uid=sa;Pwd=x;")
-        .arg(demo::DemoServerFolder(appFolder), database);
+        .arg(demo::demoServerFolder(appFolder), database);
 }
 
-inline QString DemoAccountConnectionString(const QString &appFolder)
+inline QString demoAccountConnectionString(const QString &appFolder)
 {
-    return DemoServerConnectionString(appFolder, QStringLiteral("ufdata_001_2024"));
+    return demoServerConnectionString(appFolder, QStringLiteral("ufdata_001_2024"));
 }
 
 /// What a login to the demo leaves behind: the globals reset, gSoftName
 /// 用友通, gDictConn, gDataConn and gListConn open.
-inline void OpenDemoLogin(const QString &appFolder)
+inline void openDemoLogin(const QString &appFolder)
 {
-    ResetGlobals();
+    resetGlobals();
     gSoftName = QStringLiteral("用友通");
     gDictConn = std::make_unique<Connection>();
-    gDictConn->open(DemoDictConnectionString(appFolder));
+    gDictConn->open(demoDictConnectionString(appFolder));
     gDataConn = std::make_unique<Connection>();
-    gDataConn->open(DemoAccountConnectionString(appFolder));
+    gDataConn->open(demoAccountConnectionString(appFolder));
     gListConn = std::make_unique<Connection>();
-    gListConn->open(DemoServerConnectionString(appFolder, QStringLiteral("UFSystem")));
+    gListConn->open(demoServerConnectionString(appFolder, QStringLiteral("UFSystem")));
 }
 
 /// A test suite on one demo installation with the given sizes of its voucher
@@ -63,7 +63,7 @@ protected:
         demo::DemoOptions options;
         options.largeRows = LargeRows;
         options.smallRows = SmallRows;
-        demo::GenerateDemo(folder->path(), options);
+        demo::generateDemo(folder->path(), options);
     }
     static void TearDownTestSuite() { folder.reset(); }
     static QString appFolder() { return folder->path(); }

@@ -5,18 +5,18 @@
 namespace nv::test {
 
 /// The source tree (for fixtures) and the build's application folder.
-QString SourceDir();
-QString BuiltAppDir();
+QString sourceDir();
+QString builtAppDir();
 /// ../shared/fixtures beside the repository.
-QString SharedFixturesDir();
+QString sharedFixturesDir();
 
 /// ODBC string of the PostgreSQL test server that the test command starts
 /// (psqlODBC, "PostgreSQL Unicode"); empty when none runs.
-QString PostgresOdbcString();
+QString postgresOdbcString();
 /// Its host, port, user and database for other clients.
-QString PostgresHost();
-int PostgresPort();
-QString PostgresUser();
-QString PostgresDatabase();
+QString postgresHost();
+int postgresPort();
+QString postgresUser();
+QString postgresDatabase();
 
 } // namespace nv::test

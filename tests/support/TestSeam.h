@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Ui.h"
+#include "ui/UiSeam.h"
 
 #include <QDialog>
 #include <deque>

@@ -2,12 +2,12 @@
 // mode and script mode, on a real account set and dictionary.
 
 #include "tableview/Captions.h"
-#include "connection/Globals.h"
-#include "platform/FlexGrid.h"
-#include "platform/ResultSet.h"
+#include "session/Globals.h"
+#include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 #include "tableview/TableViewFixture.h"
 #include "tableview/ViewQuery.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/TableView.h"
 
 #include <QComboBox>
 #include <QStringList>
@@ -24,7 +24,7 @@ QString rowText(const FlexGrid &g, int r)
     return cells.join(u'|');
 }
 
-void chooseMode(mdiTableData &view, const QString &mode)
+void chooseMode(TableView &view, const QString &mode)
 {
     auto *box = view.findChild<QComboBox *>(QStringLiteral("cboZYW"));
     ASSERT_NE(box, nullptr);
@@ -56,8 +56,8 @@ TEST_F(CaptionsTest, DictionaryDecidesTheColumnCount)
     auto view = makeView();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table);
-        view->strTableName = QString::fromUtf8(c.table);
-        ASSERT_TRUE(view->LoadTableData());
+        view->m_tableName = QString::fromUtf8(c.table);
+        ASSERT_TRUE(view->loadTableData());
         const FlexGrid &g = view->viewGrid();
         EXPECT_EQ(g.cols(), c.cols);
         EXPECT_EQ(g.fixedRows(), 3);
@@ -74,8 +74,8 @@ TEST_F(CaptionsTest, DictionaryDecidesTheColumnCount)
 TEST_F(CaptionsTest, EmptyResultShowsOnlyTheHeaderRows)
 {
     auto view = makeView();
-    view->strTableName = QStringLiteral("Empty");
-    ASSERT_TRUE(view->LoadTableData());
+    view->m_tableName = QStringLiteral("Empty");
+    ASSERT_TRUE(view->loadTableData());
     const FlexGrid &g = view->viewGrid();
     EXPECT_EQ(rowText(g, 0), QStringLiteral("编号|内容"));
     ASSERT_EQ(g.rows(), 4);
@@ -90,8 +90,8 @@ TEST_F(CaptionsTest, FirstEntryWithoutCaptionOrNameSendsTheSecondToColumnZero)
     addField("Item", "cName", "存货名称", "nvarchar", 2);
     addField("Item", "iQty", "数量", "int", 3);
     auto view = makeView();
-    view->strTableName = QStringLiteral("Item");
-    ASSERT_TRUE(view->LoadTableData());
+    view->m_tableName = QStringLiteral("Item");
+    ASSERT_TRUE(view->loadTableData());
     const FlexGrid &g = view->viewGrid();
     EXPECT_EQ(g.cols(), 3);
     EXPECT_EQ(rowText(g, 0), QStringLiteral("存货名称|数量|"));
@@ -121,7 +121,7 @@ TEST_F(CaptionsTest, ModesShowTheirRowsAndFitTheWidths)
         EXPECT_EQ(g.colWidth(2), c.width2);
         EXPECT_EQ(g.colWidth(0), c.width0);
         // The mode survives a reload.
-        ASSERT_TRUE(view->LoadTableData());
+        ASSERT_TRUE(view->loadTableData());
         EXPECT_EQ(g.rowHeight(0), c.row0);
         EXPECT_EQ(g.rowHeight(1), c.row1);
         EXPECT_EQ(g.colWidth(2), c.width2);
@@ -133,23 +133,23 @@ TEST_F(CaptionsTest, WidthRulesOfTheFit)
     FlexGrid g;
     g.setCols(4);
     g.setRows(1);
-    InsertHeaderRows(g, QStringLiteral("\t数量↓\t名称\t"), QStringLiteral("a\tiQty\tcName\t"),
+    insertHeaderRows(g, QStringLiteral("\t数量↓\t名称\t"), QStringLiteral("a\tiQty\tcName\t"),
                      QStringLiteral("int\tint\tnvarchar\ttext"));
-    ApplyCaptionMode(g, CaptionChinese);
+    applyCaptionMode(g, CaptionChinese);
     g.setColWidth(2, 0); // hidden: stays hidden
-    AutoFitColumns(g);
+    autoFitColumns(g);
     EXPECT_EQ(g.colWidth(0), -1);  // no visible header text: default width
     EXPECT_EQ(g.colWidth(1), 800); // the mark counts 2: (4 + 2) x 100 + 200
     EXPECT_EQ(g.colWidth(2), 0);
     EXPECT_EQ(g.colWidth(3), -1);
-    ApplyCaptionMode(g, CaptionEnglish);
-    AutoFitColumns(g);
+    applyCaptionMode(g, CaptionEnglish);
+    autoFitColumns(g);
     EXPECT_EQ(g.colWidth(0), 300);
     EXPECT_EQ(g.colWidth(1), 600);
     EXPECT_EQ(g.colWidth(2), 0);
-    ResetColumnWidths(g, 0); // neither -1 nor positive: nothing changes
+    resetColumnWidths(g, 0); // neither -1 nor positive: nothing changes
     EXPECT_EQ(g.colWidth(1), 600);
-    ResetColumnWidths(g, -1);
+    resetColumnWidths(g, -1);
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(g.colWidth(c), -1);
 }
@@ -170,22 +170,22 @@ TEST_F(CaptionsTest, ScriptCaptionsByFieldName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
-        EXPECT_EQ(CaptionByFieldName(QString::fromUtf8(c.script), QString::fromUtf8(c.field)),
+        EXPECT_EQ(captionByFieldName(QString::fromUtf8(c.script), QString::fromUtf8(c.field)),
                   QString::fromUtf8(c.caption));
     }
     // A field name with a quote is found as written.
     addField("Plain", "it's", "带引号", "text", 9);
-    EXPECT_EQ(CaptionByFieldName(QStringLiteral("select 1 as [it's] from plain"), QStringLiteral("it's")),
+    EXPECT_EQ(captionByFieldName(QStringLiteral("select 1 as [it's] from plain"), QStringLiteral("it's")),
               QStringLiteral("带引号"));
 }
 
 TEST_F(CaptionsTest, ScriptModeRowsCarryTypeCodes)
 {
     auto view = makeView();
-    view->strExecSQL = QStringLiteral("select i.id, i.cName, a.cName as cArea, i.iQty * 2 from Item i, Area a "
+    view->m_script = QStringLiteral("select i.id, i.cName, a.cName as cArea, i.iQty * 2 from Item i, Area a "
                                       "where a.cCode = '01' order by i.id");
-    view->iType = 1;
-    ASSERT_TRUE(view->LoadTableData());
+    view->m_mode = 1;
+    ASSERT_TRUE(view->loadTableData());
     const FlexGrid &g = view->viewGrid();
     ASSERT_EQ(g.cols(), 4);
     EXPECT_EQ(rowText(g, 0), QStringLiteral("存货编号|存货名称|未定义|未定义"));
@@ -205,11 +205,11 @@ TEST_F(CaptionsTest, NoProductMeansNoDictionaryQuery)
     gDictConn.reset(); // any query would fail
     FlexGrid g;
     g.setRows(1);
-    BindViewQuery(QStringLiteral("Item"), QString(), g, QString());
-    LoadFieldCaptions(QStringLiteral("Item"), g);
+    bindViewQuery(QStringLiteral("Item"), QString(), g, QString());
+    loadFieldCaptions(QStringLiteral("Item"), g);
     EXPECT_EQ(g.cols(), 4);
     EXPECT_EQ(rowText(g, 0), QStringLiteral("|||"));
-    EXPECT_EQ(CaptionByFieldName(QStringLiteral("select id from Item"), QStringLiteral("id")), CaptionUndefined);
+    EXPECT_EQ(captionByFieldName(QStringLiteral("select id from Item"), QStringLiteral("id")), CaptionUndefined);
 }
 
 } // namespace

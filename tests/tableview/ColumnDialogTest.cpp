@@ -1,11 +1,11 @@
 // The column dialog on the view grid and the edit grid's hidden columns after it.
 
-#include "platform/CheckList.h"
-#include "platform/EditGrid.h"
-#include "platform/FlexGrid.h"
+#include "grid/CheckList.h"
+#include "grid/EditGrid.h"
+#include "grid/FlexGrid.h"
 #include "tableview/TableViewFixture.h"
-#include "tableview/frmSetting.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/ColumnDialog.h"
+#include "tableview/TableView.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -15,24 +15,24 @@ using namespace nv;
 
 namespace {
 
-class ColumnDialog : public test::TableViewTest {
+class ColumnDialogTest : public test::TableViewTest {
 protected:
     /// Opens the dialog through the 设置 button; the function acts on it and gives the result.
-    void openDialog(mdiTableData &view, std::function<void(frmSetting &)> act)
+    void openDialog(TableView &view, std::function<void(ColumnDialog &)> act)
     {
         seam.onDialog = [&view, act](QDialog &d) {
-            auto *dialog = dynamic_cast<frmSetting *>(&d);
+            auto *dialog = dynamic_cast<ColumnDialog *>(&d);
             EXPECT_NE(dialog, nullptr);
             if (!dialog)
                 return int(QDialog::Rejected);
-            EXPECT_EQ(dialog->grdData, &view.viewGrid());
+            EXPECT_EQ(dialog->m_viewGrid, &view.viewGrid());
             entries.clear();
             for (int i = 0; i < dialog->list().count(); ++i)
                 entries << dialog->list().text(i) + (dialog->list().checked(i) ? "+" : "-");
             act(*dialog);
             return d.result();
         };
-        view.cmdSettingClick();
+        view.openColumnDialog();
     }
     static QStringList widths(const FlexGrid &g)
     {
@@ -43,20 +43,20 @@ protected:
     }
     static QStringList entries;
 };
-QStringList ColumnDialog::entries;
+QStringList ColumnDialogTest::entries;
 
 auto press(const char *name)
 {
-    return [name](frmSetting &d) {
+    return [name](ColumnDialog &d) {
         auto *b = d.findChild<QPushButton *>(QString::fromUtf8(name));
         ASSERT_NE(b, nullptr) << name;
         b->click();
     };
 }
 
-TEST_F(ColumnDialog, WindowAndControls)
+TEST_F(ColumnDialogTest, WindowAndControls)
 {
-    frmSetting d;
+    ColumnDialog d;
     EXPECT_EQ(d.objectName(), QStringLiteral("frmSetting"));
     EXPECT_EQ(d.windowTitle(), QStringLiteral("设置"));
     EXPECT_EQ(d.size(), QSize(twipsToPixels(5265), twipsToPixels(3240)));
@@ -82,7 +82,7 @@ TEST_F(ColumnDialog, WindowAndControls)
     }
 }
 
-TEST_F(ColumnDialog, EntriesFollowTheCaptionMode)
+TEST_F(ColumnDialogTest, EntriesFollowTheCaptionMode)
 {
     auto view = makeView();
     auto *box = view->findChild<QComboBox *>(QStringLiteral("cboZYW"));
@@ -92,20 +92,20 @@ TEST_F(ColumnDialog, EntriesFollowTheCaptionMode)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         box->setCurrentIndex(box->findText(QString::fromUtf8(c.mode)));
-        view->cboZYWClick();
+        view->captionModeChosen();
         openDialog(*view, press("cmdExit"));
         ASSERT_EQ(entries.size(), 4);
         EXPECT_EQ(entries[0], QString::fromUtf8(c.first));
     }
 }
 
-TEST_F(ColumnDialog, UntickingHidesInBothGrids)
+TEST_F(ColumnDialogTest, UntickingHidesInBothGrids)
 {
     auto view = makeView();
     const QStringList fitted = widths(view->viewGrid());
-    openDialog(*view, [](frmSetting &d) {
+    openDialog(*view, [](ColumnDialog &d) {
         d.list().setChecked(1, false);
-        d.cmdOKClick();
+        d.confirm();
     });
     QStringList expected = fitted;
     expected[1] = "0";
@@ -115,23 +115,23 @@ TEST_F(ColumnDialog, UntickingHidesInBothGrids)
     // The hidden column shows unticked next time, and a reload shows it again.
     openDialog(*view, press("cmdExit"));
     EXPECT_EQ(entries[1], QStringLiteral("编号--cID-"));
-    view->cmdRefreshClick();
+    view->refresh();
     EXPECT_EQ(widths(view->viewGrid()), fitted);
     EXPECT_FALSE(view->editGrid().isColumnHidden(1));
 }
 
-TEST_F(ColumnDialog, AllUntickedHidesEveryColumnAndSelectAllBringsThemBack)
+TEST_F(ColumnDialogTest, AllUntickedHidesEveryColumnAndSelectAllBringsThemBack)
 {
     auto view = makeView();
     const QStringList fitted = widths(view->viewGrid());
-    openDialog(*view, [](frmSetting &d) {
+    openDialog(*view, [](ColumnDialog &d) {
         press("cmdUnSelAll")(d);
         press("cmdOK")(d);
     });
     EXPECT_EQ(widths(view->viewGrid()), QStringList({"0", "0", "0", "0"}));
     for (int c = 0; c < 4; ++c)
         EXPECT_TRUE(view->editGrid().isColumnHidden(c));
-    openDialog(*view, [](frmSetting &d) {
+    openDialog(*view, [](ColumnDialog &d) {
         press("cmdSelAll")(d);
         press("cmdOK")(d);
     });
@@ -141,12 +141,12 @@ TEST_F(ColumnDialog, AllUntickedHidesEveryColumnAndSelectAllBringsThemBack)
     EXPECT_TRUE(seam.messages.empty());
 }
 
-TEST_F(ColumnDialog, CancelChangesNothing)
+TEST_F(ColumnDialogTest, CancelChangesNothing)
 {
     auto view = makeView();
     view->viewGrid().setColWidth(2, 0);
     const QStringList before = widths(view->viewGrid());
-    openDialog(*view, [](frmSetting &d) {
+    openDialog(*view, [](ColumnDialog &d) {
         press("cmdUnSelAll")(d);
         press("cmdExit")(d);
     });
@@ -155,12 +155,12 @@ TEST_F(ColumnDialog, CancelChangesNothing)
     EXPECT_TRUE(view->editGrid().isColumnHidden(2));
 }
 
-TEST_F(ColumnDialog, MoreDictionaryFieldsThanResultFields)
+TEST_F(ColumnDialogTest, MoreDictionaryFieldsThanResultFields)
 {
     auto view = makeView();
-    view->strTableName = QStringLiteral("Area"); // 4 entries, 2 fields
-    ASSERT_TRUE(view->LoadTableData());
-    openDialog(*view, [](frmSetting &d) {
+    view->m_tableName = QStringLiteral("Area"); // 4 entries, 2 fields
+    ASSERT_TRUE(view->loadTableData());
+    openDialog(*view, [](ColumnDialog &d) {
         d.list().setChecked(0, false);
         d.list().setChecked(3, false);
         press("cmdOK")(d);
@@ -172,22 +172,22 @@ TEST_F(ColumnDialog, MoreDictionaryFieldsThanResultFields)
     EXPECT_TRUE(view->editGrid().isColumnHidden(0));
     EXPECT_FALSE(view->editGrid().isColumnHidden(1));
     EXPECT_TRUE(seam.messages.empty());
-    EXPECT_FALSE(SyncEditGrid(view->viewGrid(), view->editGrid()));
+    EXPECT_FALSE(syncEditGrid(view->viewGrid(), view->editGrid()));
 }
 
-TEST_F(ColumnDialog, SortMarkShowsInTheEntry)
+TEST_F(ColumnDialogTest, SortMarkShowsInTheEntry)
 {
     auto view = makeView();
     FlexGrid &g = view->viewGrid();
     g.setMouseCell(0, 2);
-    view->grdTableDataDblClick();
+    view->viewGridDoubleClicked();
     EXPECT_EQ(g.textMatrix(0, 2), QStringLiteral("项目名称↓"));
     EXPECT_EQ(g.textMatrix(3, 2), QStringLiteral("本币名称")); // descending by code point
     openDialog(*view, press("cmdExit"));
     EXPECT_EQ(entries[2], QStringLiteral("项目名称↓--cName+"));
     // A double-click on a record row does nothing.
     g.setMouseCell(4, 2);
-    view->grdTableDataDblClick();
+    view->viewGridDoubleClicked();
     EXPECT_EQ(g.textMatrix(0, 2), QStringLiteral("项目名称↓"));
 }
 

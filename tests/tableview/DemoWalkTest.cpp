@@ -1,17 +1,17 @@
 // The typical request on the demo installation: the default table with its
 // captions, the picker, the filter, a header sort, an edit and a script.
 
-#include "connection/Globals.h"
-#include "dictionary/FrmTableName.h"
-#include "filter/frmFilter.h"
-#include "platform/Connection.h"
-#include "platform/EditGrid.h"
-#include "platform/FlexGrid.h"
-#include "platform/ResultSet.h"
+#include "session/Globals.h"
+#include "dictionary/TablePicker.h"
+#include "filter/FilterDialog.h"
+#include "db/Connection.h"
+#include "grid/EditGrid.h"
+#include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 #include "support/DemoInstall.h"
 #include "support/TestSeam.h"
-#include "tableview/frmExecSQL.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/ScriptWindow.h"
+#include "tableview/TableView.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -26,8 +26,8 @@ namespace {
 
 class DemoWalk : public test::DemoSuite<400, 40> {
 protected:
-    void SetUp() override { test::OpenDemoLogin(appFolder()); }
-    void TearDown() override { ResetGlobals(); }
+    void SetUp() override { test::openDemoLogin(appFolder()); }
+    void TearDown() override { resetGlobals(); }
 
     qint64 count(const QString &sql)
     {
@@ -41,17 +41,17 @@ protected:
 
 TEST_F(DemoWalk, TypicalRequest)
 {
-    mdiTableData view;
+    TableView view;
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     FlexGrid &g = view.viewGrid();
-    EXPECT_EQ(view.strTableName, QStringLiteral("Accinformation"));
+    EXPECT_EQ(view.m_tableName, QStringLiteral("Accinformation"));
     EXPECT_EQ(g.rows() - 3, count(QStringLiteral("select count(*) from Accinformation")));
     EXPECT_FALSE(g.textMatrix(0, 0).isEmpty());
     EXPECT_FALSE(g.textMatrix(1, 0).isEmpty());
 
     // 选择数据表: GL_accvouch.
     seam.onDialog = [](QDialog &d) {
-        auto *picker = dynamic_cast<FrmTableName *>(&d);
+        auto *picker = dynamic_cast<TablePicker *>(&d);
         EXPECT_NE(picker, nullptr);
         if (!picker)
             return int(QDialog::Rejected);
@@ -59,12 +59,12 @@ TEST_F(DemoWalk, TypicalRequest)
         for (int r = t.fixedRows(); r < t.rows(); ++r)
             if (t.textMatrix(r, 0) == QStringLiteral("GL_accvouch"))
                 t.setRow(r);
-        picker->ChooseTable();
+        picker->chooseTable();
         return d.result();
     };
-    view.CmdSelTableClick();
-    ASSERT_EQ(view.strTableName, QStringLiteral("GL_accvouch"));
-    EXPECT_EQ(view.lblTablename->text(), QStringLiteral("GL_accvouch--凭证及明细账"));
+    view.openTablePicker();
+    ASSERT_EQ(view.m_tableName, QStringLiteral("GL_accvouch"));
+    EXPECT_EQ(view.m_tableLabel->text(), QStringLiteral("GL_accvouch--凭证及明细账"));
     const qint64 all = count(QStringLiteral("select count(*) from GL_accvouch"));
     EXPECT_EQ(g.rows() - 3, all);
 
@@ -81,7 +81,7 @@ TEST_F(DemoWalk, TypicalRequest)
     ASSERT_GE(col, 0);
     const QString field = g.textMatrix(1, col), value = g.textMatrix(3, col);
     seam.onDialog = [col, value](QDialog &d) {
-        auto *f = dynamic_cast<frmFilter *>(&d);
+        auto *f = dynamic_cast<FilterDialog *>(&d);
         EXPECT_NE(f, nullptr);
         if (!f)
             return int(QDialog::Rejected);
@@ -89,7 +89,7 @@ TEST_F(DemoWalk, TypicalRequest)
         for (int r = 1; r < list.rows(); ++r)
             if (list.textMatrix(r, 2) == QString::number(col))
                 list.setRow(r);
-        f->grdConditionClick();
+        f->conditionRowClicked();
         auto *op = f->findChild<QComboBox *>(QStringLiteral("cboText"));
         op->setCurrentIndex(0); // 等于
         emit op->activated(0);
@@ -98,8 +98,8 @@ TEST_F(DemoWalk, TypicalRequest)
         f->findChild<QPushButton *>(QStringLiteral("cmdSearch"))->click();
         return int(QDialog::Accepted);
     };
-    view.cmdFilterClick();
-    ASSERT_FALSE(view.strCondition.isEmpty());
+    view.openFilter();
+    ASSERT_FALSE(view.m_condition.isEmpty());
     const qint64 filtered = count(QStringLiteral("select count(*) from GL_accvouch where %1 = '%2'")
                                       .arg(field, QString(value).replace(u'\'', QStringLiteral("''"))));
     EXPECT_EQ(g.rows() - 3, filtered);
@@ -109,29 +109,29 @@ TEST_F(DemoWalk, TypicalRequest)
 
     // Header sort on the caption row.
     g.setMouseCell(0, 0);
-    view.grdTableDataDblClick();
+    view.viewGridDoubleClicked();
     EXPECT_TRUE(g.textMatrix(0, 0).endsWith(QStringLiteral("↓")));
 
     // Edit the first record's text column, written when the row is left.
-    view.cmdChargeClick();
+    view.toggleEditMode();
     EditGrid &edit = view.editGrid();
     ASSERT_TRUE(edit.dataSource() && edit.dataSource()->isUpdatable());
     ASSERT_GE(edit.model()->rowCount(), 1);
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, col), value + QStringLiteral("改")));
-    view.cmdChargeClick(); // leaving edit mode writes the row
+    view.toggleEditMode(); // leaving edit mode writes the row
     EXPECT_FALSE(view.isEditMode());
     EXPECT_EQ(count(QStringLiteral("select count(*) from GL_accvouch where %1 = '%2改'").arg(field, value)), 1);
 
     // 脚本: the pre-filled query in script mode, captions by field name.
     seam.onDialog = [](QDialog &d) {
-        auto *w = dynamic_cast<frmExecSQL *>(&d);
+        auto *w = dynamic_cast<ScriptWindow *>(&d);
         EXPECT_NE(w, nullptr);
         if (w)
-            w->cmdRunClick();
+            w->run();
         return d.result();
     };
-    view.cmdExecSQLClick();
-    EXPECT_EQ(view.iType, 1);
+    view.openScriptWindow();
+    EXPECT_EQ(view.m_mode, 1);
     EXPECT_EQ(g.rows() - 3, filtered - 1);
     EXPECT_EQ(g.textMatrix(1, col), field);
     EXPECT_NE(g.textMatrix(0, col), QStringLiteral("未定义"));

@@ -1,13 +1,13 @@
 // Editing through the edit grid, failed loads, and the logo.
 
-#include "connection/Globals.h"
-#include "connection/Notice.h"
-#include "platform/Connection.h"
-#include "platform/EditGrid.h"
-#include "platform/FlexGrid.h"
-#include "platform/ResultSet.h"
+#include "session/Globals.h"
+#include "session/Notice.h"
+#include "db/Connection.h"
+#include "grid/EditGrid.h"
+#include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 #include "tableview/TableViewFixture.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/TableView.h"
 
 #include <QLabel>
 #include <QTest>
@@ -31,24 +31,24 @@ int editRow(EditGrid &g, const QString &first)
 TEST_F(EditMode, WriteBackShowsAfterRefresh)
 {
     auto view = makeView();
-    view->strTableName = QStringLiteral("Item");
-    ASSERT_TRUE(view->LoadTableData());
-    view->cmdChargeClick();
+    view->m_tableName = QStringLiteral("Item");
+    ASSERT_TRUE(view->loadTableData());
+    view->toggleEditMode();
     EditGrid &edit = view->editGrid();
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 1), QStringLiteral("螺丝钉")));
     ASSERT_TRUE(
         edit.model()->setData(edit.model()->index(0, 2), QStringLiteral("15"))); // a field the view does not show
     edit.setCurrentIndex(edit.model()->index(1, 2));                             // leaving the row writes it
     EXPECT_EQ(scalar("acc", "select cName || iQty from Item where id = 1"), QStringLiteral("螺丝钉15"));
-    view->cmdChargeClick();
+    view->toggleEditMode();
     EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("螺丝")); // the view keeps its copy
-    view->cmdRefreshClick();
+    view->refresh();
     EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("螺丝钉"));
 
     // Edits waiting in a row are written before a reload drops the result.
-    view->cmdChargeClick();
+    view->toggleEditMode();
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(2, 1), QStringLiteral("新垫片")));
-    view->cmdRefreshClick();
+    view->refresh();
     EXPECT_EQ(scalar("acc", "select cName from Item where id = 3"), QStringLiteral("新垫片"));
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
 }
@@ -56,9 +56,9 @@ TEST_F(EditMode, WriteBackShowsAfterRefresh)
 TEST_F(EditMode, ConflictingEditIsReportedAndKept)
 {
     auto view = makeView();
-    view->strTableName = QStringLiteral("Item");
-    ASSERT_TRUE(view->LoadTableData());
-    view->cmdChargeClick();
+    view->m_tableName = QStringLiteral("Item");
+    ASSERT_TRUE(view->loadTableData());
+    view->toggleEditMode();
     exec("acc", "update Item set iQty = 99 where id = 2"); // someone else
     EditGrid &edit = view->editGrid();
     const int row = editRow(edit, QStringLiteral("2"));
@@ -74,17 +74,17 @@ TEST_F(EditMode, ConflictingEditIsReportedAndKept)
     EXPECT_EQ(scalar("acc", "select iQty from Item where id = 2"), QStringLiteral("99"));
 
     // Leaving edit mode or reloading would lose the edit: both wait.
-    view->cmdChargeClick();
+    view->toggleEditMode();
     EXPECT_TRUE(view->isEditMode());
     const ResultSet *before = view->viewGrid().dataSource().get();
-    view->cmdRefreshClick();
+    view->refresh();
     EXPECT_EQ(view->viewGrid().dataSource().get(), before);
     EXPECT_EQ(edit.gridModel().pendingRow(), row);
     // Dropping the edit lets both go on.
     edit.gridModel().cancelRow();
-    view->cmdRefreshClick();
+    view->refresh();
     EXPECT_NE(view->viewGrid().dataSource().get(), before);
-    view->cmdChargeClick();
+    view->toggleEditMode();
     EXPECT_FALSE(view->isEditMode());
 }
 
@@ -93,9 +93,9 @@ TEST_F(EditMode, TypeErrorKeepsTheEdit)
     exec("acc", "create table Strict (id integer primary key, n integer not null check (n >= 0))");
     exec("acc", "insert into Strict values (1, 5), (2, 6)");
     auto view = makeView();
-    view->strTableName = QStringLiteral("Strict");
-    ASSERT_TRUE(view->LoadTableData());
-    view->cmdChargeClick();
+    view->m_tableName = QStringLiteral("Strict");
+    ASSERT_TRUE(view->loadTableData());
+    view->toggleEditMode();
     EditGrid &edit = view->editGrid();
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 1), QStringLiteral("-3")));
     EXPECT_FALSE(edit.submitPending());
@@ -111,37 +111,37 @@ TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
 {
     struct Case {
         const char *name;
-        std::function<void(mdiTableData &)> spoil, mend;
+        std::function<void(TableView &)> spoil, mend;
         const char *errorPart; // a piece of the database's message
     };
     const std::vector<Case> cases = {
-        {"missing table", [](mdiTableData &v) { v.strTableName = QStringLiteral("Nowhere"); },
-         [](mdiTableData &v) { v.strTableName = QStringLiteral("Item"); }, "Nowhere"},
-        {"rejected condition", [](mdiTableData &v) { v.strCondition = QStringLiteral(" And (iQty >"); },
-         [](mdiTableData &v) { v.strCondition.clear(); }, ""},
+        {"missing table", [](TableView &v) { v.m_tableName = QStringLiteral("Nowhere"); },
+         [](TableView &v) { v.m_tableName = QStringLiteral("Item"); }, "Nowhere"},
+        {"rejected condition", [](TableView &v) { v.m_condition = QStringLiteral(" And (iQty >"); },
+         [](TableView &v) { v.m_condition.clear(); }, ""},
         {"rejected script",
-         [](mdiTableData &v) {
-             v.iType = 1;
-             v.strExecSQL = QStringLiteral("select * from Gone");
+         [](TableView &v) {
+             v.m_mode = 1;
+             v.m_script = QStringLiteral("select * from Gone");
          },
-         [](mdiTableData &v) { v.strExecSQL = QStringLiteral("select * from Item"); }, "Gone"},
+         [](TableView &v) { v.m_script = QStringLiteral("select * from Item"); }, "Gone"},
         {"empty table name, empty condition",
-         [](mdiTableData &v) {
-             v.iType = 0;
-             v.strTableName.clear();
-             v.strCondition.clear();
+         [](TableView &v) {
+             v.m_mode = 0;
+             v.m_tableName.clear();
+             v.m_condition.clear();
          },
-         [](mdiTableData &v) { v.strTableName = QStringLiteral("Item"); }, ""},
+         [](TableView &v) { v.m_tableName = QStringLiteral("Item"); }, ""},
         // The connection is opened again after the failure: nothing to mend.
-        {"lost connection", [](mdiTableData &) { gDataConn->close(); }, [](mdiTableData &) {}, ""},
+        {"lost connection", [](TableView &) { gDataConn->close(); }, [](TableView &) {}, ""},
     };
     auto view = makeView();
-    view->strTableName = QStringLiteral("Item");
+    view->m_tableName = QStringLiteral("Item");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         seam.messages.clear();
         c.spoil(*view);
-        EXPECT_FALSE(view->LoadTableData());
+        EXPECT_FALSE(view->loadTableData());
         ASSERT_EQ(seam.messages.size(), 1u);
         const QString text = seam.lastText();
         EXPECT_TRUE(text.startsWith(QStringLiteral("数据读取失败，请查看！\r\n"))) << text.toStdString();
@@ -153,12 +153,12 @@ TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
         EXPECT_FALSE(g.dataSource());
         EXPECT_FALSE(view->editGrid().dataSource());
         // Buttons still work on the empty grid.
-        view->cboZYWClick();
-        view->cmdChargeClick();
-        view->cmdChargeClick();
+        view->captionModeChosen();
+        view->toggleEditMode();
+        view->toggleEditMode();
         c.mend(*view);
         seam.messages.clear();
-        view->cmdRefreshClick();
+        view->refresh();
         EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
         EXPECT_EQ(g.rows(), 6);
         EXPECT_GE(g.cols(), 2);
@@ -174,9 +174,9 @@ TEST_F(LoadFailure, MissingDictionaryTableFailsTheLoad)
     EXPECT_EQ(view->viewGrid().cols(), 0);
 }
 
-using Logo = test::TableViewTest;
+using logo = test::TableViewTest;
 
-TEST_F(Logo, ClickOpensTheVendorAddress)
+TEST_F(logo, ClickOpensTheVendorAddress)
 {
     QList<QUrl> opened;
     setShellOpener([&opened](const QUrl &u) {

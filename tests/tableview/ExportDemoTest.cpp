@@ -1,14 +1,14 @@
 // Export and copy of the table view on the demo installation: the voucher
 // table in mode "中文", a column hidden, sorted by a header double-click.
 
-#include "connection/Globals.h"
-#include "platform/Connection.h"
-#include "platform/FlexGrid.h"
-#include "platform/GridCopy.h"
+#include "session/Globals.h"
+#include "db/Connection.h"
+#include "grid/FlexGrid.h"
+#include "grid/GridCopy.h"
 #include "support/DemoInstall.h"
 #include "support/TestSeam.h"
 #include "tableview/Export.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/TableView.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -40,8 +40,8 @@ QList<QStringList> runPythonTable(const QString &script, const QStringList &args
 
 class ExportDemo : public test::DemoSuite<300, 20> {
 protected:
-    void SetUp() override { test::OpenDemoLogin(appFolder()); }
-    void TearDown() override { ResetGlobals(); }
+    void SetUp() override { test::openDemoLogin(appFolder()); }
+    void TearDown() override { resetGlobals(); }
 
     test::TestSeam seam;
 };
@@ -50,26 +50,26 @@ protected:
 
 TEST_F(ExportDemo, VoucherTableAsShown)
 {
-    mdiTableData view;
-    view.strTableName = QStringLiteral("GL_accvouch");
-    view.LoadTableData();
+    TableView view;
+    view.m_tableName = QStringLiteral("GL_accvouch");
+    view.loadTableData();
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     FlexGrid &g = view.viewGrid();
     ASSERT_GT(g.rows() - 3, 100);
     auto *mode = view.findChild<QComboBox *>(QStringLiteral("cboZYW"));
     ASSERT_NE(mode, nullptr);
     mode->setCurrentIndex(0);   // 中文
-    view.cboZYWClick();
+    view.captionModeChosen();
     ASSERT_EQ(g.rowHeight(1), 0);
     g.setColWidth(1, 0);
     // Sort by the first numeric column that is not the first column.
     int sortCol = -1;
     for (int c = 2; c < g.cols() && sortCol < 0; ++c)
-        if (ExportKindOfType(g.textMatrix(2, c)) == ExportKind::Number)
+        if (exportKindOfType(g.textMatrix(2, c)) == ExportKind::Number)
             sortCol = c;
     ASSERT_GE(sortCol, 0);
     g.setMouseCell(0, sortCol);
-    view.grdTableDataDblClick();
+    view.viewGridDoubleClicked();
     ASSERT_TRUE(g.textMatrix(0, sortCol).endsWith(QChar(0x2193)));
 
     // What the grid shows, as text.
@@ -91,7 +91,7 @@ TEST_F(ExportDemo, VoucherTableAsShown)
 
     QTemporaryDir out;
     const QString csv = out.filePath(QStringLiteral("凭证.csv"));
-    ASSERT_TRUE(ExportGridCsv(g, csv).ok);
+    ASSERT_TRUE(exportGridCsv(g, csv).ok);
     const QString readCsv = QStringLiteral(R"(
 import csv, json, sys
 print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8-sig'), strict=True))))
@@ -100,7 +100,7 @@ print(json.dumps(list(csv.reader(open(sys.argv[1], newline='', encoding='utf-8-s
 
     // The workbook: as many rows, and each column's cells typed by its type row.
     const QString xlsx = out.filePath(QStringLiteral("凭证.xlsx"));
-    ASSERT_TRUE(ExportGridXlsx(g, xlsx).ok);
+    ASSERT_TRUE(exportGridXlsx(g, xlsx).ok);
     const QString kinds = QStringLiteral(R"(
 import json, sys, zipfile, re
 import xml.etree.ElementTree as ET
@@ -123,7 +123,7 @@ print(json.dumps(rows))
                     col = col * 26 + (ch.unicode() - 'A' + 1);
                 else
                     break;
-            const ExportKind kind = ExportKindOfType(g.textMatrix(2, cols[size_t(col - 1)]));
+            const ExportKind kind = exportKindOfType(g.textMatrix(2, cols[size_t(col - 1)]));
             const bool number = cell.endsWith(QStringLiteral(":n"));
             EXPECT_EQ(number, kind != ExportKind::Text) << cell.toStdString();
             numbers += kind == ExportKind::Number;
@@ -137,7 +137,7 @@ print(json.dumps(rows))
     g.setCol(0);
     g.setRowSel(g.rows() - 1);
     g.setColSel(g.cols() - 1);
-    const QStringList lines = SelectionAsTsv(g).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = selectionAsTsv(g).split(u'\n', Qt::SkipEmptyParts);
     EXPECT_EQ(lines.size(), shown.size());
     EXPECT_EQ(lines.value(0), header.join(u'\t'));
 }

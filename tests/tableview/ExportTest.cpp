@@ -1,8 +1,8 @@
 #include "filter/HeaderSort.h"
-#include "platform/Connection.h"
-#include "platform/DbTestSupport.h"
-#include "platform/FlexGrid.h"
-#include "platform/ResultSet.h"
+#include "db/Connection.h"
+#include "db/DbTestSupport.h"
+#include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 #include "tableview/Export.h"
 
 #include <QDir>
@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        test::MakeSqliteFile(
+        test::makeSqliteFile(
             dir.filePath("data.sqlite"),
             {"create table Voucher (id int, summary nvarchar(60), amount decimal(18,2), made datetime, code "
              "varchar(30), flag bit)",
@@ -73,7 +73,7 @@ protected:
                "'123456789012345678', 0)"),
              U("insert into Voucher values (3, null, null, null, null, null)"),
              U("insert into Voucher values (10, '', 0.25, '2023-12-31 23:59:59', 'A,B', 1)")});
-        conn.open(test::EmbeddedString(dir.path(), "data"));
+        conn.open(test::embeddedString(dir.path(), "data"));
         load("select * from Voucher");
     }
 
@@ -108,7 +108,7 @@ protected:
     void sortByHeader(int col)
     {
         grid.setMouseCell(0, col);
-        SortGridByHeader(grid);
+        sortGridByHeader(grid);
     }
 
     QString path(const QString &name) const { return dir.filePath(name); }
@@ -135,17 +135,17 @@ TEST(ExportKind, ByTypeRowText)
         {"202", ExportKind::Text},        {"134", ExportKind::Text},              {"72", ExportKind::Text},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ExportKindOfType(U(c.type)), c.kind) << c.type;
+        EXPECT_EQ(exportKindOfType(U(c.type)), c.kind) << c.type;
 }
 
 TEST(ExportCsv, FieldQuoting)
 {
-    EXPECT_EQ(CsvField("plain"), "plain");
-    EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
-    EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
-    EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
-    EXPECT_EQ(CsvField("cr\rx"), "\"cr\rx\"");
-    EXPECT_EQ(CsvField(""), "");
+    EXPECT_EQ(csvField("plain"), "plain");
+    EXPECT_EQ(csvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(csvField("two\nlines"), "\"two\nlines\"");
+    EXPECT_EQ(csvField("cr\rx"), "\"cr\rx\"");
+    EXPECT_EQ(csvField(""), "");
 }
 
 TEST_F(ExportFixture, CsvIsTheCurrentViewInEachCaptionMode)
@@ -170,7 +170,7 @@ TEST_F(ExportFixture, CsvIsTheCurrentViewInEachCaptionMode)
         SCOPED_TRACE(c.mode);
         captionMode(U(c.mode));
         const QString file = path("view.csv");
-        const ExportResult r = ExportGridCsv(grid, file);
+        const ExportResult r = exportGridCsv(grid, file);
         ASSERT_TRUE(r.ok) << r.error.toStdString();
         EXPECT_EQ(r.rows, 4);
 
@@ -194,21 +194,21 @@ TEST_F(ExportFixture, BothCaptionRowsFallBackToTheFieldNameWhereTheCaptionIsEmpt
 {
     grid.setTextMatrix(0, 1, QString());
     grid.setTextMatrix(0, 2, U("未定义"));
-    const ExportView v = CurrentExportView(grid);
+    const ExportView v = currentExportView(grid);
     EXPECT_EQ(v.headers, QStringList({U("编号"), "summary", "amount", U("制单日期"), U("代码"), U("标志")}));
     captionMode(U("中文"));
-    EXPECT_EQ(CurrentExportView(grid).headers[1], "");   // only the caption row shows: as shown
+    EXPECT_EQ(currentExportView(grid).headers[1], "");   // only the caption row shows: as shown
 }
 
 TEST_F(ExportFixture, EmptyResultGivesTheHeaderAlone)
 {
     load("select * from Voucher where 1=0");
     ASSERT_EQ(grid.rows(), 4);   // the header rows and one hidden row
-    EXPECT_TRUE(CurrentExportView(grid).rows.empty());
+    EXPECT_TRUE(currentExportView(grid).rows.empty());
     const QString csv = path("empty.csv"), xlsx = path("empty.xlsx");
-    ASSERT_TRUE(ExportGridCsv(grid, csv).ok);
+    ASSERT_TRUE(exportGridCsv(grid, csv).ok);
     EXPECT_EQ(readCsv(csv).size(), 1);
-    const ExportResult r = ExportGridXlsx(grid, xlsx);
+    const ExportResult r = exportGridXlsx(grid, xlsx);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.rows, 0);
 }
@@ -216,16 +216,16 @@ TEST_F(ExportFixture, EmptyResultGivesTheHeaderAlone)
 TEST_F(ExportFixture, ReplacingAFileLeavesNoTemporaryBeside)
 {
     const QString file = path("out.csv");
-    EXPECT_FALSE(ExportNeedsConfirmation(file));
+    EXPECT_FALSE(exportNeedsConfirmation(file));
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("old");
     }
-    EXPECT_TRUE(ExportNeedsConfirmation(file));
-    ASSERT_TRUE(ExportGridCsv(grid, file).ok);
-    ASSERT_TRUE(ExportGridXlsx(grid, path("out.xlsx")).ok);
-    ASSERT_TRUE(ExportGridXlsx(grid, path("out.xlsx")).ok);
+    EXPECT_TRUE(exportNeedsConfirmation(file));
+    ASSERT_TRUE(exportGridCsv(grid, file).ok);
+    ASSERT_TRUE(exportGridXlsx(grid, path("out.xlsx")).ok);
+    ASSERT_TRUE(exportGridXlsx(grid, path("out.xlsx")).ok);
     EXPECT_EQ(readCsv(file).size(), 5);
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList({"data.sqlite", "out.csv", "out.xlsx"}));
@@ -249,7 +249,7 @@ TEST_F(ExportFixture, CancelAndFailureLeaveTheTargetAsItWas)
             seen.push_back(done);
             return false;
         };
-        const ExportResult r = ExportGrid(grid, file, ExportFormatForPath(file), options);
+        const ExportResult r = exportGrid(grid, file, exportFormatForPath(file), options);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.cancelled);
         EXPECT_EQ(seen, std::vector<qint64>({2}));
@@ -262,15 +262,15 @@ TEST_F(ExportFixture, CancelAndFailureLeaveTheTargetAsItWas)
     // A folder that does not exist: a message naming the file, nothing written.
     for (const char *name : {"missing/x.csv", "missing/x.xlsx"}) {
         const QString file = path(name);
-        const ExportResult r = ExportGrid(grid, file, ExportFormatForPath(file));
+        const ExportResult r = exportGrid(grid, file, exportFormatForPath(file));
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.cancelled);
         EXPECT_TRUE(r.error.startsWith(U("无法写入文件“"))) << r.error.toStdString();
         EXPECT_TRUE(r.error.contains("x.")) << r.error.toStdString();
     }
     // A folder as the target.
-    EXPECT_FALSE(ExportGridXlsx(grid, dir.path()).ok);
-    EXPECT_FALSE(ExportGridCsv(grid, dir.path()).ok);
+    EXPECT_FALSE(exportGridXlsx(grid, dir.path()).ok);
+    EXPECT_FALSE(exportGridCsv(grid, dir.path()).ok);
 }
 
 TEST_F(ExportFixture, ProgressReportsEveryNRowsAndAtTheEnd)
@@ -282,19 +282,19 @@ TEST_F(ExportFixture, ProgressReportsEveryNRowsAndAtTheEnd)
         seen.push_back(done);
         return true;
     };
-    ASSERT_TRUE(ExportGridCsv(grid, path("p.csv"), options).ok);
+    ASSERT_TRUE(exportGridCsv(grid, path("p.csv"), options).ok);
     EXPECT_EQ(seen, std::vector<qint64>({3, 4}));
     seen.clear();
-    ASSERT_TRUE(ExportGridXlsx(grid, path("p.xlsx"), options).ok);
+    ASSERT_TRUE(exportGridXlsx(grid, path("p.xlsx"), options).ok);
     EXPECT_EQ(seen, std::vector<qint64>({3, 4}));
 }
 
 TEST(ExportFormat, BySuffix)
 {
-    EXPECT_EQ(ExportFormatForPath("/tmp/a.xlsx"), ExportFormat::Xlsx);
-    EXPECT_EQ(ExportFormatForPath("/tmp/a.XLSX"), ExportFormat::Xlsx);
-    EXPECT_EQ(ExportFormatForPath("/tmp/a.csv"), ExportFormat::Csv);
-    EXPECT_EQ(ExportFormatForPath("/tmp/a.txt"), ExportFormat::Csv);
+    EXPECT_EQ(exportFormatForPath("/tmp/a.xlsx"), ExportFormat::Xlsx);
+    EXPECT_EQ(exportFormatForPath("/tmp/a.XLSX"), ExportFormat::Xlsx);
+    EXPECT_EQ(exportFormatForPath("/tmp/a.csv"), ExportFormat::Csv);
+    EXPECT_EQ(exportFormatForPath("/tmp/a.txt"), ExportFormat::Csv);
 }
 
 namespace {
@@ -362,7 +362,7 @@ TEST_F(ExportFixture, XlsxHasTypedNumbersAndDates)
     const QString file = path("view.xlsx");
     ExportOptions options;
     options.sheetName = U("Voucher--凭证/明细");
-    const ExportResult r = ExportGridXlsx(grid, file, options);
+    const ExportResult r = exportGridXlsx(grid, file, options);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_TRUE(r.warning.isEmpty());
     EXPECT_EQ(r.rows, 4);
@@ -395,7 +395,7 @@ TEST_F(ExportFixture, XlsxScriptModeTypeCodesAndTextThatIsNoNumber)
         grid.setTextMatrix(2, c, codes[c]);
     captionMode(U("英文"));
     const QString file = path("script.xlsx");
-    ASSERT_TRUE(ExportGridXlsx(grid, file).ok);
+    ASSERT_TRUE(exportGridXlsx(grid, file).ok);
     const Table got = readXlsx(file, path("script.csv"));
     ASSERT_EQ(got.size(), 5);
     EXPECT_EQ(got[1], QStringList({"1", U("收款, \"现金\""), "1234.5", "05/01/2024 08:30", "12", "1"}));
@@ -421,7 +421,7 @@ TEST(ExportXlsx, EscapeLikeTextsReadBackAsWritten)
     g.setFixedRows(3);
     QTemporaryDir dir;
     const QString file = dir.filePath("esc.xlsx");
-    ASSERT_TRUE(ExportGridXlsx(g, file).ok);
+    ASSERT_TRUE(exportGridXlsx(g, file).ok);
     // What a spreadsheet program reads: "_xHHHH_" decoded, "_x005F_" an underscore.
     const QString script = QStringLiteral(R"(
 import json, re, sys, zipfile
@@ -470,7 +470,7 @@ TEST(ExportXlsx, WhichTextsBecomeNumbersAndDates)
 
     QTemporaryDir dir;
     const QString file = dir.filePath("kinds.xlsx");
-    ASSERT_TRUE(ExportGridXlsx(g, file).ok);
+    ASSERT_TRUE(exportGridXlsx(g, file).ok);
     const Table values = readXlsx(file, dir.filePath("kinds.csv"));
     const Table kinds = cellKinds(file);
     ASSERT_EQ(values.size(), qsizetype(std::size(cases)) + 1);

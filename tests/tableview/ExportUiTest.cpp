@@ -1,5 +1,5 @@
-#include "platform/DbTestSupport.h"
-#include "platform/FlexGrid.h"
+#include "db/DbTestSupport.h"
+#include "grid/FlexGrid.h"
 #include "support/TestSeam.h"
 #include "tableview/ExportUi.h"
 
@@ -68,7 +68,7 @@ protected:
 TEST_F(ExportUi, SuffixFollowsTheChosenFilterAndTheRowsAreReported)
 {
     chooseFile("voucher", "CSV");
-    const ExportResult r = ExportViewInteractive(nullptr, grid, "Voucher");
+    const ExportResult r = exportViewInteractive(nullptr, grid, "Voucher");
     EXPECT_EQ(dialogs, 1);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(content("voucher.csv"), QByteArray("\xEF\xBB\xBF") + U("编号,名称\r\n1,北京\r\n2,上海\r\n").toUtf8());
@@ -76,7 +76,7 @@ TEST_F(ExportUi, SuffixFollowsTheChosenFilterAndTheRowsAreReported)
     EXPECT_TRUE(seam.lastText().startsWith(U("已导出 2 行到“"))) << seam.lastText().toStdString();
 
     chooseFile("book", "Excel");
-    ASSERT_TRUE(ExportViewInteractive(nullptr, grid, "Voucher").ok);
+    ASSERT_TRUE(exportViewInteractive(nullptr, grid, "Voucher").ok);
     EXPECT_TRUE(content("book.xlsx").startsWith("PK"));
 }
 
@@ -89,7 +89,7 @@ TEST_F(ExportUi, ReplacingAskedFirstAndNoKeepsTheFile)
     }
     chooseFile("old.csv", "CSV");
     seam.answers = {ui::Answer::No};
-    ExportResult r = ExportViewInteractive(nullptr, grid, "T");
+    ExportResult r = exportViewInteractive(nullptr, grid, "T");
     EXPECT_TRUE(r.cancelled);
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_EQ(seam.messages[0].buttons, ui::Buttons::YesNo);
@@ -98,7 +98,7 @@ TEST_F(ExportUi, ReplacingAskedFirstAndNoKeepsTheFile)
     EXPECT_EQ(content("old.csv"), "old");
 
     seam.answers = {ui::Answer::Yes};
-    r = ExportViewInteractive(nullptr, grid, "T");
+    r = exportViewInteractive(nullptr, grid, "T");
     EXPECT_TRUE(r.ok);
     EXPECT_TRUE(content("old.csv").startsWith("\xEF\xBB\xBF"));
 }
@@ -106,7 +106,7 @@ TEST_F(ExportUi, ReplacingAskedFirstAndNoKeepsTheFile)
 TEST_F(ExportUi, CancelledDialogWritesNothingAndFailureIsShown)
 {
     seam.onDialog = [](QDialog &) { return int(QDialog::Rejected); };
-    EXPECT_TRUE(ExportViewInteractive(nullptr, grid, "T").cancelled);
+    EXPECT_TRUE(exportViewInteractive(nullptr, grid, "T").cancelled);
     EXPECT_TRUE(seam.messages.empty());
 
     // A file in a folder that cannot be written (a file stands where the folder would be).
@@ -115,7 +115,7 @@ TEST_F(ExportUi, CancelledDialogWritesNothingAndFailureIsShown)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     chooseFile("plain/x.xlsx", "Excel");
-    const ExportResult r = ExportViewInteractive(nullptr, grid, "T");
+    const ExportResult r = exportViewInteractive(nullptr, grid, "T");
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.cancelled);
     ASSERT_EQ(seam.messages.size(), 1u);

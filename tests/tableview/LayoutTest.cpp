@@ -2,11 +2,11 @@
 // right-hand group, a very small window, and the window itself laid out.
 
 #include "tableview/Layout.h"
-#include "platform/EditGrid.h"
-#include "platform/FlexGrid.h"
-#include "platform/FlexGridView.h"
+#include "grid/EditGrid.h"
+#include "grid/FlexGrid.h"
+#include "grid/FlexGridView.h"
 #include "tableview/TableViewFixture.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/TableView.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -29,19 +29,19 @@ LayoutInput designInput(int W, int H)
 
 TEST(Layout, WorkedExample)
 {
-    const LayoutResult r = LayoutTableView(designInput(16500, 5550));
-    EXPECT_EQ(r.picToolTop, QRect(0, 0, 16500, 570));
-    EXPECT_EQ(r.lblTablenameLeft, 2265);
-    EXPECT_EQ(r.cmdSettingLeft, 15175);
-    EXPECT_EQ(r.cmdFilterLeft, 13930);
-    EXPECT_EQ(r.cmdRefreshLeft, 12685);
-    EXPECT_EQ(r.cboZYWLeft, 10870);
-    EXPECT_EQ(r.cmdExecSQLLeft, 15175);
-    EXPECT_EQ(r.cmdExportLeft, 13930);
-    EXPECT_EQ(r.lblRowCountLeft, 2265); // the table label is empty
-    EXPECT_EQ(r.picToolBotton, QRect(0, 4620, 16500, 570));
-    EXPECT_EQ(r.grdTableData, QRect(150, 570, 16150, 4050));
-    EXPECT_EQ(r.DataGrid, r.grdTableData);
+    const LayoutResult r = layoutTableView(designInput(16500, 5550));
+    EXPECT_EQ(r.topStrip, QRect(0, 0, 16500, 570));
+    EXPECT_EQ(r.tableLabelLeft, 2265);
+    EXPECT_EQ(r.columnsButtonLeft, 15175);
+    EXPECT_EQ(r.filterButtonLeft, 13930);
+    EXPECT_EQ(r.refreshButtonLeft, 12685);
+    EXPECT_EQ(r.captionModeBoxLeft, 10870);
+    EXPECT_EQ(r.scriptButtonLeft, 15175);
+    EXPECT_EQ(r.exportButtonLeft, 13930);
+    EXPECT_EQ(r.rowCountLeft, 2265); // the table label is empty
+    EXPECT_EQ(r.bottomStrip, QRect(0, 4620, 16500, 570));
+    EXPECT_EQ(r.viewGrid, QRect(150, 570, 16150, 4050));
+    EXPECT_EQ(r.editGrid, r.viewGrid);
 }
 
 TEST(Layout, HiddenMembersGiveTheirPlaceToTheLeftNeighbour)
@@ -50,41 +50,41 @@ TEST(Layout, HiddenMembersGiveTheirPlaceToTheLeftNeighbour)
     in.settingVisible = false;
     in.refreshVisible = false;
     in.selTableVisible = false;
-    const LayoutResult r = LayoutTableView(in);
-    EXPECT_EQ(r.cmdSettingLeft, 15175);
-    EXPECT_EQ(r.cmdFilterLeft, 15175);
-    EXPECT_EQ(r.cmdRefreshLeft, 13930);
-    EXPECT_EQ(r.cboZYWLeft, 13930);
-    EXPECT_EQ(r.lblTablenameLeft, 150);
+    const LayoutResult r = layoutTableView(in);
+    EXPECT_EQ(r.columnsButtonLeft, 15175);
+    EXPECT_EQ(r.filterButtonLeft, 15175);
+    EXPECT_EQ(r.refreshButtonLeft, 13930);
+    EXPECT_EQ(r.captionModeBoxLeft, 13930);
+    EXPECT_EQ(r.tableLabelLeft, 150);
 
     // The export button takes the script button's place when that is hidden;
     // the row count follows a table label of 2000 at a gap of 300.
     in = designInput(16500, 5550);
     in.execVisible = false;
     in.tablenameWidth = 2000;
-    const LayoutResult e = LayoutTableView(in);
-    EXPECT_EQ(e.cmdExecSQLLeft, 15175);
-    EXPECT_EQ(e.cmdExportLeft, 15175);
-    EXPECT_EQ(e.lblTablenameLeft, 2265);
-    EXPECT_EQ(e.lblRowCountLeft, 2265 + 2000 + 300);
+    const LayoutResult e = layoutTableView(in);
+    EXPECT_EQ(e.scriptButtonLeft, 15175);
+    EXPECT_EQ(e.exportButtonLeft, 15175);
+    EXPECT_EQ(e.tableLabelLeft, 2265);
+    EXPECT_EQ(e.rowCountLeft, 2265 + 2000 + 300);
 }
 
 TEST(Layout, VerySmallWindow)
 {
     // Narrower than the group: negative lefts are allowed; the refused
     // widths and heights keep the previous values.
-    const LayoutResult r = LayoutTableView(designInput(300, 600));
-    EXPECT_EQ(r.cmdSettingLeft, 300 - 1125 - 200);
-    EXPECT_EQ(r.cmdExportLeft, 300 - 1125 - 200 - 120 - 1125);
-    EXPECT_EQ(r.cboZYWLeft, 300 - 1125 - 200 - 3 * 120 - 2 * 1125 - 1695);
-    EXPECT_EQ(r.picToolBotton.top(), 600 - 570 - 360);
-    EXPECT_EQ(r.grdTableData, QRect(150, 570, 16150, 4050));
+    const LayoutResult r = layoutTableView(designInput(300, 600));
+    EXPECT_EQ(r.columnsButtonLeft, 300 - 1125 - 200);
+    EXPECT_EQ(r.exportButtonLeft, 300 - 1125 - 200 - 120 - 1125);
+    EXPECT_EQ(r.captionModeBoxLeft, 300 - 1125 - 200 - 3 * 120 - 2 * 1125 - 1695);
+    EXPECT_EQ(r.bottomStrip.top(), 600 - 570 - 360);
+    EXPECT_EQ(r.viewGrid, QRect(150, 570, 16150, 4050));
     // A minimised window: nothing but positions change.
-    const LayoutResult m = LayoutTableView(designInput(-10, -10));
-    EXPECT_EQ(m.picToolTop.width(), 16500);
-    EXPECT_EQ(m.grdTableData.height(), 4050);
+    const LayoutResult m = layoutTableView(designInput(-10, -10));
+    EXPECT_EQ(m.topStrip.width(), 16500);
+    EXPECT_EQ(m.viewGrid.height(), 4050);
     // Restored: right again.
-    EXPECT_EQ(LayoutTableView(designInput(16500, 5550)).grdTableData, QRect(150, 570, 16150, 4050));
+    EXPECT_EQ(layoutTableView(designInput(16500, 5550)).viewGrid, QRect(150, 570, 16150, 4050));
 }
 
 using LayoutWindow = test::TableViewTest;
@@ -147,18 +147,18 @@ TEST_F(LayoutWindow, ControlsAndEditToggle)
     auto *charge = view->findChild<QPushButton *>(QStringLiteral("cmdCharge"));
     ASSERT_NE(charge, nullptr);
     EXPECT_EQ(charge->text(), QStringLiteral("修改数据(&C)"));
-    EXPECT_EQ(charge->palette().color(QPalette::Button), mdiTableData::activeBorderColour());
+    EXPECT_EQ(charge->palette().color(QPalette::Button), TableView::activeBorderColour());
     EXPECT_TRUE(view->editGrid().isHidden());
     EXPECT_FALSE(view->viewGridView().isHidden());
-    view->cmdChargeClick();
+    view->toggleEditMode();
     EXPECT_EQ(charge->text(), QStringLiteral("取消修改(&C)"));
-    EXPECT_EQ(charge->palette().color(QPalette::Button), mdiTableData::activeCaptionTextColour());
+    EXPECT_EQ(charge->palette().color(QPalette::Button), TableView::activeCaptionTextColour());
     EXPECT_FALSE(view->editGrid().isHidden());
     EXPECT_TRUE(view->viewGridView().isHidden());
     // Edit mode survives a reload.
-    view->cmdRefreshClick();
+    view->refresh();
     EXPECT_TRUE(view->isEditMode());
-    view->cmdChargeClick();
+    view->toggleEditMode();
     EXPECT_EQ(charge->text(), QStringLiteral("修改数据(&C)"));
     EXPECT_TRUE(view->editGrid().isHidden());
 

@@ -2,16 +2,16 @@
 // path that reaches SQL Server): load with captions, edit write-back, a
 // conflicting edit, and a changing script that runs once.
 
-#include "connection/Globals.h"
-#include "platform/Connection.h"
-#include "platform/DbError.h"
-#include "platform/EditGrid.h"
-#include "platform/FlexGrid.h"
-#include "platform/ResultSet.h"
+#include "session/Globals.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "grid/EditGrid.h"
+#include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 #include "support/TestEnv.h"
 #include "tableview/TableViewFixture.h"
-#include "tableview/frmExecSQL.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/ScriptWindow.h"
+#include "tableview/TableView.h"
 
 #include <QPlainTextEdit>
 
@@ -39,14 +39,14 @@ TEST_F(PostgresView, LoadEditConflictAndScript)
     auto view = makeView(); // Accinformation is not on this server: reported, grid empty
     EXPECT_EQ(seam.messages.size(), 1u);
     seam.messages.clear();
-    view->strTableName = table;
-    view->strCondition = QStringLiteral(" order by id");
-    ASSERT_TRUE(view->LoadTableData()) << seam.lastText().toStdString();
+    view->m_tableName = table;
+    view->m_condition = QStringLiteral(" order by id");
+    ASSERT_TRUE(view->loadTableData()) << seam.lastText().toStdString();
     FlexGrid &g = view->viewGrid();
     EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("名称"));
     EXPECT_EQ(g.textMatrix(4, 1), QStringLiteral("O'Neil"));
 
-    view->cmdChargeClick();
+    view->toggleEditMode();
     EditGrid &edit = view->editGrid();
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 1), QStringLiteral("螺丝钉")));
     edit.setCurrentIndex(edit.model()->index(1, 1));
@@ -60,19 +60,19 @@ TEST_F(PostgresView, LoadEditConflictAndScript)
     EXPECT_EQ(edit.gridModel().pendingRow(), 1);
     EXPECT_EQ(pgScalar("select iqty from " + table + " where id = 2"), QStringLiteral("99"));
     edit.gridModel().cancelRow();
-    view->cmdChargeClick();
+    view->toggleEditMode();
     seam.messages.clear();
 
     seam.onDialog = [this](QDialog &d) {
-        auto *w = dynamic_cast<frmExecSQL *>(&d);
+        auto *w = dynamic_cast<ScriptWindow *>(&d);
         EXPECT_NE(w, nullptr);
         if (!w)
             return int(QDialog::Rejected);
-        w->txtSQL->setPlainText("update " + table + " set iqty = iqty + 1");
-        w->cmdRunClick();
+        w->m_scriptEdit->setPlainText("update " + table + " set iqty = iqty + 1");
+        w->run();
         return d.result();
     };
-    view->cmdExecSQLClick();
+    view->openScriptWindow();
     EXPECT_EQ(pgScalar("select sum(iqty) from " + table), QStringLiteral("%1").arg(10 + 99 + 30 + 3));
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_EQ(seam.lastText(), QStringLiteral("脚本已执行，没有返回数据行；3 行数据被修改。"));

@@ -1,14 +1,14 @@
 // Which buttons of the table view reload it, which keep the filter, and
-// how bUpdate decides whether the filter dialog starts afresh.
+// how m_reload decides whether the filter dialog starts afresh.
 
-#include "dictionary/FrmTableName.h"
-#include "filter/frmFilter.h"
-#include "platform/FlexGrid.h"
-#include "platform/ResultSet.h"
+#include "dictionary/TablePicker.h"
+#include "filter/FilterDialog.h"
+#include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 #include "tableview/TableViewFixture.h"
-#include "tableview/frmExecSQL.h"
-#include "tableview/frmSetting.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/ScriptWindow.h"
+#include "tableview/ColumnDialog.h"
+#include "tableview/TableView.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -26,7 +26,7 @@ protected:
     void pickerAnswers(const QString &table)
     {
         seam.onDialog = [table](QDialog &d) {
-            auto *picker = dynamic_cast<FrmTableName *>(&d);
+            auto *picker = dynamic_cast<TablePicker *>(&d);
             EXPECT_NE(picker, nullptr);
             if (!picker || table.isEmpty())
                 return int(QDialog::Rejected);
@@ -34,19 +34,19 @@ protected:
             for (int r = g.fixedRows(); r < g.rows(); ++r)
                 if (g.textMatrix(r, 0) == table)
                     g.setRow(r);
-            picker->ChooseTable();
+            picker->chooseTable();
             return d.result();
         };
     }
     /// Filter handler: leaves the condition text (null: as it was) and remembers the dialog.
-    void filterAnswers(mdiTableData *view, const std::optional<QString> &condition)
+    void filterAnswers(TableView *view, const std::optional<QString> &condition)
     {
         seam.onDialog = [this, view, condition](QDialog &d) {
-            lastFilter = dynamic_cast<frmFilter *>(&d);
+            lastFilter = dynamic_cast<FilterDialog *>(&d);
             EXPECT_NE(lastFilter, nullptr);
-            EXPECT_EQ(lastFilter ? lastFilter->grdData : nullptr, &view->viewGrid());
+            EXPECT_EQ(lastFilter ? lastFilter->m_viewGrid : nullptr, &view->viewGrid());
             if (condition)
-                view->strCondition = *condition;
+                view->m_condition = *condition;
             return int(QDialog::Accepted);
         };
     }
@@ -54,84 +54,84 @@ protected:
     void scriptAnswers(const QString &script)
     {
         seam.onDialog = [this, script](QDialog &d) {
-            auto *w = dynamic_cast<frmExecSQL *>(&d);
+            auto *w = dynamic_cast<ScriptWindow *>(&d);
             EXPECT_NE(w, nullptr);
             if (!w)
                 return int(QDialog::Rejected);
-            prefilled = w->txtSQL->toPlainText();
+            prefilled = w->m_scriptEdit->toPlainText();
             if (script.isEmpty()) {
-                w->cmdExitClick();
+                w->leave();
             } else {
-                w->txtSQL->setPlainText(script);
-                w->cmdRunClick();
+                w->m_scriptEdit->setPlainText(script);
+                w->run();
             }
             return d.result();
         };
     }
-    frmFilter *lastFilter = nullptr;
+    FilterDialog *lastFilter = nullptr;
     QString prefilled;
 };
 
 TEST_F(ReloadRules, EveryButton)
 {
     auto view = makeView();
-    mdiTableData *v = view.get();
-    ASSERT_EQ(v->strTableName, QStringLiteral("Accinformation"));
-    EXPECT_EQ(v->iType, 0);
-    EXPECT_TRUE(v->bUpdate);
-    EXPECT_TRUE(v->lblTablename->text().isEmpty());
+    TableView *v = view.get();
+    ASSERT_EQ(v->m_tableName, QStringLiteral("Accinformation"));
+    EXPECT_EQ(v->m_mode, 0);
+    EXPECT_TRUE(v->m_reload);
+    EXPECT_TRUE(v->m_tableLabel->text().isEmpty());
     EXPECT_EQ(v->viewGrid().rows(), 3 + 3);
 
     const QString gl = QStringLiteral(" And (cSysID = 'GL')");
-    frmFilter *previousFilter = nullptr;
+    FilterDialog *previousFilter = nullptr;
     struct Step {
         const char *name;
         std::function<void()> act;
         bool reloads;
         QString condition;
-        int iType;
-        bool bUpdate;
+        int m_mode;
+        bool m_reload;
         int records; // rows below the header after the step
     };
     const std::vector<Step> steps = {
-        {"刷新", [&] { v->cmdRefreshClick(); }, true, {}, 0, false, 3},
+        {"刷新", [&] { v->refresh(); }, true, {}, 0, false, 3},
         {"过滤 with a condition",
          [&] {
              filterAnswers(v, gl);
-             v->cmdFilterClick();
+             v->openFilter();
          },
          true, gl, 0, false, 2},
         {"过滤 again keeps its dialog; cancelled with the condition still set reloads",
          [&] {
              previousFilter = lastFilter;
              filterAnswers(v, std::nullopt);
-             v->cmdFilterClick();
+             v->openFilter();
              EXPECT_EQ(lastFilter, previousFilter);
          },
          true, gl, 0, false, 2},
         {"picker cancelled before any choice",
          [&] {
              pickerAnswers({});
-             v->CmdSelTableClick();
+             v->openTablePicker();
          },
          false, gl, 0, false, 2},
         {"列 dialog",
          [&] {
              seam.onDialog = [](QDialog &) { return int(QDialog::Rejected); };
-             v->cmdSettingClick();
+             v->openColumnDialog();
          },
          false, gl, 0, false, 2},
-        {"caption mode", [&] { v->cboZYWClick(); }, false, gl, 0, false, 2},
+        {"caption mode", [&] { v->captionModeChosen(); }, false, gl, 0, false, 2},
         {"修改数据 and back",
          [&] {
-             v->cmdChargeClick();
-             v->cmdChargeClick();
+             v->toggleEditMode();
+             v->toggleEditMode();
          },
          false, gl, 0, false, 2},
         {"过滤 with an empty condition",
          [&] {
              filterAnswers(v, QString());
-             v->cmdFilterClick();
+             v->openFilter();
          },
          false,
          {},
@@ -141,7 +141,7 @@ TEST_F(ReloadRules, EveryButton)
         {"picker chooses Item",
          [&] {
              pickerAnswers(QStringLiteral("Item"));
-             v->CmdSelTableClick();
+             v->openTablePicker();
          },
          true,
          {},
@@ -152,14 +152,14 @@ TEST_F(ReloadRules, EveryButton)
          [&] {
              previousFilter = lastFilter;
              filterAnswers(v, QStringLiteral(" And (id > 1)"));
-             v->cmdFilterClick();
+             v->openFilter();
              EXPECT_NE(lastFilter, previousFilter);
          },
          true, QStringLiteral(" And (id > 1)"), 0, false, 2},
         {"picker cancelled after a choice reloads without the filter",
          [&] {
              pickerAnswers({});
-             v->CmdSelTableClick();
+             v->openTablePicker();
          },
          true,
          {},
@@ -169,7 +169,7 @@ TEST_F(ReloadRules, EveryButton)
         {"脚本 退出 before any script",
          [&] {
              scriptAnswers({});
-             v->cmdExecSQLClick();
+             v->openScriptWindow();
          },
          false,
          {},
@@ -179,7 +179,7 @@ TEST_F(ReloadRules, EveryButton)
         {"脚本 accepted",
          [&] {
              scriptAnswers(QStringLiteral("select * from Item where iQty >= 20"));
-             v->cmdExecSQLClick();
+             v->openScriptWindow();
              EXPECT_EQ(prefilled, QStringLiteral("select * from Item where 1=1 "));
          },
          true,
@@ -190,18 +190,18 @@ TEST_F(ReloadRules, EveryButton)
         {"脚本 退出 after a script was accepted",
          [&] {
              scriptAnswers({});
-             v->cmdExecSQLClick();
+             v->openScriptWindow();
          },
          true,
          {},
          1,
          true,
          2},
-        {"刷新 runs the script again", [&] { v->cmdRefreshClick(); }, true, {}, 1, false, 2},
+        {"刷新 runs the script again", [&] { v->refresh(); }, true, {}, 1, false, 2},
         {"picker chooses Area: table mode",
          [&] {
              pickerAnswers(QStringLiteral("Area"));
-             v->CmdSelTableClick();
+             v->openTablePicker();
          },
          true,
          {},
@@ -214,15 +214,15 @@ TEST_F(ReloadRules, EveryButton)
         const ResultSet *before = v->viewGrid().dataSource().get();
         s.act();
         EXPECT_EQ(v->viewGrid().dataSource().get() != before, s.reloads);
-        EXPECT_EQ(v->strCondition, s.condition);
-        EXPECT_EQ(v->iType, s.iType);
-        EXPECT_EQ(v->bUpdate, s.bUpdate);
+        EXPECT_EQ(v->m_condition, s.condition);
+        EXPECT_EQ(v->m_mode, s.m_mode);
+        EXPECT_EQ(v->m_reload, s.m_reload);
         EXPECT_EQ(v->viewGrid().rows() - 3, s.records);
         EXPECT_FALSE(v->isEditMode());
     }
-    EXPECT_EQ(v->strTableName, QStringLiteral("Area"));
-    EXPECT_EQ(v->lblTablename->text(), QStringLiteral("Area--地区"));
-    EXPECT_EQ(v->strExecSQL, QStringLiteral("select * from Item where iQty >= 20")); // never cleared
+    EXPECT_EQ(v->m_tableName, QStringLiteral("Area"));
+    EXPECT_EQ(v->m_tableLabel->text(), QStringLiteral("Area--地区"));
+    EXPECT_EQ(v->m_script, QStringLiteral("select * from Item where iQty >= 20")); // never cleared
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
 }
 
@@ -230,12 +230,12 @@ TEST_F(ReloadRules, SystemTablesReadThroughTheCatalogConnection)
 {
     auto view = makeView();
     pickerAnswers(QStringLiteral("UA_User"));
-    view->CmdSelTableClick();
-    EXPECT_EQ(view->strDBSource, QStringLiteral("UFSystem"));
+    view->openTablePicker();
+    EXPECT_EQ(view->m_database, QStringLiteral("UFSystem"));
     EXPECT_EQ(view->viewGrid().textMatrix(0, 1), QStringLiteral("操作员姓名"));
     EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("演示"));
     scriptAnswers(QStringLiteral("select cUser_Name from UA_User"));
-    view->cmdExecSQLClick();
+    view->openScriptWindow();
     EXPECT_EQ(view->viewGrid().textMatrix(3, 0), QStringLiteral("演示"));
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
 }
@@ -247,8 +247,8 @@ TEST_F(ReloadRules, ModeSurvivesAReload)
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->currentText(), QStringLiteral("中英文"));
     box->setCurrentIndex(box->findText(QStringLiteral("英文")));
-    view->cboZYWClick();
-    view->cmdRefreshClick();
+    view->captionModeChosen();
+    view->refresh();
     EXPECT_EQ(view->viewGrid().rowHeight(0), 0);
     EXPECT_EQ(view->viewGrid().rowHeight(1), 300);
 }

@@ -2,12 +2,12 @@
 // font, scroll bars, the text handed in and out unchanged (Chinese, line
 // breaks), in the window's own size and place.
 
-#include "platform/FlexGrid.h"
-#include "platform/FlexGridView.h"
+#include "grid/FlexGrid.h"
+#include "grid/FlexGridView.h"
 #include "tableview/SqlEditor.h"
 #include "tableview/TableViewFixture.h"
-#include "tableview/frmExecSQL.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/ScriptWindow.h"
+#include "tableview/TableView.h"
 
 #include <QFontInfo>
 #include <QPushButton>
@@ -28,21 +28,21 @@ using ScriptEditor = test::TableViewTest;
 TEST_F(ScriptEditor, IsAnSqlEditorInTheWindowsPlace)
 {
     auto view = makeView();
-    frmExecSQL *window = nullptr;
+    ScriptWindow *window = nullptr;
     QString prefilled;
     seam.onDialog = [&](QDialog &d) {
-        window = dynamic_cast<frmExecSQL *>(&d);
+        window = dynamic_cast<ScriptWindow *>(&d);
         if (window)
-            prefilled = window->txtSQL->toPlainText();
+            prefilled = window->m_scriptEdit->toPlainText();
         return int(QDialog::Rejected);
     };
-    view->cmdExecSQLClick();
+    view->openScriptWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(prefilled, QStringLiteral("select * from Accinformation where 1=1 "));
 
     auto *editor = window->findChild<QsciScintilla *>(QStringLiteral("txtSQL"));
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor, window->txtSQL);
+    EXPECT_EQ(editor, window->m_scriptEdit);
     EXPECT_EQ(editor->accessibleName(), U("脚本"));
     auto *lexer = dynamic_cast<QsciLexerSQL *>(editor->lexer());
     ASSERT_NE(lexer, nullptr);
@@ -55,12 +55,12 @@ TEST_F(ScriptEditor, IsAnSqlEditorInTheWindowsPlace)
     EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     // Keywords are told apart from names: "select" is styled as a keyword.
-    window->txtSQL->setPlainText(QStringLiteral("select cName from Item"));
+    window->m_scriptEdit->setPlainText(QStringLiteral("select cName from Item"));
     editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
     EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 1), long(QsciLexerSQL::Keyword));
     EXPECT_NE(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 8), long(QsciLexerSQL::Keyword));
     // Whatever their case: the condition builder writes " And ", many users "SELECT".
-    window->txtSQL->setPlainText(QStringLiteral("SELECT * FROM Item WHERE 1=1  And (cName = 'x')"));
+    window->m_scriptEdit->setPlainText(QStringLiteral("SELECT * FROM Item WHERE 1=1  And (cName = 'x')"));
     editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
     for (int pos : {1, 10, 20, 30})
         EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos), long(QsciLexerSQL::Keyword))
@@ -113,18 +113,18 @@ TEST_F(ScriptEditor, TextRoundTripsAndTheAcceptedScriptIsExactlyIt)
     auto view = makeView();
     const QString script = U("select id, cName\nfrom Item\nwhere cName = '螺母'");
     seam.onDialog = [&](QDialog &d) {
-        auto *w = dynamic_cast<frmExecSQL *>(&d);
+        auto *w = dynamic_cast<ScriptWindow *>(&d);
         EXPECT_NE(w, nullptr);
         if (!w)
             return int(QDialog::Rejected);
-        w->txtSQL->setPlainText(script);
-        w->cmdRunClick();
+        w->m_scriptEdit->setPlainText(script);
+        w->run();
         return d.result();
     };
-    view->cmdExecSQLClick();
+    view->openScriptWindow();
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    EXPECT_EQ(view->strExecSQL, script);
-    EXPECT_EQ(view->iType, 1);
+    EXPECT_EQ(view->m_script, script);
+    EXPECT_EQ(view->m_mode, 1);
     ASSERT_EQ(view->viewGrid().rows(), 4);
     EXPECT_EQ(view->viewGrid().textMatrix(3, 1), U("螺母"));
 }

@@ -1,13 +1,13 @@
 // The script window: rejected scripts, scripts that change data run once
 // per press of 执行, statements without rows, read-only results in edit mode.
 
-#include "connection/Globals.h"
-#include "platform/EditGrid.h"
-#include "platform/FlexGrid.h"
-#include "platform/ResultSet.h"
+#include "session/Globals.h"
+#include "grid/EditGrid.h"
+#include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 #include "tableview/TableViewFixture.h"
-#include "tableview/frmExecSQL.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/ScriptWindow.h"
+#include "tableview/TableView.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -16,31 +16,31 @@ using namespace nv;
 
 namespace {
 
-class ScriptWindow : public test::TableViewTest {
+class ScriptWindowTest : public test::TableViewTest {
 protected:
     /// Runs each script in turn in one opening of the window, then leaves it.
-    void runScripts(mdiTableData &view, const QStringList &scripts)
+    void runScripts(TableView &view, const QStringList &scripts)
     {
         seam.onDialog = [this, scripts](QDialog &d) {
-            auto *w = dynamic_cast<frmExecSQL *>(&d);
+            auto *w = dynamic_cast<ScriptWindow *>(&d);
             EXPECT_NE(w, nullptr);
             if (!w)
                 return int(QDialog::Rejected);
             for (const QString &s : scripts) {
-                w->txtSQL->setPlainText(s);
+                w->m_scriptEdit->setPlainText(s);
                 w->findChild<QPushButton *>(QStringLiteral("cmdRun"))->click();
                 stayedOpen << w->isVisible();
             }
             if (w->isVisible())
-                w->cmdExitClick();
+                w->leave();
             return d.result();
         };
-        view.cmdExecSQLClick();
+        view.openScriptWindow();
     }
     QList<bool> stayedOpen;
 };
 
-TEST_F(ScriptWindow, RejectedScriptIsReportedAndCanBeCorrected)
+TEST_F(ScriptWindowTest, RejectedScriptIsReportedAndCanBeCorrected)
 {
     auto view = makeView();
     const ResultSet *before = view->viewGrid().dataSource().get();
@@ -52,23 +52,23 @@ TEST_F(ScriptWindow, RejectedScriptIsReportedAndCanBeCorrected)
     EXPECT_EQ(m.icon, ui::Icon::Exclamation);
     EXPECT_EQ(stayedOpen, QList<bool>({true, false}));
     EXPECT_NE(view->viewGrid().dataSource().get(), before);
-    EXPECT_EQ(view->iType, 1);
+    EXPECT_EQ(view->m_mode, 1);
     EXPECT_EQ(view->viewGrid().rows(), 4);
     EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("螺母"));
     EXPECT_EQ(seam.messages.size(), 1u);
 }
 
-TEST_F(ScriptWindow, RejectedScriptChangesNothingInTheView)
+TEST_F(ScriptWindowTest, RejectedScriptChangesNothingInTheView)
 {
     auto view = makeView();
     const ResultSet *before = view->viewGrid().dataSource().get();
     runScripts(*view, {QStringLiteral("update Nowhere set x = 1")});
     EXPECT_EQ(view->viewGrid().dataSource().get(), before);
-    EXPECT_EQ(view->iType, 0);
-    EXPECT_TRUE(view->strExecSQL.isEmpty());
+    EXPECT_EQ(view->m_mode, 0);
+    EXPECT_TRUE(view->m_script.isEmpty());
 }
 
-TEST_F(ScriptWindow, ChangingScriptRunsExactlyOnce)
+TEST_F(ScriptWindowTest, ChangingScriptRunsExactlyOnce)
 {
     auto view = makeView();
     runScripts(*view, {QStringLiteral("update Item set iQty = iQty + 1 where id <= 2")});
@@ -80,7 +80,7 @@ TEST_F(ScriptWindow, ChangingScriptRunsExactlyOnce)
     const FlexGrid &g = view->viewGrid();
     EXPECT_EQ(g.cols(), 0);
     EXPECT_EQ(g.fixedRows(), 3);
-    EXPECT_EQ(view->iType, 1);
+    EXPECT_EQ(view->m_mode, 1);
 
     // An insert, too, lands once.
     runScripts(*view, {QStringLiteral("insert into Plain values (8, 'y')")});
@@ -88,19 +88,19 @@ TEST_F(ScriptWindow, ChangingScriptRunsExactlyOnce)
     EXPECT_EQ(seam.lastText(), QStringLiteral("脚本已执行，没有返回数据行；1 行数据被修改。"));
 }
 
-TEST_F(ScriptWindow, TestScriptClosesItsTrialWhenNotKept)
+TEST_F(ScriptWindowTest, TestScriptClosesItsTrialWhenNotKept)
 {
-    EXPECT_TRUE(TestScript(QStringLiteral("select * from Item"), gDataConn.get()).isEmpty());
+    EXPECT_TRUE(testScript(QStringLiteral("select * from Item"), gDataConn.get()).isEmpty());
     std::shared_ptr<ResultSet> kept;
-    EXPECT_TRUE(TestScript(QStringLiteral("select * from Item"), gDataConn.get(), &kept).isEmpty());
+    EXPECT_TRUE(testScript(QStringLiteral("select * from Item"), gDataConn.get(), &kept).isEmpty());
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->recordCount(), 3);
-    EXPECT_FALSE(TestScript(QStringLiteral("select * from Nowhere"), gDataConn.get(), &kept).isEmpty());
+    EXPECT_FALSE(testScript(QStringLiteral("select * from Nowhere"), gDataConn.get(), &kept).isEmpty());
     EXPECT_FALSE(kept);
-    EXPECT_FALSE(TestScript(QStringLiteral("select 1"), nullptr).isEmpty());
+    EXPECT_FALSE(testScript(QStringLiteral("select 1"), nullptr).isEmpty());
 }
 
-TEST_F(ScriptWindow, ExitBeforeAnyScriptDoesNotReload)
+TEST_F(ScriptWindowTest, ExitBeforeAnyScriptDoesNotReload)
 {
     auto view = makeView();
     const ResultSet *before = view->viewGrid().dataSource().get();
@@ -109,12 +109,12 @@ TEST_F(ScriptWindow, ExitBeforeAnyScriptDoesNotReload)
     EXPECT_TRUE(seam.messages.empty());
 }
 
-TEST_F(ScriptWindow, JoinedResultIsReadOnlyInEditMode)
+TEST_F(ScriptWindowTest, JoinedResultIsReadOnlyInEditMode)
 {
     auto view = makeView();
     runScripts(*view, {QStringLiteral("select i.id, i.cName, a.cName from Item i join Area a on a.cCode = '01'")});
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    view->cmdChargeClick();
+    view->toggleEditMode();
     ASSERT_EQ(seam.messages.size(), 1u);
     const std::shared_ptr<ResultSet> rs = view->editGrid().dataSource();
     ASSERT_TRUE(rs);
@@ -125,9 +125,9 @@ TEST_F(ScriptWindow, JoinedResultIsReadOnlyInEditMode)
     EXPECT_FALSE(view->editGrid().model()->setData(cell, QStringLiteral("x")));
 
     // A script on one table is written back as in table mode.
-    view->cmdChargeClick();
+    view->toggleEditMode();
     runScripts(*view, {QStringLiteral("select * from Item where id = 3")});
-    view->cmdChargeClick();
+    view->toggleEditMode();
     EXPECT_EQ(seam.messages.size(), 1u);
     EditGrid &edit = view->editGrid();
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 3), QStringLiteral("改")));
@@ -139,7 +139,7 @@ TEST_F(ScriptWindow, JoinedResultIsReadOnlyInEditMode)
 
 namespace {
 
-TEST_F(ScriptWindow, WhichScriptResultsCanBeEdited)
+TEST_F(ScriptWindowTest, WhichScriptResultsCanBeEdited)
 {
     struct Case {
         const char *script;
@@ -152,7 +152,7 @@ TEST_F(ScriptWindow, WhichScriptResultsCanBeEdited)
         {"select count(*) from Item", false},
     };
     auto view = makeView();
-    view->cmdChargeClick();
+    view->toggleEditMode();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
         seam.messages.clear();

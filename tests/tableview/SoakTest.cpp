@@ -4,14 +4,14 @@
 // level off after a warm-up.
 
 #include "DemoData.h"
-#include "connection/Globals.h"
-#include "platform/Connection.h"
-#include "platform/EditGrid.h"
-#include "platform/FlexGrid.h"
-#include "platform/ResultSet.h"
+#include "session/Globals.h"
+#include "db/Connection.h"
+#include "grid/EditGrid.h"
+#include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 #include "support/DemoInstall.h"
 #include "support/TestSeam.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/TableView.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -83,10 +83,10 @@ TEST(Soak, LoadSortFilterEditReloadCycles)
     demo::DemoOptions options;
     options.largeRows = 3000;
     options.smallRows = 40;
-    demo::GenerateDemo(dir.path(), options);
+    demo::generateDemo(dir.path(), options);
 
     test::TestSeam seam;
-    test::OpenDemoLogin(dir.path());
+    test::openDemoLogin(dir.path());
 
     auto scalar = [](const QString &sql) {
         ResultSet rs;
@@ -97,9 +97,9 @@ TEST(Soak, LoadSortFilterEditReloadCycles)
     ASSERT_EQ(all, 3000);
 
     {
-        mdiTableData view;
+        TableView view;
         ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-        view.strTableName = QStringLiteral("GL_accvouch");
+        view.m_tableName = QStringLiteral("GL_accvouch");
         FlexGrid &g = view.viewGrid();
         EditGrid &edit = view.editGrid();
         qint64 rssWarm = 0, heapWarm = 0;
@@ -108,8 +108,8 @@ TEST(Soak, LoadSortFilterEditReloadCycles)
             SCOPED_TRACE(i);
             // Load: the whole table, or one period of it.
             const int period = 1 + i % 12;
-            view.strCondition = i % 3 == 0 ? QString() : QStringLiteral(" And (iperiod = %1)").arg(period);
-            ASSERT_TRUE(view.LoadTableData()) << seam.lastText().toStdString();
+            view.m_condition = i % 3 == 0 ? QString() : QStringLiteral(" And (iperiod = %1)").arg(period);
+            ASSERT_TRUE(view.loadTableData()) << seam.lastText().toStdString();
             const qint64 expected =
                 i % 3 == 0 ? all
                            : scalar(QStringLiteral("select count(*) from GL_accvouch where iperiod = %1").arg(period))
@@ -122,10 +122,10 @@ TEST(Soak, LoadSortFilterEditReloadCycles)
 
             // Sort by a header double-click (the caption row, a column that moves).
             g.setMouseCell(i % 2, i % g.cols());
-            view.grdTableDataDblClick();
+            view.viewGridDoubleClicked();
 
             // Edit: one record's digest, written back when edit mode is left.
-            view.cmdChargeClick();
+            view.toggleEditMode();
             ASSERT_TRUE(view.isEditMode());
             auto rs = edit.dataSource();
             ASSERT_TRUE(rs && rs->isUpdatable()) << (rs ? rs->notUpdatableReason().toStdString() : "no result");
@@ -133,13 +133,13 @@ TEST(Soak, LoadSortFilterEditReloadCycles)
             const QString key = edit.model()->index(row, id).data().toString();
             const QString text = QStringLiteral("巡检 %1").arg(i);
             ASSERT_TRUE(edit.model()->setData(edit.model()->index(row, digest), text));
-            view.cmdChargeClick();
+            view.toggleEditMode();
             ASSERT_FALSE(view.isEditMode()) << seam.lastText().toStdString();
             ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
             ASSERT_EQ(scalar(QStringLiteral("select cdigest from GL_accvouch where i_id = %1").arg(key)), text);
 
             // Reload (刷新): the edit shows in the view grid.
-            view.cmdRefreshClick();
+            view.refresh();
             ASSERT_EQ(g.rows() - 3, expected);
             bool seen = false;
             for (int r = 3; r < g.rows() && !seen; ++r)
@@ -168,5 +168,5 @@ TEST(Soak, LoadSortFilterEditReloadCycles)
         }
     }
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    ResetGlobals();
+    resetGlobals();
 }

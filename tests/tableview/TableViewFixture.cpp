@@ -1,10 +1,10 @@
 #include "tableview/TableViewFixture.h"
 
-#include "connection/Globals.h"
-#include "platform/Connection.h"
-#include "platform/DbError.h"
+#include "session/Globals.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
 #include "support/TestEnv.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/TableView.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -78,7 +78,7 @@ void TableViewTest::addField(const QString &table, const QString &field, const Q
 void TableViewTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
-    ResetGlobals();
+    resetGlobals();
     const QString acc = QStringLiteral("acc");
     exec(acc, "create table Accinformation (cSysID varchar(2), cID varchar(10) primary key, cName nvarchar(40), "
               "cValue nvarchar(40))");
@@ -136,23 +136,23 @@ void TableViewTest::SetUp()
 
 void TableViewTest::TearDown()
 {
-    ResetGlobals();
+    resetGlobals();
 }
 
-std::unique_ptr<mdiTableData> TableViewTest::makeView()
+std::unique_ptr<TableView> TableViewTest::makeView()
 {
-    return std::make_unique<mdiTableData>();
+    return std::make_unique<TableView>();
 }
 
 void PostgresTableTest::SetUp()
 {
-    if (PostgresOdbcString().isEmpty())
+    if (postgresOdbcString().isEmpty())
         GTEST_SKIP() << "NORVANE_PG_PORT is not set: no PostgreSQL test server";
     TableViewTest::SetUp();
     if (HasFatalFailure())
         return;
     gDataConn = std::make_unique<Connection>();
-    gDataConn->open(PostgresOdbcString());
+    gDataConn->open(postgresOdbcString());
     table = QStringLiteral("%1_%2_%3")
                 .arg(m_prefix,
                      QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower())
@@ -173,7 +173,7 @@ void PostgresTableTest::TearDown()
         return;
     try {
         Connection admin;
-        admin.open(PostgresOdbcString());
+        admin.open(postgresOdbcString());
         admin.execute("drop table if exists " + table);
     } catch (const DbError &) {
     }

@@ -10,7 +10,7 @@
 #include <memory>
 
 namespace nv {
-class mdiTableData;
+class TableView;
 }
 
 namespace nv::test {
@@ -38,7 +38,7 @@ protected:
                   const QString &fieldTable = QStringLiteral("数据库字段文档"));
 
     /// A table view made on the folder (its load runs at once).
-    std::unique_ptr<mdiTableData> makeView();
+    std::unique_ptr<TableView> makeView();
 
     QTemporaryDir dir;
     TestSeam seam;

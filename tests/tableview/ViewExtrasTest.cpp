@@ -1,19 +1,19 @@
 // The table view's 导出 button, Ctrl+C on the view grid, the row count and
 // load time beside the table name, and long loads that are stopped.
 
-#include "connection/Globals.h"
-#include "platform/Connection.h"
-#include "platform/DbError.h"
-#include "platform/FlexGrid.h"
-#include "platform/FlexGridView.h"
-#include "platform/LoadProgress.h"
-#include "platform/LoadProgressDialog.h"
-#include "platform/ResultSet.h"
+#include "session/Globals.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "grid/FlexGrid.h"
+#include "grid/FlexGridView.h"
+#include "db/LoadProgress.h"
+#include "ui/LoadProgressDialog.h"
+#include "db/ResultSet.h"
 #include "support/TestEnv.h"
 #include "tableview/LoadSummary.h"
 #include "tableview/TableViewFixture.h"
-#include "tableview/frmExecSQL.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/ScriptWindow.h"
+#include "tableview/TableView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -55,7 +55,7 @@ private:
 
 class ViewExtras : public test::TableViewTest {
 protected:
-    QLabel *label(mdiTableData &view, const char *name) { return view.findChild<QLabel *>(QString::fromUtf8(name)); }
+    QLabel *label(TableView &view, const char *name) { return view.findChild<QLabel *>(QString::fromUtf8(name)); }
 
     /// A table Big of n rows (id, cName, amount) with two dictionary entries.
     void makeBig(int n)
@@ -89,7 +89,7 @@ TEST_F(ViewExtras, ExportButtonSavesTheViewAsShown)
 
     // Mode 中文: the Chinese captions head the file; the records follow in view order.
     view->findChild<QComboBox *>(QStringLiteral("cboZYW"))->setCurrentIndex(0);
-    view->cboZYWClick();
+    view->captionModeChosen();
     QString suggested;
     const QString path = dir.filePath("out.csv");
     seam.onDialog = [&](QDialog &d) {
@@ -119,14 +119,14 @@ TEST_F(ViewExtras, ExportButtonSavesTheViewAsShown)
     EXPECT_TRUE(seam.lastText().startsWith(U("已导出 3 行"))) << seam.lastText().toStdString();
 
     // A script result is offered under its own name; cancelling writes nothing.
-    view->iType = 1;
-    view->strExecSQL = QStringLiteral("select * from Item");
-    view->LoadTableData();
+    view->m_mode = 1;
+    view->m_script = QStringLiteral("select * from Item");
+    view->loadTableData();
     seam.onDialog = [&](QDialog &d) {
         suggested = dynamic_cast<QFileDialog &>(d).selectedFiles().value(0);
         return int(QDialog::Rejected);
     };
-    view->cmdExportClick();
+    view->exportView();
     EXPECT_TRUE(suggested.endsWith(U("/脚本结果.xlsx"))) << suggested.toStdString();
     EXPECT_EQ(seam.messages.size(), 1u);
 }
@@ -167,8 +167,8 @@ TEST_F(ViewExtras, RowCountAndTimeFollowEveryLoad)
 
     // As the picker leaves it: the count moves right after the table label.
     name->setText(U("Item--存货"));
-    view->strTableName = QStringLiteral("Item");
-    view->LoadTableData();
+    view->m_tableName = QStringLiteral("Item");
+    view->loadTableData();
     EXPECT_EQ(name->text(), U("Item--存货"));
     m = Summary.match(count->text());
     ASSERT_TRUE(m.hasMatch()) << count->text().toStdString();
@@ -177,27 +177,27 @@ TEST_F(ViewExtras, RowCountAndTimeFollowEveryLoad)
     EXPECT_EQ(count->y(), name->y());
 
     // An empty table, a filter with no match.
-    view->strTableName = QStringLiteral("Empty");
-    view->LoadTableData();
+    view->m_tableName = QStringLiteral("Empty");
+    view->loadTableData();
     EXPECT_TRUE(count->text().startsWith(U("共 0 行，用时 "))) << count->text().toStdString();
 
     // A failed load says nothing about rows.
-    view->strTableName = QStringLiteral("Nowhere");
+    view->m_tableName = QStringLiteral("Nowhere");
     seam.messages.clear();
-    view->LoadTableData();
+    view->loadTableData();
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_TRUE(count->text().isEmpty()) << count->text().toStdString();
 
     // A script without rows.
-    view->iType = 1;
-    view->strExecSQL = QStringLiteral("update Item set iQty = iQty");
-    view->LoadTableData();
+    view->m_mode = 1;
+    view->m_script = QStringLiteral("update Item set iQty = iQty");
+    view->loadTableData();
     EXPECT_TRUE(count->text().startsWith(U("脚本已执行，用时 "))) << count->text().toStdString();
 
     // A narrow window: the count is cut short before the right-hand group, whole in its tooltip.
-    view->iType = 0;
-    view->strTableName = QStringLiteral("Item");
-    view->LoadTableData();
+    view->m_mode = 0;
+    view->m_tableName = QStringLiteral("Item");
+    view->loadTableData();
     const QString full = view->rowCountText();
     ASSERT_TRUE(Summary.match(full).hasMatch()) << full.toStdString();
     // The group needs 5630 from its left edge to the window's right edge.
@@ -223,8 +223,8 @@ TEST(LoadSummary, Texts)
                  {1, 61234, false, "共 1 行，用时 61.23 秒"},
                  {50000, 1500, true, "共 50000 行（只显示了部分数据：已取消读取），用时 1.50 秒"}};
     for (const Case &c : cases)
-        EXPECT_EQ(LoadSummaryText(c.rows, c.ms, c.partial), QString::fromUtf8(c.text));
-    EXPECT_TRUE(LoadSummaryText(nullptr, 5).isEmpty());
+        EXPECT_EQ(loadSummaryText(c.rows, c.ms, c.partial), QString::fromUtf8(c.text));
+    EXPECT_TRUE(loadSummaryText(nullptr, 5).isEmpty());
 }
 
 TEST_F(ViewExtras, StoppedLoadShowsTheRowsReadAndSaysSo)
@@ -233,8 +233,8 @@ TEST_F(ViewExtras, StoppedLoadShowsTheRowsReadAndSaysSo)
     auto view = makeView();
     StopAfter stop(50000);
     view->setLoadProgress(&stop);
-    view->strTableName = QStringLiteral("Big");
-    ASSERT_TRUE(view->LoadTableData());
+    view->m_tableName = QStringLiteral("Big");
+    ASSERT_TRUE(view->loadTableData());
     const FlexGrid &g = view->viewGrid();
     ASSERT_TRUE(g.dataSource());
     EXPECT_TRUE(g.dataSource()->isPartial());
@@ -247,13 +247,13 @@ TEST_F(ViewExtras, StoppedLoadShowsTheRowsReadAndSaysSo)
     EXPECT_TRUE(view->rowCountText().startsWith(U("共 50000 行（只显示了部分数据：已取消读取），用时 ")))
         << view->rowCountText().toStdString();
     EXPECT_EQ(view->findChild<QLabel *>(QStringLiteral("lblRowCount"))->palette().color(QPalette::WindowText),
-              mdiTableData::partialColour());
+              TableView::partialColour());
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
 
     // Read to its end the next time: the whole table, not partial.
     StopAfter never(1000000);
     view->setLoadProgress(&never);
-    view->cmdRefreshClick();
+    view->refresh();
     EXPECT_FALSE(g.dataSource()->isPartial());
     EXPECT_EQ(g.rows(), 3 + 300000);
     EXPECT_GE(never.calls, 300);
@@ -267,7 +267,7 @@ TEST_F(ViewExtras, ProgressWindowAppearsAndItsCancelStopsTheLoad)
     makeBig(300000);
     auto view = makeView();
     view->setProgressDelayMs(0); // at once, so that the test does not depend on the machine's speed
-    view->strTableName = QStringLiteral("Big");
+    view->m_tableName = QStringLiteral("Big");
     bool shown = false;
     QString rowsLine;
     QTimer::singleShot(0, view.get(), [&] {
@@ -277,7 +277,7 @@ TEST_F(ViewExtras, ProgressWindowAppearsAndItsCancelStopsTheLoad)
         rowsLine = w->findChild<QLabel *>(QStringLiteral("lblRows"))->text();
         w->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
     });
-    ASSERT_TRUE(view->LoadTableData());
+    ASSERT_TRUE(view->loadTableData());
     EXPECT_TRUE(shown);
     EXPECT_TRUE(rowsLine.startsWith(U("已读取 "))) << rowsLine.toStdString();
     const FlexGrid &g = view->viewGrid();
@@ -298,16 +298,16 @@ TEST_F(ViewExtras, StoppedScriptTrialIsShownAsPartOfTheResult)
     StopAfter stop(3000);
     view->setLoadProgress(&stop);
     seam.onDialog = [](QDialog &d) {
-        auto *w = dynamic_cast<frmExecSQL *>(&d);
+        auto *w = dynamic_cast<ScriptWindow *>(&d);
         EXPECT_NE(w, nullptr);
         if (!w)
             return int(QDialog::Rejected);
-        w->txtSQL->setPlainText(QStringLiteral("select id, cName from Big order by id desc"));
+        w->m_scriptEdit->setPlainText(QStringLiteral("select id, cName from Big order by id desc"));
         w->findChild<QPushButton *>(QStringLiteral("cmdRun"))->click();
         return d.result();
     };
-    view->cmdExecSQLClick();
-    EXPECT_EQ(view->iType, 1);
+    view->openScriptWindow();
+    EXPECT_EQ(view->m_mode, 1);
     const FlexGrid &g = view->viewGrid();
     ASSERT_TRUE(g.dataSource());
     EXPECT_TRUE(g.dataSource()->isPartial());
@@ -327,11 +327,11 @@ class ViewExtrasPg : public ViewExtras {
 protected:
     void SetUp() override
     {
-        if (test::PostgresOdbcString().isEmpty())
+        if (test::postgresOdbcString().isEmpty())
             GTEST_SKIP() << "NORVANE_PG_PORT is not set: no PostgreSQL test server";
         ViewExtras::SetUp();
         gDataConn = std::make_unique<Connection>();
-        gDataConn->open(test::PostgresOdbcString());
+        gDataConn->open(test::postgresOdbcString());
         table = QStringLiteral("nv_tvx_big_%1").arg(QCoreApplication::applicationPid());
         gDataConn->execute("drop table if exists " + table);
         gDataConn->execute("create table " + table + " (id int primary key, cname varchar(40))");
@@ -359,9 +359,9 @@ TEST_F(ViewExtrasPg, StoppedLoadKeepsTheRowsReadOverOdbc)
     seam.messages.clear();
     StopAfter stop(5000);
     view->setLoadProgress(&stop);
-    view->strTableName = table;
-    view->strCondition = QStringLiteral(" order by id");
-    ASSERT_TRUE(view->LoadTableData()) << seam.lastText().toStdString();
+    view->m_tableName = table;
+    view->m_condition = QStringLiteral(" order by id");
+    ASSERT_TRUE(view->loadTableData()) << seam.lastText().toStdString();
     const FlexGrid &g = view->viewGrid();
     ASSERT_TRUE(g.dataSource());
     EXPECT_TRUE(g.dataSource()->isPartial());

@@ -3,15 +3,15 @@
 // edited row is written on leaving edit mode (reported, the edit kept,
 // nothing written until the user tries again).
 
-#include "connection/Globals.h"
-#include "platform/Connection.h"
-#include "platform/DbError.h"
-#include "platform/EditGrid.h"
-#include "platform/FlexGrid.h"
-#include "platform/ResultSet.h"
+#include "session/Globals.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "grid/EditGrid.h"
+#include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 #include "support/TestEnv.h"
 #include "tableview/TableViewFixture.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/TableView.h"
 
 using namespace nv;
 
@@ -28,7 +28,7 @@ protected:
     {
         PostgresTableTest::SetUp();
         if (!IsSkipped() && !HasFatalFailure())
-            admin.open(test::PostgresOdbcString());
+            admin.open(test::postgresOdbcString());
     }
     void endSession()
     {
@@ -53,15 +53,15 @@ TEST_F(ViewFaultPg, SessionEndedDuringAReloadAndBeforeAWrite)
 {
     auto view = makeView(); // the default table is not on this server
     seam.messages.clear();
-    view->strTableName = table;
-    view->strCondition = QStringLiteral(" order by id");
-    ASSERT_TRUE(view->LoadTableData()) << seam.lastText().toStdString();
+    view->m_tableName = table;
+    view->m_condition = QStringLiteral(" order by id");
+    ASSERT_TRUE(view->loadTableData()) << seam.lastText().toStdString();
     FlexGrid &g = view->viewGrid();
     ASSERT_EQ(g.rows(), 6);
 
     // 刷新 after the server ended the session: reported, the grid emptied.
     endSession();
-    view->cmdRefreshClick();
+    view->refresh();
     ASSERT_EQ(seam.messages.size(), 1u);
     std::cout << "  reload: " << seam.lastText().toStdString() << "\n";
     EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n")));
@@ -70,28 +70,28 @@ TEST_F(ViewFaultPg, SessionEndedDuringAReloadAndBeforeAWrite)
     EXPECT_TRUE(gDataConn->isDropped());
     // The next 刷新 works on the same connection.
     seam.messages.clear();
-    view->cmdRefreshClick();
+    view->refresh();
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     ASSERT_EQ(g.rows(), 6);
     EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺丝"));
 
     // An edit written when edit mode is left, after the session ended.
-    view->cmdChargeClick();
+    view->toggleEditMode();
     EditGrid &edit = view->editGrid();
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 1), QStringLiteral("螺丝钉")));
     endSession();
-    view->cmdChargeClick();
+    view->toggleEditMode();
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_TRUE(view->isEditMode()); // stays where the user can try again or drop the edit
     EXPECT_EQ(edit.gridModel().pendingRow(), 0);
     EXPECT_EQ(stored("select cname from " + table + " where id = 1"), QStringLiteral("螺丝"));
     // 刷新 waits for the row: the user's next try writes it once, then the view reloads.
-    view->cmdRefreshClick();
+    view->refresh();
     EXPECT_EQ(seam.messages.size(), 1u) << seam.lastText().toStdString();
     EXPECT_EQ(edit.gridModel().pendingRow(), -1);
     EXPECT_EQ(stored("select cname from " + table + " where id = 1"), QStringLiteral("螺丝钉"));
     EXPECT_EQ(stored("select count(*) from " + table), "3");
-    view->cmdChargeClick();
+    view->toggleEditMode();
     EXPECT_FALSE(view->isEditMode());
     EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺丝钉"));
 }

@@ -1,13 +1,13 @@
 // dictshot picker|types|types-edit|edit [seconds]: opens one dictionary dialog on a
 // sample dictionary in a temporary folder and quits after the given time
 // (default 5 s), so that a screenshot can be taken meanwhile.
-#include "connection/Globals.h"
-#include "connection/ViewState.h"
-#include "dictionary/FrmEditTable.h"
-#include "dictionary/FrmTableName.h"
-#include "dictionary/FrmTableType.h"
-#include "platform/Connection.h"
-#include "platform/FlexGrid.h"
+#include "session/Globals.h"
+#include "session/ViewState.h"
+#include "dictionary/TablePropertiesEditor.h"
+#include "dictionary/TablePicker.h"
+#include "dictionary/CategoryEditor.h"
+#include "db/Connection.h"
+#include "grid/FlexGrid.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -63,28 +63,28 @@ int main(int argc, char **argv)
 
     nv::ViewState view;
     QLabel label;
-    view.lblTablename = &label;
+    view.m_tableLabel = &label;
     std::unique_ptr<QDialog> dialog;
     if (which.startsWith(QLatin1String("types"))) {
-        auto editor = std::make_unique<nv::frmTableType>();
+        auto editor = std::make_unique<nv::CategoryEditor>();
         if (which == QLatin1String("types-edit")) {
             // The cell editor open over the second category's name.
-            nv::frmTableType *e = editor.get();
+            nv::CategoryEditor *e = editor.get();
             QTimer::singleShot(300, e, [e] {
                 e->grid().setRow(2);
                 e->grid().setCol(1);
-                e->GridDoubleClick();
+                e->gridDoubleClicked();
             });
         }
         dialog = std::move(editor);
     } else if (which == QLatin1String("edit")) {
-        auto editor = std::make_unique<nv::frmEditTable>();
+        auto editor = std::make_unique<nv::TablePropertiesEditor>();
         editor->EngName = QStringLiteral("GL_accvouch");
         editor->ChiName = QStringLiteral("凭证及明细账");
         editor->TType = QStringLiteral("总账");
         dialog = std::move(editor);
     } else {
-        dialog = std::make_unique<nv::FrmTableName>(&view);
+        dialog = std::make_unique<nv::TablePicker>(&view);
     }
     dialog->show();
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);

@@ -2,10 +2,10 @@
 // sample grid with the given editor up, then quits after the given time
 // (default 3 s), long enough for `import -window root` to take a picture.
 
-#include "connection/ViewState.h"
-#include "filter/frmFilter.h"
-#include "platform/FlexGrid.h"
-#include "platform/FlexGridView.h"
+#include "session/ViewState.h"
+#include "filter/FilterDialog.h"
+#include "grid/FlexGrid.h"
+#include "grid/FlexGridView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -43,14 +43,14 @@ int main(int argc, char **argv)
 
     nv::ViewState view;
     auto grid = sampleGrid();
-    nv::frmFilter dialog(&view);
-    dialog.grdData = grid.get();
+    nv::FilterDialog dialog(&view);
+    dialog.m_viewGrid = grid.get();
     dialog.show();
 
     nv::FlexGrid &list = dialog.conditionList();
     auto select = [&](int row) {
         list.setRow(row);
-        dialog.grdConditionClick();
+        dialog.conditionRowClicked();
     };
     // A few conditions so that the list shows them.
     select(1);
@@ -59,14 +59,14 @@ int main(int argc, char **argv)
     select(3);
     auto *num = dialog.findChild<QComboBox *>("cboNumber");
     num->setCurrentIndex(6);
-    dialog.cboNumberClick();
+    dialog.numberOperatorChosen();
     dialog.findChild<QLineEdit *>("txtNum1")->setText(QStringLiteral("-5"));
     dialog.findChild<QLineEdit *>("txtNum2")->setText(QStringLiteral("10"));
     click(dialog.findChild<QPushButton *>("cmdAdd"));
     select(4);
     auto *dat = dialog.findChild<QComboBox *>("cboDate");
     dat->setCurrentIndex(2);
-    dialog.cboDateClick();
+    dialog.dateOperatorChosen();
     dialog.findChild<QDateEdit *>("date1")->setDate(QDate(2024, 1, 15));
     dialog.findChild<QDateEdit *>("date2")->setDate(QDate(2024, 3, 1));
     click(dialog.findChild<QPushButton *>("cmdAdd"));

@@ -2,7 +2,7 @@
 // row, a field-name row, a hidden type row, records below, a hidden column,
 // a hidden record and a header sort mark. Used for screenshots of the grid.
 #include "filter/HeaderSort.h"
-#include "platform/FlexGridView.h"
+#include "grid/FlexGridView.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -46,7 +46,7 @@ int main(int argc, char **argv)
     g.setRedraw(true);
     // A double-click on the caption of 信用额度: sorted descending, marked "↓".
     g.setMouseCell(0, 2);
-    nv::SortGridByHeader(g);
+    nv::sortGridByHeader(g);
     g.setRow(6);
     g.setCol(1);
     g.setRowSel(8);

@@ -2,8 +2,8 @@
 
 #include "DemoTables.h"
 #include "SqliteWriter.h"
-#include "connection/Notice.h"
-#include "connection/Settings.h"
+#include "session/Notice.h"
+#include "settings/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,13 +83,13 @@ void writeDictionary(const QString &file, Line line)
                                "\"类型\" nvarchar(30), \"序号\" int)")
                     .arg(quoteName(f)));
 
-    const auto categories = Categories();
+    const auto categories = demoCategories();
     db.insert(QStringLiteral("数据表分类"), {QStringLiteral("ID"), QStringLiteral("Type")}, qint64(categories.size()),
               [&](qint64 i) { return Row{qint64(categories[size_t(i)].first), categories[size_t(i)].second}; });
 
-    std::vector<TableDef> tables = AccountTables(line, QString(), 2024, 0, 1);
+    std::vector<TableDef> tables = accountTables(line, QString(), 2024, 0, 1);
     if (line == Line::Uft)
-        for (TableDef &t : UfSystemTables())
+        for (TableDef &t : ufSystemTables())
             tables.push_back(t);
     db.insert(QStringLiteral("数据库表文档"),
               {QStringLiteral("表名"), QStringLiteral("表中文名"), QStringLiteral("数据库"), QStringLiteral("类型"),
@@ -117,15 +117,15 @@ void writeDictionary(const QString &file, Line line)
 void writeProfile(const QString &file, const std::vector<std::array<QString, 3>> &values)
 {
     for (const auto &v : values)
-        if (!WriteProfileValue(file, v[0], v[1], v[2]))
+        if (!writeProfileValue(file, v[0], v[1], v[2]))
             throw std::runtime_error(("cannot write " + file).toStdString());
 }
 
 } // namespace
 
-QString DemoServerFolder(const QString &appFolder) { return QDir(appFolder).absoluteFilePath(QStringLiteral("demo-server")); }
+QString demoServerFolder(const QString &appFolder) { return QDir(appFolder).absoluteFilePath(QStringLiteral("demo-server")); }
 
-QStringList DemoProducts()
+QStringList demoProducts()
 {
     QStringList out;
     for (const Product &p : Products)
@@ -133,7 +133,7 @@ QStringList DemoProducts()
     return out;
 }
 
-QStringList DemoDictionaries()
+QStringList demoDictionaries()
 {
     QStringList out;
     for (const Product &p : Products)
@@ -141,25 +141,25 @@ QStringList DemoDictionaries()
     return out;
 }
 
-QStringList GenerateDemo(const QString &appFolder, const DemoOptions &options)
+QStringList generateDemo(const QString &appFolder, const DemoOptions &options)
 {
     QStringList written;
     const QDir app(appFolder);
-    const QString server = DemoServerFolder(appFolder);
+    const QString server = demoServerFolder(appFolder);
     if (!QDir().mkpath(server))
         throw std::runtime_error(("cannot create " + server).toStdString());
     const QDir srv(server);
     const bool fresh = options.fresh;
 
     produce(srv.filePath(QStringLiteral("UFSystem.sqlite")), fresh, written,
-            [](const QString &f) { writeDatabase(f, UfSystemTables()); });
+            [](const QString &f) { writeDatabase(f, ufSystemTables()); });
     produce(srv.filePath(QStringLiteral("master.sqlite")), fresh, written,
-            [](const QString &f) { writeDatabase(f, MasterTables()); });
+            [](const QString &f) { writeDatabase(f, masterTables()); });
     produce(srv.filePath(QStringLiteral("uf_ndj_sys.sqlite")), fresh, written,
-            [](const QString &f) { writeDatabase(f, NdjSysTables()); });
+            [](const QString &f) { writeDatabase(f, ndjSysTables()); });
 
     quint32 seed = 1;
-    for (const UfAccount &a : UfAccounts())
+    for (const UfAccount &a : ufAccounts())
         for (int year : a.years) {
             ++seed;
             if (year == 9999)
@@ -167,18 +167,18 @@ QStringList GenerateDemo(const QString &appFolder, const DemoOptions &options)
             const bool large = a.id == u"001" && year == 2024;
             const qint64 rows = large ? options.largeRows : options.smallRows;
             produce(srv.filePath(QStringLiteral("ufdata_%1_%2.sqlite").arg(a.id).arg(year)), fresh, written,
-                    [&](const QString &f) { writeDatabase(f, AccountTables(Line::Uft, a.name, year, rows, seed)); });
+                    [&](const QString &f) { writeDatabase(f, accountTables(Line::Uft, a.name, year, rows, seed)); });
         }
-    for (const SubListEntry &e : SubListEntries()) {
+    for (const SubListEntry &e : subListEntries()) {
         ++seed;
         produce(srv.filePath(e.database + QStringLiteral(".sqlite")), fresh, written, [&](const QString &f) {
-            writeDatabase(f, AccountTables(Line::Smt, e.name, 2024, options.smallRows, seed));
+            writeDatabase(f, accountTables(Line::Smt, e.name, 2024, options.smallRows, seed));
         });
     }
-    for (const NdjAccount &a : NdjAccounts()) {
+    for (const NdjAccount &a : ndjAccounts()) {
         ++seed;
         produce(srv.filePath(QStringLiteral("uf_ndj_%1.sqlite").arg(a.id)), fresh, written, [&](const QString &f) {
-            writeDatabase(f, AccountTables(Line::Smt10, a.name, 2024, options.smallRows, seed));
+            writeDatabase(f, accountTables(Line::Smt10, a.name, 2024, options.smallRows, seed));
         });
     }
 
@@ -192,7 +192,7 @@ QStringList GenerateDemo(const QString &appFolder, const DemoOptions &options)
             {QStringLiteral("UserName"), QStringLiteral("User"), QStringLiteral("sa")},
             {QStringLiteral("Password"), QStringLiteral("Pwd"), QString()},
             {QStringLiteral("Soft"), QStringLiteral("Soft"), QString::fromUtf8(Products[0].name)},
-            {QStringLiteral("ZTName"), QStringLiteral("ZT"), u'[' + UfAccounts()[0].id + u']' + UfAccounts()[0].name},
+            {QStringLiteral("ZTName"), QStringLiteral("ZT"), u'[' + ufAccounts()[0].id + u']' + ufAccounts()[0].name},
             {QStringLiteral("Year"), QStringLiteral("Year"), QStringLiteral("2024")},
             {QStringLiteral("Count"), QStringLiteral("Count"), QString::number(std::size(Products))},
         };

@@ -15,12 +15,12 @@ struct DemoOptions {
 };
 
 /// The demo server folder inside an application folder.
-QString DemoServerFolder(const QString &appFolder);
+QString demoServerFolder(const QString &appFolder);
 
 /// The products of the demo, in the order of the product list, and the
 /// dictionary file of each.
-QStringList DemoProducts();
-QStringList DemoDictionaries();
+QStringList demoProducts();
+QStringList demoDictionaries();
 
 /// Writes the demo installation into appFolder: Server.INI, Readme.txt, one
 /// dictionary per product and the demo server folder with its catalog and
@@ -28,6 +28,6 @@ QStringList DemoDictionaries();
 /// a file is written beside its place and renamed into it when complete.
 /// Returns the names of the files written.
 /// \throws std::runtime_error
-QStringList GenerateDemo(const QString &appFolder, const DemoOptions &options = {});
+QStringList generateDemo(const QString &appFolder, const DemoOptions &options = {});
 
 } // namespace nv::demo

@@ -325,12 +325,12 @@ QString ColumnDef::declaration() const
     return QStringLiteral("%1(%2)").arg(type).arg(length);
 }
 
-std::vector<std::pair<int, QString>> Categories()
+std::vector<std::pair<int, QString>> demoCategories()
 {
     return {{1, text("基础档案")}, {2, text("总账")}, {3, text("业务单据")}, {4, text("系统设置")}, {5, text("报表")}};
 }
 
-std::vector<TableDef> AccountTables(Line line, const QString &companyName, int year, qint64 bigRows, quint32 seed)
+std::vector<TableDef> accountTables(Line line, const QString &companyName, int year, qint64 bigRows, quint32 seed)
 {
     switch (line) {
     case Line::Uft:
@@ -346,31 +346,31 @@ std::vector<TableDef> AccountTables(Line line, const QString &companyName, int y
     return {};
 }
 
-std::vector<UfAccount> UfAccounts()
+std::vector<UfAccount> ufAccounts()
 {
     return {{text("001"), text("诺凡示范贸易有限公司"), {2023, 2024, 9999}},
             {text("002"), text("华青机电设备有限公司"), {2024, 9999}},
             {text("003"), text("新建未启用帐套"), {9999}}};
 }
 
-std::vector<SubListEntry> SubListEntries()
+std::vector<SubListEntry> subListEntries()
 {
     return {{text("smt_demo_01"), text("商贸示范一店"), 1},
             {text("smt_demo_02"), text("商贸示范二店"), 1},
             {text("smtfz_demo_01"), text("服装示范店"), 0}};
 }
 
-std::vector<NdjAccount> NdjAccounts()
+std::vector<NdjAccount> ndjAccounts()
 {
     return {{text("001"), text("诺凡示范商贸（10.0版）"), false}, {text("002"), text("华青电器门市"), true}};
 }
 
-std::vector<TableDef> UfSystemTables()
+std::vector<TableDef> ufSystemTables()
 {
     TableDef account{text("UA_Account"), text("帐套目录"), text("UFSystem"), 4, {}, 0, {}};
     account.columns = {col("cAcc_ID", "nvarchar", 3, "帐套号", true), col("cAcc_Name", "nvarchar", 40, "帐套名称"),
                        col("iYear", "smallint", 0, "启用年度"), col("cAcc_Master", "nvarchar", 20, "帐套主管")};
-    const auto accounts = UfAccounts();
+    const auto accounts = ufAccounts();
     account.rows = qint64(accounts.size());
     account.rowAt = [accounts](qint64 i) {
         const UfAccount &a = accounts[size_t(i)];
@@ -394,12 +394,12 @@ std::vector<TableDef> UfSystemTables()
     return {account, period};
 }
 
-std::vector<TableDef> MasterTables()
+std::vector<TableDef> masterTables()
 {
     TableDef sub{text("Sub_List"), text("帐套列表"), QString(), std::nullopt, {}, 0, {}};
     sub.columns = {col("DBName", "nvarchar", 50, "帐套名称"), col("ZTName", "nvarchar", 50, "数据库名", true),
                    col("flgVer", "int", 0, "版本标志")};
-    const auto entries = SubListEntries();
+    const auto entries = subListEntries();
     sub.rows = qint64(entries.size());
     // DBName holds the shop's name, ZTName the database name.
     sub.rowAt = [entries](qint64 i) {
@@ -409,14 +409,14 @@ std::vector<TableDef> MasterTables()
     return {sub};
 }
 
-std::vector<TableDef> NdjSysTables()
+std::vector<TableDef> ndjSysTables()
 {
     std::vector<TableDef> out;
     for (bool plural : {false, true}) {
         TableDef t{plural ? text("UA_Accounts") : text("UA_Account"), text("帐套目录"), QString(), std::nullopt, {}, 0, {}};
         t.columns = {col("cAcc_ID", "nvarchar", 3, "帐套号", true), col("cAcc_Name", "nvarchar", 40, "帐套名称")};
         std::vector<Row> rows;
-        for (const NdjAccount &a : NdjAccounts())
+        for (const NdjAccount &a : ndjAccounts())
             if (a.inAccounts == plural)
                 rows.push_back(Row{a.id, a.name});
         t.rows = qint64(rows.size());

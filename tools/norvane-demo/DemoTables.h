@@ -35,16 +35,16 @@ struct TableDef {
 enum class Line { Uft, Smt, Smt10 };
 
 /// The categories of the demo dictionaries (ID, Type); the last one has no tables.
-std::vector<std::pair<int, QString>> Categories();
+std::vector<std::pair<int, QString>> demoCategories();
 
 /// Tables of an account-set database of a product line. bigRows: rows of
 /// the line's voucher table; seed varies the data between account sets.
-std::vector<TableDef> AccountTables(Line line, const QString &company, int year, qint64 bigRows, quint32 seed);
+std::vector<TableDef> accountTables(Line line, const QString &company, int year, qint64 bigRows, quint32 seed);
 
 /// Catalog tables (UFSystem for the Uft line, master, uf_ndj_sys).
-std::vector<TableDef> UfSystemTables();
-std::vector<TableDef> MasterTables();
-std::vector<TableDef> NdjSysTables();
+std::vector<TableDef> ufSystemTables();
+std::vector<TableDef> masterTables();
+std::vector<TableDef> ndjSysTables();
 
 /// The demo's account sets of the Uft line: id, name, years (9999 included).
 struct UfAccount {
@@ -52,7 +52,7 @@ struct UfAccount {
     QString name;
     std::vector<int> years;
 };
-std::vector<UfAccount> UfAccounts();
+std::vector<UfAccount> ufAccounts();
 
 /// Sub_List rows of master: database name, shop name, flgVer.
 struct SubListEntry {
@@ -60,7 +60,7 @@ struct SubListEntry {
     QString name;
     int flgVer;
 };
-std::vector<SubListEntry> SubListEntries();
+std::vector<SubListEntry> subListEntries();
 
 /// Account sets of 商贸通10.0: id, name, whether listed in UA_Accounts (else UA_Account).
 struct NdjAccount {
@@ -68,6 +68,6 @@ struct NdjAccount {
     QString name;
     bool inAccounts;
 };
-std::vector<NdjAccount> NdjAccounts();
+std::vector<NdjAccount> ndjAccounts();
 
 } // namespace nv::demo

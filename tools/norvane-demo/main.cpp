@@ -18,7 +18,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     try {
-        const QStringList written = nv::demo::GenerateDemo(args.front(), options);
+        const QStringList written = nv::demo::generateDemo(args.front(), options);
         QTextStream out(stdout);
         out << (written.isEmpty() ? QStringLiteral("demo folder complete, nothing written")
                                   : QStringLiteral("written: ") + written.join(QStringLiteral(", ")))

@@ -1,8 +1,8 @@
 // norvane-dict: converts an Access (Jet 3 / Jet 4) dictionary into a SQLite
 // dictionary file that the program opens read and write.
 
-#include "platform/AccessImport.h"
-#include "platform/DbError.h"
+#include "db/AccessImport.h"
+#include "db/DbError.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -67,7 +67,7 @@ int main(int argc, char *argv[])
     const QString input = args[0];
     const QString output = args[1];
     try {
-        const nv::AccessTableCounts counts = nv::ConvertAccessToSqlite(input, output, codePage);
+        const nv::AccessTableCounts counts = nv::convertAccessToSqlite(input, output, codePage);
         qint64 total = 0;
         for (const auto &[table, rows] : counts) {
             print(stdout, QStringLiteral("%1\t%2\n").arg(table).arg(rows));

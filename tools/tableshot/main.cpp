@@ -3,14 +3,14 @@
 // shows: both (the default), chinese, english, hidden (a column hidden by
 // the column dialog), edit (edit mode), script (after a script), setting (the
 // column dialog open), scriptwindow (the script window open).
-#include "connection/Globals.h"
-#include "platform/CheckList.h"
-#include "platform/Connection.h"
-#include "platform/FlexGrid.h"
+#include "session/Globals.h"
+#include "grid/CheckList.h"
+#include "db/Connection.h"
+#include "grid/FlexGrid.h"
 #include "tableview/Captions.h"
-#include "tableview/frmExecSQL.h"
-#include "tableview/frmSetting.h"
-#include "tableview/mdiTableData.h"
+#include "tableview/ScriptWindow.h"
+#include "tableview/ColumnDialog.h"
+#include "tableview/TableView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -148,46 +148,46 @@ int main(int argc, char **argv)
     window.move(10, 10);
     window.show();
 
-    auto *view = new mdiTableData;
+    auto *view = new TableView;
     QMdiSubWindow *frame = area->addSubWindow(view);
     frame->showMaximized();
 
     auto *mode = view->findChild<QComboBox *>(QStringLiteral("cboZYW"));
     auto chooseMode = [&](const QString &text) {
         mode->setCurrentIndex(mode->findText(text));
-        view->cboZYWClick();
+        view->captionModeChosen();
     };
-    view->lblTablename->setText(QStringLiteral("Accinformation--账套参数"));
-    view->lblTablename->adjustSize();
+    view->m_tableLabel->setText(QStringLiteral("Accinformation--账套参数"));
+    view->m_tableLabel->adjustSize();
     view->applyLayout(); // the row count moves right after the table name
     if (scene == QStringLiteral("chinese")) {
         chooseMode(QStringLiteral("中文"));
     } else if (scene == QStringLiteral("english")) {
         chooseMode(QStringLiteral("英文"));
     } else if (scene == QStringLiteral("hidden")) {
-        frmSetting dialog(view);
-        dialog.grdData = &view->viewGrid();
-        dialog.FormLoad();
+        ColumnDialog dialog(view);
+        dialog.m_viewGrid = &view->viewGrid();
+        dialog.loadContents();
         dialog.list().setChecked(3, false);
-        dialog.cmdOKClick();
-        AutoFitColumns(view->viewGrid());
-        SyncEditGrid(view->viewGrid(), view->editGrid());
+        dialog.confirm();
+        autoFitColumns(view->viewGrid());
+        syncEditGrid(view->viewGrid(), view->editGrid());
         view->viewGrid().setMouseCell(0, 2);
-        view->grdTableDataDblClick();
+        view->viewGridDoubleClicked();
     } else if (scene == QStringLiteral("setting")) {
-        auto *dialog = new frmSetting(view);
-        dialog->grdData = &view->viewGrid();
+        auto *dialog = new ColumnDialog(view);
+        dialog->m_viewGrid = &view->viewGrid();
         dialog->show();
     } else if (scene == QStringLiteral("scriptwindow")) {
-        auto *w = new frmExecSQL(view, view);
-        w->txtSQL->setPlainText(QStringLiteral("select * from Accinformation where 1=1  And (cSysID = 'GL')"));
+        auto *w = new ScriptWindow(view, view);
+        w->m_scriptEdit->setPlainText(QStringLiteral("select * from Accinformation where 1=1  And (cSysID = 'GL')"));
         w->show();
     } else if (scene == QStringLiteral("edit")) {
-        view->cmdChargeClick();
+        view->toggleEditMode();
     } else if (scene == QStringLiteral("script")) {
-        view->strExecSQL = QStringLiteral("select cInvCode, cInvName, iQty, iQty * 2 as iDouble from Item");
-        view->iType = 1;
-        view->LoadTableData();
+        view->m_script = QStringLiteral("select cInvCode, cInvName, iQty, iQty * 2 as iDouble from Item");
+        view->m_mode = 1;
+        view->loadTableData();
     }
     return app.exec();
 }

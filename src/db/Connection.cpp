@@ -1,0 +1,240 @@
+#include "db/Connection.h"
+
+#include "db/AccessImport.h"
+#include "db/ConnectionString.h"
+#include "db/DbError.h"
+#include "db/ResultSet.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <atomic>
+#include <sys/stat.h>
+
+namespace nv {
+
+namespace {
+
+QString nextQtName()
+{
+    static std::atomic<quint64> counter{0};
+    return QStringLiteral("nv-connection-%1").arg(++counter);
+}
+
+} // namespace
+
+DbError dbErrorFrom(const QSqlError &e)
+{
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("Unknown database error.");
+    return DbError(text, e.nativeErrorCode());
+}
+
+Connection::Connection() = default;
+
+Connection::~Connection() { close(); }
+
+void Connection::open(const QString &connectionString, const QString &, const QString &, int)
+{
+    if (!connectionString.isEmpty())
+        m_connectionString = connectionString;
+    closeHandle();
+    const ConnectionTarget target = mapConnectionString(m_connectionString);
+    const QString name = nextQtName();
+    bool ok = false;
+    QString readOnlyReason;
+    QSqlError failure;
+    {
+        QSqlDatabase db;
+        if (target.backend == Backend::Sqlite) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            if (target.accessFile) {
+                db.setDatabaseName(QStringLiteral(":memory:"));
+            } else {
+                // Never create a missing file: it was checked, and a vanished one fails here.
+                if (!QFileInfo(target.sqliteFile).isFile()) {
+                    db = QSqlDatabase();
+                    QSqlDatabase::removeDatabase(name);
+                    throw DbError(QStringLiteral("database does not exist: '%1'").arg(target.sqliteFile));
+                }
+                db.setDatabaseName(target.sqliteFile);
+                db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            }
+        } else if (target.backend == Backend::Odbc) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+            db.setDatabaseName(target.odbcString);
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3;SQL_ATTR_LOGIN_TIMEOUT=%1")
+                                     .arg(target.loginTimeoutSeconds));
+        }
+        ok = db.isValid() && db.open();
+        if (!ok)
+            failure = db.isValid() ? db.lastError() : QSqlError(QStringLiteral("The database driver is not available."));
+        if (ok && target.accessFile) {
+            try {
+                importAccessDatabase(target.sqliteFile, db);
+                QSqlQuery(QStringLiteral("PRAGMA query_only=1"), db);
+            } catch (...) {
+                db.close();
+                db = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
+                throw;
+            }
+            readOnlyReason = QStringLiteral("词典文件“%1”是 Access 数据库，只能读取，所做的修改无法保存。"
+                                            "请用随程序提供的 norvane-dict 工具把它转换为 SQLite 词典文件，"
+                                            "再在 Server.INI 中改用转换后的文件。")
+                                 .arg(QFileInfo(target.sqliteFile).fileName());
+        }
+    }
+    if (!ok) {
+        QSqlDatabase::removeDatabase(name);
+        throw dbErrorFrom(failure);
+    }
+    m_qtName = name;
+    m_backend = target.backend;
+    m_readOnly = target.accessFile;
+    m_readOnlyReason = readOnlyReason;
+    m_dropped = false;
+    m_file.clear();
+    m_fileDevice = m_fileInode = 0;
+    m_writesRefused = false;
+    struct stat st {};
+    if (target.backend == Backend::Sqlite && !target.accessFile &&
+        ::stat(QFile::encodeName(target.sqliteFile).constData(), &st) == 0) {
+        m_file = target.sqliteFile;
+        m_fileDevice = quint64(st.st_dev);
+        m_fileInode = quint64(st.st_ino);
+    }
+}
+
+QString Connection::fileChangeReason() const
+{
+    if (m_file.isEmpty() || m_qtName.isEmpty())
+        return {};
+    const QString name = QFileInfo(m_file).fileName();
+    struct stat st {};
+    if (::stat(QFile::encodeName(m_file).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        quint64(st.st_dev) != m_fileDevice || quint64(st.st_ino) != m_fileInode)
+        return QStringLiteral("数据库文件“%1”在程序运行时已被删除、移走或替换，所做的修改无法保存。"
+                              "请放回原来的文件并重新注册后再修改。")
+            .arg(name);
+    // Read-only by the user's choice: no write permission left for anyone,
+    // or none for this user (the superuser is never refused by the system).
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !QFileInfo(m_file).isWritable())
+        return QStringLiteral("数据库文件“%1”已被设为只读，所做的修改无法保存。").arg(name);
+    return {};
+}
+
+bool Connection::isReadOnly() const
+{
+    if (m_readOnly)
+        return true;
+    const bool changed = !fileChangeReason().isEmpty();
+    refuseWrites(changed);
+    return changed;
+}
+
+void Connection::guardFile() const { refuseWrites(!fileChangeReason().isEmpty()); }
+
+void Connection::refuseWrites(bool refuse) const
+{
+    if (m_file.isEmpty() || m_qtName.isEmpty() || refuse == m_writesRefused)
+        return;
+    QSqlQuery q(database());
+    if (q.exec(refuse ? QStringLiteral("PRAGMA query_only=1") : QStringLiteral("PRAGMA query_only=0")))
+        m_writesRefused = refuse;
+}
+
+QString Connection::readOnlyReason() const
+{
+    if (m_readOnly)
+        return m_readOnlyReason;
+    return fileChangeReason();
+}
+
+int Connection::execute(const QString &sql, int)
+{
+    // A statement without rows changes the database: not into a file that is gone.
+    if (const QString why = fileChangeReason(); !why.isEmpty())
+        throw DbError(why);
+    ResultSet rs;
+    rs.open(sql, this, adOpenForwardOnly, adLockReadOnly);
+    const int n = rs.rowsAffected();
+    rs.close();
+    return n;
+}
+
+void Connection::close()
+{
+    closeHandle();
+    m_dropped = false;
+}
+
+void Connection::closeHandle()
+{
+    if (m_qtName.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_qtName);
+    m_qtName.clear();
+    m_backend = Backend::None;
+    m_readOnly = false;
+    m_readOnlyReason.clear();
+    m_file.clear();
+}
+
+int Connection::state() const { return m_qtName.isEmpty() ? 0 : 1; }
+
+QSqlDatabase Connection::database() const
+{
+    return m_qtName.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_qtName, false);
+}
+
+void Connection::reopen()
+{
+    closeHandle();
+    m_dropped = true; // until open() succeeds
+    open();
+}
+
+bool Connection::isConnectionLost(const DbError &e)
+{
+    // 08xxx: connection exceptions (08S01 communication link failure, 08003
+    // not open); 57P01..57P03: the PostgreSQL server is shutting down or
+    // ended the session. psqlODBC reports a dead socket with its own words
+    // and sometimes without a state.
+    const QString &state = e.sqlState();
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return true;
+    static const char *const words[] = {"connection dead", "server closed the connection", "no connection to the server",
+                                        "terminating connection", "could not send data to server",
+                                        "could not receive data from server", "connection not open",
+                                        "communication link failure", "connection is broken", "lost connection",
+                                        "connection has been lost", "the connection lost"};
+    const QString &text = e.description();
+    for (const char *w : words)
+        if (text.contains(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool Connection::noteFailure(const DbError &e)
+{
+    if (m_backend != Backend::Odbc || !isConnectionLost(e))
+        return false;
+    m_dropped = true;
+    return true;
+}
+
+void Connection::reopenIfDropped()
+{
+    if (m_dropped && !m_connectionString.isEmpty())
+        reopen();
+}
+
+} // namespace nv

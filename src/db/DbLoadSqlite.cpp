@@ -1,0 +1,249 @@
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/DbLoad.h"
+#include "db/DbTypes.h"
+#include "db/LoadProgress.h"
+
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <charconv>
+#include <sqlite3.h>
+
+// Rows are read through SQLite's own interface on the connection's handle:
+// a million rows through QSqlQuery::value() take several times as long.
+
+namespace nv {
+
+namespace {
+
+sqlite3 *handleOf(Connection &conn)
+{
+    const QSqlDatabase db = conn.database();
+    if (!db.isOpen() || !db.driver())
+        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("The database handle is not available."));
+    sqlite3 *p = *static_cast<sqlite3 *const *>(h.constData());
+    if (!p)
+        throw DbError(QStringLiteral("Operation is not allowed when the object is closed."));
+    return p;
+}
+
+struct Stmt {
+    sqlite3_stmt *p = nullptr;
+    ~Stmt() { sqlite3_finalize(p); }
+};
+
+[[noreturn]] void fail(Connection &conn, sqlite3 *db, int rc)
+{
+    if (conn.isReadOnly() && (rc & 0xff) == SQLITE_READONLY)
+        throw DbError(conn.readOnlyReason());
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), QString::number(sqlite3_extended_errcode(db)));
+}
+
+int codeFromStorage(int storage)
+{
+    switch (storage) {
+    case SQLITE_INTEGER:
+        return adInteger;
+    case SQLITE_FLOAT:
+        return adDouble;
+    case SQLITE_BLOB:
+        return adLongVarBinary;
+    default:
+        return adVarWChar;
+    }
+}
+
+QString quoted(const QString &name)
+{
+    QString n = name;
+    n.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + n + u'"';
+}
+
+// Marks the fields that are the table's primary key columns.
+void markPrimaryKey(sqlite3 *db, const QString &schema, const QString &table, std::vector<FieldInfo> &fields)
+{
+    const QByteArray sql =
+        (QStringLiteral("PRAGMA ") + quoted(schema) + QStringLiteral(".table_info(") + quoted(table) + u')').toUtf8();
+    Stmt st;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st.p, nullptr) != SQLITE_OK)
+        return;
+    QStringList keys;
+    while (sqlite3_step(st.p) == SQLITE_ROW)
+        if (sqlite3_column_int(st.p, 5) > 0)
+            keys << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.p, 1)));
+    for (auto &f : fields)
+        f.primaryKey = keys.contains(f.baseColumn, Qt::CaseInsensitive);
+}
+
+void readFields(sqlite3 *db, sqlite3_stmt *st, LoadedResult &r)
+{
+    const int n = sqlite3_column_count(st);
+    QString schema, table;
+    bool single = true;
+    for (int c = 0; c < n; ++c) {
+        FieldInfo f;
+        f.name = QString::fromUtf8(sqlite3_column_name(st, c));
+        const char *decl = sqlite3_column_decltype(st, c);
+        f.type = decl ? typeCodeFromDeclared(QString::fromUtf8(decl)) : adEmpty;
+        const char *tbl = sqlite3_column_table_name(st, c);
+        const char *col = sqlite3_column_origin_name(st, c);
+        const char *sch = sqlite3_column_database_name(st, c);
+        if (tbl && col && sch) {
+            f.baseTable = QString::fromUtf8(tbl);
+            f.baseColumn = QString::fromUtf8(col);
+            if (c == 0) {
+                schema = QString::fromUtf8(sch);
+                table = f.baseTable;
+            } else if (f.baseTable != table || QString::fromUtf8(sch) != schema) {
+                single = false;
+                r.notUpdatableWhy = QStringLiteral("查询结果的列来自多个数据表，结果行不对应单个数据表中的一行");
+            }
+        } else {
+            single = false;
+            r.notUpdatableWhy =
+                QStringLiteral("查询结果中含有计算得到的列（如“%1”），不是来自单个数据表的原始列").arg(f.name);
+        }
+        r.fields.push_back(f);
+    }
+    if (single && n > 0) {
+        r.table = table;
+        r.tableSql =
+            (schema.compare(u"main", Qt::CaseInsensitive) == 0 ? QString() : quoted(schema) + u'.') + quoted(table);
+        markPrimaryKey(db, schema, table, r.fields);
+    }
+}
+
+// While a statement runs, SQLite calls back every so many steps of its
+// machine, so a long sort or scan before the first row can be stopped too.
+struct ProgressHandler {
+    static constexpr int Steps = 200000;
+    sqlite3 *db;
+    ProgressTicker &ticker;
+    const qint64 &rows;
+    bool interrupted = false;
+    ProgressHandler(sqlite3 *d, ProgressTicker &t, const qint64 &r, bool on) : db(d), ticker(t), rows(r)
+    {
+        if (on)
+            sqlite3_progress_handler(db, Steps, &ProgressHandler::call, this);
+    }
+    ~ProgressHandler() { sqlite3_progress_handler(db, 0, nullptr, nullptr); }
+    static int call(void *self)
+    {
+        auto *h = static_cast<ProgressHandler *>(self);
+        if (h->ticker.idle(h->rows))
+            return 0;
+        h->interrupted = true;
+        return 1;
+    }
+};
+
+} // namespace
+
+LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *progress)
+{
+    sqlite3 *db = handleOf(conn);
+    LoadedResult r;
+    ProgressTicker ticker(progress);
+    qint64 rowsRead = 0;
+    if (!ticker.start()) {
+        r.partial = true;
+        return r;
+    }
+    ProgressHandler handler(db, ticker, rowsRead, progress != nullptr);
+    // Jet's "Delete * from T" (the dictionary's own statement) is "delete from T" here.
+    static const QRegularExpression jetDelete(QStringLiteral("^\\s*delete\\s+\\*\\s*from\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString statement = sql;
+    if (const auto m = jetDelete.match(statement); m.hasMatch())
+        statement.replace(0, m.capturedLength(), QStringLiteral("delete from"));
+    const QByteArray text = statement.toUtf8();
+    const char *at = text.constData();
+    const char *end = at + text.size();
+    qint64 changed = 0;
+    bool anyChange = false;
+    while (at < end) {
+        Stmt st;
+        const char *tail = nullptr;
+        int rc = sqlite3_prepare_v2(db, at, int(end - at), &st.p, &tail);
+        if (rc != SQLITE_OK)
+            fail(conn, db, rc);
+        at = tail ? tail : end;
+        if (!st.p)
+            continue; // blanks or a comment
+        const int cols = sqlite3_column_count(st.p);
+        const bool reading = cols > 0 && !r.hasRows;
+        if (reading) {
+            r.hasRows = true;
+            readFields(db, st.p, r);
+            r.cells = std::make_shared<CellStore>(cols);
+        }
+        const qint64 before = sqlite3_total_changes64(db);
+        std::vector<bool> typed(size_t(cols), false);
+        if (reading)
+            for (int c = 0; c < cols; ++c)
+                typed[size_t(c)] = r.fields[size_t(c)].type != adEmpty;
+        CellStore *cells = reading ? r.cells.get() : nullptr;
+        while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
+            if (!cells)
+                continue;
+            if (!ticker.row(rowsRead))
+                break;
+            for (int c = 0; c < cols; ++c) {
+                const int storage = sqlite3_column_type(st.p, c);
+                if (storage == SQLITE_NULL) {
+                    cells->appendNull();
+                    continue;
+                }
+                if (!typed[size_t(c)]) {
+                    r.fields[size_t(c)].type = codeFromStorage(storage);
+                    typed[size_t(c)] = true;
+                }
+                if (storage == SQLITE_FLOAT) {
+                    // The shortest text that reads back as the same double, so a
+                    // value located by its original text matches exactly.
+                    char buf[32];
+                    const auto res = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(st.p, c));
+                    cells->appendCell(QByteArrayView(buf, res.ptr - buf));
+                } else if (storage == SQLITE_BLOB) {
+                    const void *b = sqlite3_column_blob(st.p, c);
+                    cells->appendCell(QByteArrayView(static_cast<const char *>(b), sqlite3_column_bytes(st.p, c)));
+                } else {
+                    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st.p, c));
+                    cells->appendCell(QByteArrayView(t, sqlite3_column_bytes(st.p, c)));
+                }
+            }
+            ++rowsRead;
+        }
+        const bool stopped = ticker.stopped() || (handler.interrupted && (rc & 0xff) == SQLITE_INTERRUPT);
+        if (stopped && !reading && cols == 0 && !sqlite3_stmt_readonly(st.p))
+            throw DbError(QStringLiteral("操作已取消，没有执行完的语句所做的修改已撤销。"));
+        if (stopped) {
+            // The rows read so far stay; the statements after this one do not run.
+            if (reading)
+                for (int c = 0; c < cols; ++c)
+                    if (!typed[size_t(c)])
+                        r.fields[size_t(c)].type = adVarWChar;
+            r.partial = true;
+            break;
+        }
+        if (rc != SQLITE_DONE)
+            fail(conn, db, rc);
+        if (reading) {
+            for (int c = 0; c < cols; ++c)
+                if (!typed[size_t(c)])
+                    r.fields[size_t(c)].type = adVarWChar;
+        } else if (cols == 0 && !sqlite3_stmt_readonly(st.p)) {
+            changed += sqlite3_total_changes64(db) - before;
+            anyChange = true;
+        }
+    }
+    if (!r.hasRows)
+        r.rowsAffected = anyChange ? int(changed) : -1;
+    return r;
+}
+
+} // namespace nv

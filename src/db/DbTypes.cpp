@@ -1,0 +1,379 @@
+#include "db/DbTypes.h"
+
+#include "db/ResultSet.h"
+#include "text/TextScan.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <vector>
+
+namespace nv {
+
+int typeCodeFromDeclared(const QString &declared)
+{
+    QString t = declared.trimmed().toLower();
+    const qsizetype paren = t.indexOf(u'(');
+    if (paren >= 0)
+        t = t.left(paren).trimmed();
+    t.remove(u'[').remove(u']');
+    if (t.isEmpty())
+        return adVarWChar;
+    struct Entry { const char *name; int code; };
+    static const Entry exact[] = {
+        {"int", adInteger}, {"integer", adInteger}, {"int4", adInteger}, {"mediumint", adInteger},
+        {"smallint", adSmallInt}, {"int2", adSmallInt}, {"tinyint", adTinyInt}, {"bigint", adBigInt},
+        {"int8", adBigInt}, {"bit", adBoolean}, {"boolean", adBoolean}, {"bool", adBoolean},
+        {"float", adDouble}, {"double", adDouble}, {"double precision", adDouble}, {"real", adSingle},
+        {"float4", adSingle}, {"float8", adDouble}, {"money", adCurrency}, {"smallmoney", adCurrency},
+        {"decimal", adNumeric}, {"numeric", adNumeric}, {"datetime", adDBTimeStamp},
+        {"smalldatetime", adDBTimeStamp}, {"datetime2", adDBTimeStamp}, {"timestamp", adDBTimeStamp},
+        {"date", adDBDate}, {"time", adDBTime}, {"char", adChar}, {"character", adChar}, {"nchar", adWChar},
+        {"varchar", adVarChar}, {"character varying", adVarChar}, {"nvarchar", adVarWChar},
+        {"text", adLongVarChar}, {"ntext", adLongVarWChar}, {"memo", adLongVarWChar}, {"longtext", adLongVarWChar},
+        {"binary", adBinary}, {"varbinary", adVarBinary}, {"image", adLongVarBinary}, {"blob", adLongVarBinary},
+        {"uniqueidentifier", adGUID}, {"guid", adGUID}, {"currency", adCurrency}, {"counter", adInteger},
+        {"autoincrement", adInteger}, {"long", adInteger}, {"short", adSmallInt}, {"byte", adTinyInt},
+        {"single", adSingle}, {"yesno", adBoolean}, {"sysname", adVarWChar},
+    };
+    for (const Entry &e : exact)
+        if (t == QLatin1String(e.name))
+            return e.code;
+    // SQLite's affinity rules for everything else.
+    if (t.contains(u"int"))
+        return adInteger;
+    if (t.contains(u"char") || t.contains(u"clob") || t.contains(u"text"))
+        return adVarWChar;
+    if (t.contains(u"blob"))
+        return adLongVarBinary;
+    if (t.contains(u"real") || t.contains(u"floa") || t.contains(u"doub"))
+        return adDouble;
+    return adVarWChar;
+}
+
+int typeCodeFromOdbc(int t)
+{
+    switch (t) {
+    case 1: return adChar;            // SQL_CHAR
+    case 12: return adVarChar;        // SQL_VARCHAR
+    case -1: return adLongVarChar;    // SQL_LONGVARCHAR
+    case -8: return adWChar;          // SQL_WCHAR
+    case -9: return adVarWChar;       // SQL_WVARCHAR
+    case -10: return adLongVarWChar;  // SQL_WLONGVARCHAR
+    case 2: case 3: return adNumeric; // SQL_NUMERIC, SQL_DECIMAL
+    case 4: return adInteger;
+    case 5: return adSmallInt;
+    case 7: return adSingle;          // SQL_REAL
+    case 6: case 8: return adDouble;  // SQL_FLOAT, SQL_DOUBLE
+    case -7: return adBoolean;        // SQL_BIT
+    case -6: return adTinyInt;
+    case -5: return adBigInt;
+    case -2: return adBinary;
+    case -3: return adVarBinary;
+    case -4: return adLongVarBinary;
+    case 9: case 91: return adDBDate;
+    case 10: case 92: return adDBTime;
+    case 11: case 93: return adDBTimeStamp;
+    case -11: return adGUID;
+    default: return adVarWChar;
+    }
+}
+
+bool isTextType(int c)
+{
+    return c == adChar || c == adWChar || c == adVarChar || c == adVarWChar || c == adLongVarChar
+           || c == adLongVarWChar || c == adGUID;
+}
+
+bool isBinaryType(int c) { return c == adBinary || c == adVarBinary || c == adLongVarBinary; }
+
+namespace {
+
+QDateTime parseDateTime(const QString &s)
+{
+    for (const char *f : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-ddThh:mm:ss.zzz",
+                          "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-dd"}) {
+        QDateTime d = QDateTime::fromString(s, QLatin1String(f));
+        if (d.isValid())
+            return d;
+    }
+    // Fractions longer than milliseconds.
+    const qsizetype dot = s.indexOf(u'.');
+    if (dot > 0 && s.size() - dot > 4)
+        return parseDateTime(s.left(dot + 4));
+    return {};
+}
+
+} // namespace
+
+QVariant typedValue(int code, QByteArrayView utf8)
+{
+    if (isBinaryType(code))
+        return QByteArray(utf8.data(), utf8.size());
+    const QString s = QString::fromUtf8(utf8);
+    bool ok = false;
+    switch (code) {
+    case adSmallInt: case adInteger: case adTinyInt: case adBigInt: {
+        const qlonglong v = s.toLongLong(&ok);
+        if (ok)
+            return code == adBigInt ? QVariant(v) : QVariant(int(v));
+        break;
+    }
+    case adSingle: case adDouble: {
+        const double v = s.toDouble(&ok);
+        if (ok)
+            return v;
+        break;
+    }
+    case adBoolean:
+        if (s == u"1" || s.compare(u"true", Qt::CaseInsensitive) == 0)
+            return true;
+        if (s == u"0" || s.compare(u"false", Qt::CaseInsensitive) == 0)
+            return false;
+        break;
+    case adDBTimeStamp: case adDate: {
+        const QDateTime d = parseDateTime(s);
+        if (d.isValid())
+            return d;
+        break;
+    }
+    case adDBDate: {
+        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        if (d.isValid())
+            return d;
+        break;
+    }
+    case adDBTime: {
+        QTime t = QTime::fromString(s, QStringLiteral("hh:mm:ss.zzz"));
+        if (!t.isValid())
+            t = QTime::fromString(s.left(8), QStringLiteral("hh:mm:ss"));
+        if (t.isValid())
+            return t;
+        break;
+    }
+    default:
+        break;
+    }
+    return s;
+}
+
+QByteArray cellText(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime d = v.toDateTime();
+        return d.toString(d.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+            .toUtf8();
+    }
+    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QTime: {
+        const QTime t = v.toTime();
+        return t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss")).toUtf8();
+    }
+    case QMetaType::QByteArray: return v.toByteArray();
+    case QMetaType::Bool: return v.toBool() ? "1" : "0";
+    default: return v.toString().toUtf8();
+    }
+}
+
+QVariant bindableValue(int code, const QVariant &v)
+{
+    auto typedNull = [code]() -> QVariant {
+        switch (code) {
+        case adSmallInt: case adInteger: case adTinyInt: return QVariant(QMetaType::fromType<int>());
+        case adBigInt: return QVariant(QMetaType::fromType<qlonglong>());
+        case adSingle: case adDouble: case adCurrency: case adNumeric: return QVariant(QMetaType::fromType<double>());
+        case adBoolean: return QVariant(QMetaType::fromType<bool>());
+        case adDBTimeStamp: case adDate: return QVariant(QMetaType::fromType<QDateTime>());
+        case adDBDate: return QVariant(QMetaType::fromType<QDate>());
+        case adDBTime: return QVariant(QMetaType::fromType<QTime>());
+        default:
+            if (isBinaryType(code))
+                return QVariant(QMetaType::fromType<QByteArray>());
+            return QVariant(QMetaType::fromType<QString>());
+        }
+    };
+    if (!v.isValid() || v.isNull())
+        return typedNull();
+    if (isTextType(code))
+        return v.typeId() == QMetaType::QString ? v : QVariant(QString::fromUtf8(cellText(v)));
+    if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
+        const QByteArray text = v.typeId() == QMetaType::QString ? v.toString().trimmed().toUtf8() : v.toByteArray();
+        if (text.isEmpty() && !isBinaryType(code))
+            return typedNull();
+        if (code == adCurrency || code == adNumeric)
+            return QString::fromUtf8(text);  // exact digits
+        return typedValue(code, text);
+    }
+    return v;
+}
+
+namespace {
+
+struct Token {
+    enum Kind { Word, Quoted, String, Number, Punct, End } kind = End;
+    QString text;
+};
+
+std::vector<Token> tokenize(const QString &s)
+{
+    std::vector<Token> out;
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    auto closeQuoted = [&](QChar close) { return readEnclosed(s, i, close); };
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
+            while (i < n && s[i] != u'\n')
+                ++i;
+        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
+            const qsizetype e = s.indexOf(QStringLiteral("*/"), i + 2);
+            i = e < 0 ? n : e + 2;
+        } else if (c == u'[') {
+            out.push_back({Token::Quoted, closeQuoted(u']')});
+        } else if (c == u'"' || c == u'`') {
+            out.push_back({Token::Quoted, closeQuoted(c)});
+        } else if (c == u'\'') {
+            out.push_back({Token::String, closeQuoted(u'\'')});
+        } else if (c.isDigit()) {
+            const qsizetype b = i;
+            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'.'))
+                ++i;
+            out.push_back({Token::Number, s.mid(b, i - b)});
+        } else if (c.isLetter() || c == u'_' || c == u'#' || c == u'@' || c.isHighSurrogate()) {
+            const qsizetype b = i;
+            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'_' || s[i] == u'#' || s[i] == u'@' || s[i] == u'$'
+                             || s[i].isSurrogate()))
+                ++i;
+            out.push_back({Token::Word, s.mid(b, i - b)});
+        } else {
+            out.push_back({Token::Punct, QString(c)});
+            ++i;
+        }
+    }
+    out.push_back({Token::End, {}});
+    return out;
+}
+
+bool isWord(const Token &t, const char *w) { return t.kind == Token::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
+bool isPunct(const Token &t, char c) { return t.kind == Token::Punct && t.text == QChar(QLatin1Char(c)); }
+bool isName(const Token &t) { return t.kind == Token::Word || t.kind == Token::Quoted; }
+
+bool isReserved(const Token &t)
+{
+    for (const char *w : {"from", "where", "order", "group", "having", "union", "join", "on", "as", "select",
+                          "into", "inner", "left", "right", "full", "cross", "outer", "limit", "except", "intersect", "for"})
+        if (isWord(t, w))
+            return true;
+    return false;
+}
+
+} // namespace
+
+SimpleSelect parseSimpleSelect(const QString &sql)
+{
+    SimpleSelect r;
+    const auto toks = tokenize(sql);
+    size_t i = 0;
+    auto fail = [&r](const QString &why) {
+        r.simple = false;
+        r.why = why;
+        return r;
+    };
+    static const QString notSingle = QStringLiteral("查询结果不是来自单个数据表的原始列");
+    if (!isWord(toks[i], "select"))
+        return fail(QStringLiteral("语句不是查询"));
+    ++i;
+    if (isWord(toks[i], "all"))
+        ++i;
+    if (isWord(toks[i], "distinct"))
+        return fail(QStringLiteral("查询使用了 DISTINCT，结果行不对应数据表中的单独一行"));
+    if (isWord(toks[i], "top")) {
+        ++i;
+        if (isPunct(toks[i], '(')) {
+            i += 3;
+        } else {
+            ++i;
+        }
+        if (isWord(toks[i], "percent"))
+            ++i;
+    }
+    // Select items.
+    for (;;) {
+        if (isPunct(toks[i], '*')) {
+            r.columns << QStringLiteral("*");
+            r.aliases << QString();
+            ++i;
+        } else if (isName(toks[i]) && !isReserved(toks[i])) {
+            QString col = toks[i].text;
+            ++i;
+            while (isPunct(toks[i], '.') && (isName(toks[i + 1]) || isPunct(toks[i + 1], '*'))) {
+                col = toks[i + 1].kind == Token::Punct ? QStringLiteral("*") : toks[i + 1].text;
+                i += 2;
+            }
+            QString alias;
+            if (isWord(toks[i], "as")) {
+                ++i;
+                if (!isName(toks[i]) && toks[i].kind != Token::String)
+                    return fail(notSingle);
+                alias = toks[i++].text;
+            } else if (isName(toks[i]) && !isReserved(toks[i])) {
+                alias = toks[i++].text;
+            }
+            if (col == u"*" && !alias.isEmpty())
+                return fail(notSingle);
+            r.columns << col;
+            r.aliases << alias;
+        } else {
+            return fail(QStringLiteral("查询结果中含有计算得到的列，不是来自单个数据表的原始列"));
+        }
+        if (isPunct(toks[i], ',')) {
+            ++i;
+            continue;
+        }
+        break;
+    }
+    if (!isWord(toks[i], "from"))
+        return fail(QStringLiteral("查询结果中含有计算得到的列，不是来自单个数据表的原始列"));
+    ++i;
+    if (!isName(toks[i]))
+        return fail(QStringLiteral("查询的数据来源不是单个数据表"));
+    QString table = toks[i].kind == Token::Quoted ? u'[' + toks[i].text + u']' : toks[i].text;
+    r.tableParts << toks[i].text;
+    r.tablePartQuoted << (toks[i].kind == Token::Quoted);
+    ++i;
+    while (isPunct(toks[i], '.') && isName(toks[i + 1])) {
+        table += u'.' + (toks[i + 1].kind == Token::Quoted ? u'[' + toks[i + 1].text + u']' : toks[i + 1].text);
+        r.tableParts << toks[i + 1].text;
+        r.tablePartQuoted << (toks[i + 1].kind == Token::Quoted);
+        i += 2;
+    }
+    if (isWord(toks[i], "as"))
+        i += 2;
+    else if (isName(toks[i]) && !isReserved(toks[i]))
+        ++i;
+    if (isPunct(toks[i], ','))
+        return fail(QStringLiteral("查询连接了多个数据表，结果行不对应单个数据表中的一行"));
+    if (!(toks[i].kind == Token::End || isPunct(toks[i], ';') || isWord(toks[i], "where") || isWord(toks[i], "order")))
+        return fail(QStringLiteral("查询连接了多个数据表或对结果作了汇总，结果行不对应单个数据表中的一行"));
+    int depth = 0;
+    for (; toks[i].kind != Token::End; ++i) {
+        if (isPunct(toks[i], '('))
+            ++depth;
+        else if (isPunct(toks[i], ')'))
+            --depth;
+        else if (depth == 0 && (isWord(toks[i], "group") || isWord(toks[i], "having") || isWord(toks[i], "union")
+                                || isWord(toks[i], "except") || isWord(toks[i], "intersect") || isWord(toks[i], "into")
+                                || isWord(toks[i], "compute")))
+            return fail(QStringLiteral("查询对结果作了汇总或合并，结果行不对应单个数据表中的一行"));
+        else if (depth == 0 && isPunct(toks[i], ';') && toks[i + 1].kind != Token::End)
+            return fail(QStringLiteral("文本中含有多条语句"));
+    }
+    r.simple = true;
+    r.table = table;
+    return r;
+}
+
+} // namespace nv

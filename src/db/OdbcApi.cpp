@@ -1,0 +1,96 @@
+#include "db/OdbcApi.h"
+
+#include <algorithm>
+#include <dlfcn.h>
+#include <type_traits>
+
+namespace nv::odbc {
+
+const Api &api()
+{
+    static const Api a = [] {
+        Api a;
+        void *lib = nullptr;
+        for (const char *name : {"libodbc.so.2", "libodbc.so", "libodbc.so.1"})
+            if ((lib = dlopen(name, RTLD_NOW | RTLD_NOLOAD)))
+                break;
+        if (!lib)
+            return a;
+        bool all = true;
+        auto load = [&](auto &fn, const char *name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            all = all && fn;
+        };
+        load(a.SQLAllocHandle, "SQLAllocHandle");
+        load(a.SQLFreeHandle, "SQLFreeHandle");
+        load(a.SQLFreeStmt, "SQLFreeStmt");
+        load(a.SQLCancel, "SQLCancel");
+        load(a.SQLExecDirectW, "SQLExecDirectW");
+        load(a.SQLNumResultCols, "SQLNumResultCols");
+        load(a.SQLDescribeColW, "SQLDescribeColW");
+        load(a.SQLColAttribute, "SQLColAttribute");
+        load(a.SQLRowCount, "SQLRowCount");
+        load(a.SQLMoreResults, "SQLMoreResults");
+        load(a.SQLSetStmtAttr, "SQLSetStmtAttr");
+        load(a.SQLBindCol, "SQLBindCol");
+        load(a.SQLFetch, "SQLFetch");
+        load(a.SQLGetData, "SQLGetData");
+        load(a.SQLSetPos, "SQLSetPos");
+        load(a.SQLGetInfo, "SQLGetInfo");
+        load(a.SQLGetDiagRecW, "SQLGetDiagRecW");
+        a.ok = all;
+        return a;
+    }();
+    return a;
+}
+
+QString fromWide(const SQLWCHAR *s, qsizetype n)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(s), n);
+}
+
+DbError diagError(SQLHSTMT st, const QString &fallback)
+{
+    QString text, state, last;
+    for (SQLSMALLINT i = 1; i <= 20; ++i) {
+        SQLWCHAR code[6] = {0};
+        SQLINTEGER native = 0;
+        SQLWCHAR msg[1024];
+        SQLSMALLINT len = 0;
+        const SQLRETURN rc =
+            api().SQLGetDiagRecW(SQL_HANDLE_STMT, st, i, code, &native, msg, SQLSMALLINT(std::size(msg)), &len);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        if (state.isEmpty())
+            state = fromWide(code, 5);
+        const QString m = fromWide(msg, std::clamp<qsizetype>(len, 0, qsizetype(std::size(msg)) - 1)).trimmed();
+        if (!m.isEmpty() && m != last) {
+            if (!text.isEmpty())
+                text += u' ';
+            text += m;
+            last = m;
+        }
+    }
+    return DbError(text.isEmpty() ? fallback : text, state);
+}
+
+QString firstState(SQLHSTMT st)
+{
+    SQLWCHAR code[6] = {0};
+    SQLINTEGER native = 0;
+    SQLWCHAR msg[2];
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(api().SQLGetDiagRecW(SQL_HANDLE_STMT, st, 1, code, &native, msg, 2, &len)))
+        return QString();
+    return fromWide(code, 5);
+}
+
+Statement::~Statement()
+{
+    if (h) {
+        api().SQLFreeStmt(h, SQL_CLOSE);
+        api().SQLFreeHandle(SQL_HANDLE_STMT, h);
+    }
+}
+
+} // namespace nv::odbc

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "db/OdbcApi.h"
+
+#include <string>
+#include <vector>
+
+namespace nv::odbc {
+
+/// How a result column is read and turned into a cell's text.
+enum class Kind { Integer, Date, Time, Stamp, Binary, Bytes, Text };
+
+struct Column {
+    Kind kind = Kind::Text;
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLLEN width = 0;    // bytes of one bound cell
+    bool bounded = true; // can be bound with a buffer of `width`
+    std::vector<char> buf;
+    std::vector<SQLLEN> ind;
+};
+
+/// Columns bound with a buffer hold at most this many characters.
+constexpr SQLULEN MaxBoundChars = 4000;
+
+/// UTF-16 to UTF-8, appended; unpaired surrogates become U+FFFD as in Qt.
+void appendUtf8(const char16_t *s, size_t n, std::string &out);
+/// How to read a column of the given SQL type and size. utf8Bytes: the
+/// driver hands this column's character data as UTF-8 bytes when asked for
+/// binary data.
+Column planColumn(SQLSMALLINT sqlType, SQLULEN size, bool utf8Bytes);
+/// A bound cell's value did not fit its buffer.
+bool truncated(const Column &c, SQLLEN ind);
+/// One cell's text from a fixed-size value or from text or bytes of known length.
+void formatCell(const Column &c, const char *p, SQLLEN ind, std::string &out);
+/// Reads column `col` (1-based) of the current row with SQLGetData, in
+/// pieces for long values. False for Null.
+bool getCell(SQLHSTMT st, SQLUSMALLINT col, const Column &c, std::string &out, std::vector<char> &scratch);
+
+} // namespace nv::odbc

@@ -1,0 +1,287 @@
+#include "db/OdbcFetch.h"
+
+#include "db/DbTypes.h"
+#include "db/LoadProgress.h"
+#include "db/OdbcCells.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Rows are fetched a block at a time into buffers bound per column (a
+// thousand rows per call instead of one call per cell), and each cell's
+// text goes straight into the CellStore. Columns without a useful size
+// (text, memo, image) are read cell by cell; a bound cell that comes back cut
+// off is read again whole.
+
+namespace nv {
+
+using namespace odbc;
+
+namespace {
+
+SQLUSMALLINT getDataExtensions(SQLHDBC dbc)
+{
+    SQLUINTEGER v = 0;
+    if (!SQL_SUCCEEDED(api().SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &v, sizeof v, nullptr)))
+        return 0;
+    return SQLUSMALLINT(v);
+}
+
+class RowReader {
+public:
+    RowReader(SQLHDBC dbc, SQLHSTMT st, LoadedResult &r, ProgressTicker &ticker)
+        : m_dbc(dbc), m_st(st), m_r(r), m_ticker(ticker)
+    {
+    }
+
+    /// Reads every row of the current result; false when the read was stopped.
+    bool read(SQLSMALLINT n)
+    {
+        m_cols.clear();
+        for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(n); ++c) {
+            SQLWCHAR name[256];
+            SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            if (!SQL_SUCCEEDED(api().SQLDescribeColW(m_st, c, name, SQLSMALLINT(std::size(name)), &nameLen, &type,
+                                                     &size, &digits, &nullable)))
+                throw diagError(m_st);
+            FieldInfo f;
+            f.name = fromWide(name, std::clamp<qsizetype>(nameLen, 0, qsizetype(std::size(name)) - 1));
+            f.type = typeCodeFromOdbc(type);
+            m_r.fields.push_back(f);
+            m_cols.push_back(planColumn(type, size, utf8Bytes() && isPgText(c)));
+        }
+        m_r.cells = std::make_shared<CellStore>(n);
+        bool allBounded = true;
+        for (const Column &c : m_cols)
+            allBounded = allBounded && c.bounded;
+        const SQLUSMALLINT ext = getDataExtensions(m_dbc);
+        if (allBounded && (ext & SQL_GD_BLOCK))
+            return readBound(blockRows());
+        if (allBounded && (ext & SQL_GD_BOUND))
+            return readBound(1);
+        return readUnbound();
+    }
+
+private:
+    // psqlODBC's Unicode driver sets the session's client encoding to UTF-8,
+    // and gives the bytes of text columns unchanged as binary data.
+    bool utf8Bytes()
+    {
+        if (m_utf8Bytes < 0) {
+            char name[64] = {0};
+            SQLSMALLINT len = 0;
+            m_utf8Bytes =
+                SQL_SUCCEEDED(api().SQLGetInfo(m_dbc, SQL_DRIVER_NAME, name, SQLSMALLINT(sizeof name), &len)) &&
+                qstrnicmp(name, "psqlodbcw", 9) == 0;
+        }
+        return m_utf8Bytes > 0;
+    }
+
+    // The server's own type of a column is one of its character types (a
+    // boolean, for one, is reported as character data but is not).
+    bool isPgText(SQLUSMALLINT col)
+    {
+        char name[64] = {0};
+        SQLSMALLINT len = 0;
+        if (!SQL_SUCCEEDED(
+                api().SQLColAttribute(m_st, col, SQL_DESC_TYPE_NAME, name, SQLSMALLINT(sizeof name), &len, nullptr)))
+            return false;
+        for (const char *t : {"varchar", "bpchar", "char", "text", "name"})
+            if (qstricmp(name, t) == 0)
+                return true;
+        return false;
+    }
+
+    SQLULEN blockRows() const
+    {
+        SQLLEN rowBytes = 0;
+        for (const Column &c : m_cols)
+            rowBytes += c.width + SQLLEN(sizeof(SQLLEN));
+        return std::clamp<SQLULEN>(SQLULEN((4 << 20) / std::max<SQLLEN>(rowBytes, 1)), 1, 1024);
+    }
+
+    void setAttr(SQLINTEGER attr, SQLPOINTER value)
+    {
+        if (!SQL_SUCCEEDED(api().SQLSetStmtAttr(m_st, attr, value, 0)))
+            throw diagError(m_st);
+    }
+
+    bool readBound(SQLULEN rows)
+    {
+        SQLULEN fetched = 0;
+        std::vector<SQLUSMALLINT> status(rows);
+        if (rows > 1) {
+            setAttr(SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)));
+            setAttr(SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows));
+            setAttr(SQL_ATTR_ROW_STATUS_PTR, status.data());
+        }
+        setAttr(SQL_ATTR_ROWS_FETCHED_PTR, &fetched);
+        for (size_t c = 0; c < m_cols.size(); ++c) {
+            Column &col = m_cols[c];
+            col.buf.resize(size_t(col.width) * rows);
+            col.ind.resize(rows);
+            if (!SQL_SUCCEEDED(
+                    api().SQLBindCol(m_st, SQLUSMALLINT(c + 1), col.cType, col.buf.data(), col.width, col.ind.data())))
+                throw diagError(m_st);
+        }
+        CellStore &cells = *m_r.cells;
+        std::string text;
+        std::vector<char> scratch;
+        bool complete = true;
+        for (;;) {
+            const SQLRETURN rc = api().SQLFetch(m_st);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(rc))
+                throw diagError(m_st);
+            for (SQLULEN i = 0; i < fetched && complete; ++i) {
+                if (rows > 1 && status[i] == SQL_ROW_ERROR)
+                    throw diagError(m_st);
+                if (!m_ticker.row(cells.rowCount())) {
+                    complete = false;
+                    break;
+                }
+                bool positioned = rows == 1;
+                for (size_t c = 0; c < m_cols.size(); ++c) {
+                    const Column &col = m_cols[c];
+                    const SQLLEN ind = col.ind[i];
+                    if (ind == SQL_NULL_DATA) {
+                        cells.appendNull();
+                        continue;
+                    }
+                    const char *at = col.buf.data() + size_t(col.width) * i;
+                    if (!truncated(col, ind)) {
+                        if (col.kind == Kind::Bytes || col.kind == Kind::Binary) {
+                            cells.appendCell(QByteArrayView(at, qsizetype(ind)));
+                            continue;
+                        }
+                        if (col.kind == Kind::Integer) {
+                            SQLBIGINT v;
+                            std::memcpy(&v, at, sizeof v);
+                            char digits[24];
+                            const auto res = std::to_chars(digits, digits + sizeof digits, v);
+                            cells.appendCell(QByteArrayView(digits, res.ptr - digits));
+                            continue;
+                        }
+                        formatCell(col, at, ind, text);
+                    } else {
+                        // Cut off in the buffer: read the whole value from the row.
+                        if (!positioned) {
+                            if (!SQL_SUCCEEDED(
+                                    api().SQLSetPos(m_st, SQLSETPOSIROW(i + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
+                                throw diagError(m_st);
+                            positioned = true;
+                        }
+                        if (!getCell(m_st, SQLUSMALLINT(c + 1), col, text, scratch)) {
+                            cells.appendNull();
+                            continue;
+                        }
+                    }
+                    cells.appendCell(QByteArrayView(text.data(), qsizetype(text.size())));
+                }
+            }
+            if (!complete)
+                break;
+        }
+        api().SQLFreeStmt(m_st, SQL_UNBIND);
+        api().SQLSetStmtAttr(m_st, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        if (rows > 1) {
+            api().SQLSetStmtAttr(m_st, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+            api().SQLSetStmtAttr(m_st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+        }
+        return complete;
+    }
+
+    bool readUnbound()
+    {
+        CellStore &cells = *m_r.cells;
+        std::string text;
+        std::vector<char> scratch;
+        for (;;) {
+            const SQLRETURN rc = api().SQLFetch(m_st);
+            if (rc == SQL_NO_DATA)
+                return true;
+            if (!SQL_SUCCEEDED(rc))
+                throw diagError(m_st);
+            if (!m_ticker.row(cells.rowCount()))
+                return false;
+            for (size_t c = 0; c < m_cols.size(); ++c) {
+                if (getCell(m_st, SQLUSMALLINT(c + 1), m_cols[c], text, scratch))
+                    cells.appendCell(QByteArrayView(text.data(), qsizetype(text.size())));
+                else
+                    cells.appendNull();
+            }
+        }
+    }
+
+    SQLHDBC m_dbc;
+    SQLHSTMT m_st;
+    LoadedResult &m_r;
+    ProgressTicker &m_ticker;
+    std::vector<Column> m_cols;
+    int m_utf8Bytes = -1;
+};
+
+} // namespace
+
+LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress)
+{
+    if (!api().ok)
+        throw DbError(QStringLiteral("The ODBC driver manager is not available."));
+    LoadedResult r;
+    ProgressTicker ticker(progress);
+    if (!ticker.start()) {
+        r.partial = true;
+        return r;
+    }
+    Statement st;
+    if (!SQL_SUCCEEDED(api().SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h)))
+        throw DbError(QStringLiteral("Unable to allocate statement."));
+    // Forward-only and read-only: FreeTDS would otherwise use slow server cursors.
+    api().SQLSetStmtAttr(st.h, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_CURSOR_FORWARD_ONLY)), 0);
+    api().SQLSetStmtAttr(st.h, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_CONCUR_READ_ONLY)), 0);
+    std::u16string text = sql.toStdU16String();
+    SQLRETURN rc = api().SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        throw diagError(st.h);
+    qint64 changed = 0;
+    bool anyChange = false;
+    RowReader reader(dbc, st.h, r, ticker);
+    for (;;) {
+        SQLSMALLINT cols = 0;
+        if (!SQL_SUCCEEDED(api().SQLNumResultCols(st.h, &cols)))
+            throw diagError(st.h);
+        if (cols > 0 && !r.hasRows) {
+            r.hasRows = true;
+            if (!reader.read(cols)) {
+                // Stopped: the rest of the text's results are dropped with the statement.
+                api().SQLCancel(st.h);
+                r.partial = true;
+                break;
+            }
+        } else if (cols == 0) {
+            SQLLEN n = -1;
+            if (SQL_SUCCEEDED(api().SQLRowCount(st.h, &n)) && n >= 0) {
+                changed += n;
+                anyChange = true;
+            }
+        }
+        rc = api().SQLMoreResults(st.h);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(rc)) {
+            if (firstState(st.h) == u"IM001") // the driver has no further results to give
+                break;
+            throw diagError(st.h);
+        }
+    }
+    if (!r.hasRows)
+        r.rowsAffected = anyChange ? int(changed) : -1;
+    return r;
+}
+
+} // namespace nv

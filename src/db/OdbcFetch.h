@@ -1,0 +1,19 @@
+#pragma once
+
+#include "db/DbLoad.h"
+
+namespace nv {
+
+class LoadProgress;
+
+/// Runs sql on a statement of its own on the ODBC connection handle `dbc`
+/// (the SQLHDBC of an open QODBC connection) and reads the rows of the first
+/// row-returning result: field names and types, cells, and otherwise the
+/// rows changed. The base table is left to the caller. Cells hold the same
+/// text as the values Qt's ODBC driver would give: dates as "yyyy-MM-dd",
+/// date-times as "yyyy-MM-dd hh:mm:ss[.zzz]", numbers as the driver writes
+/// them, binary data as its bytes.
+/// \throws DbError
+LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress);
+
+} // namespace nv

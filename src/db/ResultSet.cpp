@@ -1,0 +1,251 @@
+#include "db/ResultSet.h"
+
+#include "db/Connection.h"
+#include "db/DbLoad.h"
+#include "db/DbTypes.h"
+
+namespace nv {
+
+namespace {
+const QString kClosed = QStringLiteral("Operation is not allowed when the object is closed.");
+const QString kNoCurrent = QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                                          "Requested operation requires a current record.");
+} // namespace
+
+ResultSet::ResultSet() = default;
+ResultSet::~ResultSet() = default;
+
+void ResultSet::open(const QString &sql, Connection *conn, int cursorType, int lockType, int)
+{
+    close();
+    if (conn)
+        m_conn = conn;
+    // A connection the server dropped earlier is opened again before this
+    // statement runs; the statement that failed is never run again.
+    if (m_conn)
+        m_conn->reopenIfDropped();
+    if (!m_conn || m_conn->state() != 1)
+        throw DbError(kClosed);
+    m_conn->guardFile();
+    LoadedResult r;
+    try {
+        r = m_conn->backend() == Backend::Sqlite ? loadSqlite(*m_conn, sql, m_progress)
+                                                 : loadOdbc(*m_conn, sql, m_progress);
+    } catch (const DbError &e) {
+        m_conn->noteFailure(e);
+        throw;
+    } catch (const std::exception &e) {  // e.g. out of memory on a huge result
+        throw DbError(QString::fromLocal8Bit(e.what()));
+    }
+    m_sql = sql;
+    m_fields = std::move(r.fields);
+    m_cells = r.cells ? std::move(r.cells) : std::make_shared<CellStore>(0);
+    m_rowsAffected = r.rowsAffected;
+    m_partial = r.partial;
+    m_tableSql = r.tableSql;
+    m_pos = 0;
+    m_open = true;
+    Q_UNUSED(cursorType);
+    if (!r.hasRows)
+        m_notUpdatableReason = QStringLiteral("语句没有返回数据行，没有可以修改的记录");
+    else if (lockType != adLockOptimistic && lockType != adLockPessimistic)
+        m_notUpdatableReason = QStringLiteral("结果以只读方式打开，不能修改");
+    else if (m_conn->isReadOnly())
+        m_notUpdatableReason = m_conn->readOnlyReason();
+    else if (r.table.isEmpty())
+        m_notUpdatableReason = QStringLiteral("不能修改这个查询的结果：%1。").arg(r.notUpdatableWhy);
+}
+
+void ResultSet::close()
+{
+    m_sql.clear();
+    m_fields.clear();
+    m_cells.reset();
+    m_written.clear();
+    m_pending.clear();
+    m_adding = false;
+    m_added = 0;
+    m_pos = 0;
+    m_open = false;
+    m_notUpdatableReason.clear();
+    m_rowsAffected = -1;
+    m_partial = false;
+    m_tableSql.clear();
+}
+
+bool ResultSet::eof() const
+{
+    if (!m_open)
+        return true;
+    if (m_adding)
+        return false;
+    return m_pos < 0 || m_pos >= recordCount();
+}
+
+void ResultSet::moveFirst()
+{
+    if (!m_open)
+        throw DbError(kClosed);
+    move(0);
+}
+
+void ResultSet::moveNext()
+{
+    if (!m_open)
+        throw DbError(kClosed);
+    if (eof())
+        throw DbError(kNoCurrent);
+    move(m_pos + 1);
+}
+
+void ResultSet::move(qint64 row)
+{
+    if (!m_open)
+        throw DbError(kClosed);
+    // Leaving a changed record saves it, as the component does.
+    if (hasPendingChanges())
+        update();
+    m_pos = std::clamp<qint64>(row, 0, recordCount());
+}
+
+qint64 ResultSet::recordCount() const { return m_open ? m_cells->rowCount() + m_added : 0; }
+
+int ResultSet::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+void ResultSet::requireCurrent() const
+{
+    if (!m_open)
+        throw DbError(kClosed);
+    if (eof())
+        throw DbError(kNoCurrent);
+}
+
+QVariant ResultSet::typed(qint64 row, int col) const
+{
+    if (m_cells->isNull(row, col))
+        return {};
+    return typedValue(m_fields[size_t(col)].type, m_cells->utf8(row, col));
+}
+
+QVariant ResultSet::value(int i) const
+{
+    requireCurrent();
+    if (i < 0 || i >= fieldCount())
+        throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+    if (auto it = m_pending.find(i); it != m_pending.end())
+        return it->second;
+    if (m_adding)
+        return {};
+    return valueAt(m_pos, i);
+}
+
+QVariant ResultSet::value(const QString &name) const
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal. (%1)")
+                          .arg(name));
+    return value(i);
+}
+
+QVariant ResultSet::valueAt(qint64 row, int col) const
+{
+    if (auto it = m_written.find({row, col}); it != m_written.end()) {
+        const QVariant &w = it->second;
+        if (w.isNull())
+            return {};
+        const int type = m_fields[size_t(col)].type;
+        if (w.typeId() == QMetaType::QString && !isTextType(type))
+            return typedValue(type, w.toString().toUtf8());
+        return w;
+    }
+    if (row >= m_cells->rowCount())
+        return {};
+    return typed(row, col);
+}
+
+bool ResultSet::isNullAt(qint64 row, int col) const
+{
+    if (auto it = m_written.find({row, col}); it != m_written.end())
+        return it->second.isNull();
+    if (row >= m_cells->rowCount())
+        return true;
+    return m_cells->isNull(row, col);
+}
+
+QString ResultSet::textAt(qint64 row, int col) const
+{
+    if (auto it = m_written.find({row, col}); it != m_written.end())
+        return it->second.isNull() ? QString() : QString::fromUtf8(cellText(it->second));
+    if (row >= m_cells->rowCount())
+        return {};
+    return m_cells->text(row, col);
+}
+
+void ResultSet::requireUpdatable() const
+{
+    if (!m_open)
+        throw DbError(kClosed);
+    if (!m_notUpdatableReason.isEmpty())
+        throw DbError(m_notUpdatableReason);
+}
+
+void ResultSet::setValue(int i, const QVariant &v)
+{
+    requireUpdatable();
+    requireCurrent();
+    if (i < 0 || i >= fieldCount())
+        throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+    m_pending[i] = v;
+}
+
+void ResultSet::setValue(const QString &name, const QVariant &v)
+{
+    const int i = fieldIndex(name);
+    if (i < 0)
+        throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal. (%1)")
+                          .arg(name));
+    setValue(i, v);
+}
+
+void ResultSet::addNew()
+{
+    requireUpdatable();
+    if (hasPendingChanges())
+        update();
+    m_posBeforeAdd = m_pos;
+    m_adding = true;
+    m_pending.clear();
+}
+
+void ResultSet::update()
+{
+    requireUpdatable();
+    if (m_adding) {
+        insertNew();
+        return;
+    }
+    if (m_pending.empty())
+        return;
+    requireCurrent();
+    writeChanges();
+}
+
+void ResultSet::cancelUpdate()
+{
+    m_pending.clear();
+    if (m_adding) {
+        m_adding = false;
+        m_pos = m_posBeforeAdd;
+    }
+}
+
+bool ResultSet::hasPendingChanges() const { return m_adding || !m_pending.empty(); }
+
+} // namespace nv

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "db/CellStore.h"
+#include "db/DbError.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <map>
+#include <memory>
+
+namespace nv {
+
+class Connection;
+class LoadProgress;
+
+enum CursorType { adOpenUnspecified = -1, adOpenForwardOnly = 0, adOpenKeyset = 1, adOpenDynamic = 2, adOpenStatic = 3 };
+enum LockType { adLockUnspecified = -1, adLockReadOnly = 1, adLockPessimistic = 2, adLockOptimistic = 3 };
+enum CursorLocation { adUseServer = 2, adUseClient = 3 };
+
+/// Numeric data-type codes of the fields, as the database-access component
+/// of the Windows tool reports them (shown in the view grid's type row).
+enum DataTypeCode {
+    adEmpty = 0, adSmallInt = 2, adInteger = 3, adSingle = 4, adDouble = 5, adCurrency = 6, adDate = 7,
+    adBoolean = 11, adTinyInt = 17, adBigInt = 20, adGUID = 72, adBinary = 128, adChar = 129, adWChar = 130,
+    adNumeric = 131, adDBDate = 133, adDBTime = 134, adDBTimeStamp = 135, adVarChar = 200, adLongVarChar = 201,
+    adVarWChar = 202, adLongVarWChar = 203, adVarBinary = 204, adLongVarBinary = 205
+};
+
+struct FieldInfo {
+    QString name;
+    int type = adVarWChar;   // DataTypeCode
+    QString baseTable;       // table the column comes from, empty when computed or unknown
+    QString baseColumn;
+    bool primaryKey = false;
+};
+
+/// A client-side snapshot of a query's rows: field metadata, the rows in a
+/// shared CellStore, and the edits waiting to be written. Opened static and
+/// optimistic on a single base table it is updatable: update() writes the
+/// changed row with a parameterised UPDATE located by the primary key, or by
+/// all original values when the table has none.
+class ResultSet {
+public:
+    ResultSet();
+    ~ResultSet();
+
+    void setCursorLocation(int location) { m_cursorLocation = location; }
+    void setActiveConnection(Connection *c) { m_conn = c; }
+    Connection *activeConnection() const { return m_conn; }
+
+    /// Runs sql on conn (or the active connection) and reads every row.
+    /// A statement that returns no rows leaves an open, empty result with no
+    /// fields and rowsAffected() set.
+    /// \throws DbError
+    void open(const QString &sql, Connection *conn = nullptr, int cursorType = adOpenUnspecified,
+              int lockType = adLockUnspecified, int options = -1);
+
+    /// Told how open() reads its rows, and able to stop it (not owned; null
+    /// for none). A stopped read leaves an open result with the rows read
+    /// until then, and isPartial() true.
+    void setProgress(LoadProgress *p) { m_progress = p; }
+    LoadProgress *progress() const { return m_progress; }
+    /// The last open() was stopped before it had read every row.
+    bool isPartial() const { return m_partial; }
+
+    bool eof() const;
+    void moveFirst();
+    void moveNext();
+    /// Current record index (0-based); move() sets it for random access
+    /// (recordCount() is the end). Leaving a record with pending edits
+    /// saves them first, as update() does, and stays put when that fails.
+    qint64 position() const { return m_pos; }
+    void move(qint64 row);
+    qint64 recordCount() const;
+
+    int fieldCount() const { return int(m_fields.size()); }
+    const FieldInfo &field(int i) const { return m_fields[size_t(i)]; }
+    /// Index of a field by name, compared without regard to case; -1 when missing.
+    int fieldIndex(const QString &name) const;
+
+    /// Value of the current record (with this result's own edits), typed by
+    /// the field; a Null is a null QVariant.
+    /// \throws DbError when no current record or no such field
+    QVariant value(int i) const;
+    QVariant value(const QString &name) const;
+    QVariant valueAt(qint64 row, int col) const;
+    bool isNullAt(qint64 row, int col) const;
+    QString textAt(qint64 row, int col) const;
+    /// Changes a value of the current record; written by update(). Text is
+    /// converted to the field's type when written; empty text in a non-text
+    /// field and a null QVariant write Null.
+    /// \throws DbError when the result is not updatable (notUpdatableReason()) or has no current record
+    void setValue(int i, const QVariant &v);
+    void setValue(const QString &name, const QVariant &v);
+
+    void addNew();
+    /// Writes the current record's pending changes (or the new record).
+    /// The row is located by its primary key plus the original values of the
+    /// changed columns, or by all original values when the table has no key;
+    /// a statement that would change no row or more than one is undone.
+    /// \throws DbError: the driver's message, or "该行已被其他用户修改或删除，未能保存。";
+    /// the pending edits are kept on failure.
+    void update();
+    /// Drops the pending edits of the current record.
+    void cancelUpdate();
+    bool hasPendingChanges() const;
+
+    /// Whether update() can write rows back, and why not when it cannot.
+    bool isUpdatable() const { return m_open && m_notUpdatableReason.isEmpty(); }
+    const QString &notUpdatableReason() const { return m_notUpdatableReason; }
+
+    int rowsAffected() const { return m_rowsAffected; }
+    /// 1 while open, 0 when closed.
+    int state() const { return m_open ? 1 : 0; }
+    void close();
+
+    /// The rows as loaded (edits written by update() are kept beside them).
+    std::shared_ptr<const CellStore> cells() const { return m_cells; }
+
+private:
+    QVariant typed(qint64 row, int col) const;
+    void requireCurrent() const;
+    void requireUpdatable() const;
+    /// The connection's database, reopened when it dropped; refuses a read-only or closed one.
+    /// \throws DbError
+    QSqlDatabase writableDatabase() const;
+    void writeChanges();
+    void insertNew();
+
+    QString m_tableSql;      // the base table, ready to stand in SQL
+    qint64 m_posBeforeAdd = 0;
+
+    Connection *m_conn = nullptr;
+    int m_cursorLocation = adUseServer;
+    QString m_sql;
+    std::vector<FieldInfo> m_fields;
+    std::shared_ptr<CellStore> m_cells;
+    // Written-back values by (row, col); they override m_cells.
+    std::map<std::pair<qint64, int>, QVariant> m_written;
+    // Pending edits of the current record.
+    std::map<int, QVariant> m_pending;
+    bool m_adding = false;
+    qint64 m_added = 0;  // rows appended by addNew/update, kept in m_written
+    qint64 m_pos = 0;
+    bool m_open = false;
+    QString m_notUpdatableReason;
+    int m_rowsAffected = -1;
+    LoadProgress *m_progress = nullptr;
+    bool m_partial = false;
+};
+
+} // namespace nv

@@ -1,0 +1,45 @@
+#include "db/TestLogin.h"
+
+#include "db/Connection.h"
+#include "db/ConnectionString.h"
+#include "db/DbError.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <atomic>
+
+namespace nv {
+
+QString testDatabaseLogin(const QString &server, const QString &user, const QString &password, int timeoutSeconds)
+{
+    if (!embeddedServerFolder(server).isEmpty())
+        return {};
+    // The catalog string without a database: the login's default database.
+    // Built here rather than by appending, so the values are escaped.
+    ConnectionTarget target;
+    try {
+        target = mapConnectionString(QStringLiteral("Provider=SQLOLEDB;Server=") + odbcEscape(server)
+                                     + QStringLiteral(";Uid=") + odbcEscape(user) + QStringLiteral(";Pwd=")
+                                     + odbcEscape(password) + u';');
+    } catch (const DbError &e) {
+        return e.description();
+    }
+    static std::atomic<int> counter{0};
+    const QString name = QStringLiteral("nv-test-login-%1").arg(++counter);
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(target.odbcString);
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3;SQL_ATTR_LOGIN_TIMEOUT=%1")
+                                 .arg(timeoutSeconds > 0 ? timeoutSeconds : 5));
+        if (!db.open())
+            error = dbErrorFrom(db.lastError()).description();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    if (password.size() >= 4)
+        error.replace(password, QStringLiteral("***"));
+    return error;
+}
+
+} // namespace nv

@@ -1,0 +1,258 @@
+#include "dictionary/TablePicker.h"
+
+#include "session/ViewState.h"
+#include "dictionary/DialogShape.h"
+#include "dictionary/DictStatements.h"
+#include "dictionary/TablePropertiesEditor.h"
+#include "dictionary/CategoryEditor.h"
+#include "filter/HeaderSort.h"
+#include "grid/FlexGrid.h"
+#include "grid/FlexGridView.h"
+#include "db/ResultSet.h"
+#include "ui/UiSeam.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace nv {
+
+using namespace dict;
+
+QString TablePicker::s_lastCategory;
+
+namespace {
+const QString FilterTip = QStringLiteral("选择查询方式");
+}
+
+TablePicker::TablePicker(ViewState *view, QWidget *parent)
+    : QDialog(parent), m_view(view)
+{
+    shapeFixedDialog(this, QStringLiteral("FrmTableName"), QStringLiteral("数据表名"), 6390, 4095);
+
+    m_categoryBox = new QComboBox(this);
+    m_categoryBox->setObjectName(QStringLiteral("cboTableName"));
+    m_categoryBox->setToolTip(FilterTip);
+    m_categoryBox->setAccessibleName(QStringLiteral("类别"));
+    place(m_categoryBox, 120, 120, 5055, 300);
+
+    m_tableGrid = new FlexGridView(this);
+    m_grid = &m_tableGrid->grid();
+    m_tableGrid->setObjectName(QStringLiteral("grdTable"));
+    m_tableGrid->setAccessibleName(QStringLiteral("数据表"));
+    place(m_tableGrid, 120, 480, 5055, 3135);
+
+    m_categoriesButton = plainButton(QStringLiteral("cmdType"), QStringLiteral("类别(&T)"), this);
+    place(m_categoriesButton, 5295, 120, 975, 375);
+    m_propertiesButton = plainButton(QStringLiteral("cmdChange"), QStringLiteral("修改(&C)"), this);
+    place(m_propertiesButton, 5295, 600, 975, 375);
+    m_okButton = plainButton(QStringLiteral("cmdOK"), QStringLiteral("确定(&Y)"), this);
+    place(m_okButton, 5295, 1860, 975, 375);
+    m_exitButton = plainButton(QStringLiteral("cmdExit"), QStringLiteral("退出(&X)"), this);
+    place(m_exitButton, 5295, 3240, 975, 375);
+
+    m_filterColumnBox = new QComboBox(this);
+    m_filterColumnBox->setObjectName(QStringLiteral("cboFilter"));
+    m_filterColumnBox->setToolTip(FilterTip);
+    m_filterColumnBox->setAccessibleName(QStringLiteral("查询列"));
+    m_filterColumnBox->addItem(QStringLiteral("表名"), 0);
+    m_filterColumnBox->addItem(QStringLiteral("表中文名"), 1);
+    m_filterColumnBox->addItem(QStringLiteral("数据库"), 2);
+    place(m_filterColumnBox, 120, 3705, 1215, 300);
+
+    m_filterEdit = new QLineEdit(this);
+    m_filterEdit->setObjectName(QStringLiteral("txtFilter"));
+    m_filterEdit->setAccessibleName(QStringLiteral("查询内容"));
+    place(m_filterEdit, 1440, 3705, 3735, 300);
+
+    setTabOrder(m_categoryBox, m_tableGrid);
+    setTabOrder(m_tableGrid, m_filterColumnBox);
+    setTabOrder(m_filterColumnBox, m_filterEdit);
+    setTabOrder(m_filterEdit, m_categoriesButton);
+    setTabOrder(m_categoriesButton, m_propertiesButton);
+    setTabOrder(m_propertiesButton, m_okButton);
+    setTabOrder(m_okButton, m_exitButton);
+
+    connect(m_categoryBox, &QComboBox::currentIndexChanged, this, &TablePicker::categoryChosen);
+    connect(m_filterColumnBox, &QComboBox::currentIndexChanged, this, &TablePicker::filterColumnChosen);
+    // Choosing the column already shown clears the text too.
+    connect(m_filterColumnBox, &QComboBox::activated, this, &TablePicker::filterColumnChosen);
+    connect(m_filterEdit, &QLineEdit::textChanged, this, &TablePicker::refreshTables);
+    connect(m_tableGrid, &FlexGridView::doubleClicked, this, &TablePicker::chooseTable);
+    connect(m_okButton, &QPushButton::clicked, this, &TablePicker::chooseTable);
+    connect(m_categoriesButton, &QPushButton::clicked, this, &TablePicker::openCategoryEditor);
+    connect(m_propertiesButton, &QPushButton::clicked, this, &TablePicker::changeTable);
+    connect(m_exitButton, &QPushButton::clicked, this, &TablePicker::reject);
+    m_filterEdit->installEventFilter(this);
+    m_tableGrid->installEventFilter(this);
+
+    loadContents();
+}
+
+TablePicker::~TablePicker() = default;
+
+void TablePicker::loadContents()
+{
+    m_grid->setCols(3);
+    m_grid->setColWidth(0, 2000);
+    m_grid->setColWidth(1, 2000);
+    m_grid->setColWidth(2, 700);
+    m_filling = true;
+    m_filterColumnBox->setCurrentIndex(0);
+    m_filling = false;
+    {
+        // A fresh load starts without filter text; the list is queried below.
+        const QSignalBlocker block(m_filterEdit);
+        m_filterEdit->clear();
+    }
+    refreshCategories();
+    refreshTables();
+    m_unloaded = false;
+}
+
+void TablePicker::refreshCategories()
+{
+    m_filling = true;
+    m_categoryBox->clear();
+    m_categoryBox->addItem(AllCategories);
+    try {
+        m_categoryBox->addItems(categoryNames(dictConnection()));
+    } catch (const DbError &e) {
+        reportDictError(this, QStringLiteral("读取数据表类别失败："), e.description());
+    }
+    m_categoryBox->addItem(OtherCategory);
+    const int remembered = s_lastCategory.isEmpty() ? -1 : m_categoryBox->findText(s_lastCategory, Qt::MatchExactly);
+    m_categoryBox->setCurrentIndex(remembered > 0 ? remembered : 0);
+    m_filling = false;
+}
+
+void TablePicker::refreshTables()
+{
+    FlexGrid &g = *m_grid;
+    g.setRedraw(false);
+    g.setFixedRows(0);
+    std::shared_ptr<ResultSet> rs;
+    try {
+        rs = openTableList(dictConnection(),
+                           tableListFor(m_categoryBox->currentText(), m_filterColumnBox->currentData().toInt(), m_filterEdit->text()));
+    } catch (const DbError &) {
+        // The list shows empty when its statement fails; no message.
+    }
+    if (rs) {
+        g.setDataSource(rs);
+    } else {
+        g.setDataSource(nullptr);
+        g.setRows(0);
+    }
+    g.setCols(3);
+    g.addItem(QStringLiteral("表名\t表中文名\t数据库"), 0);
+    if (g.rows() < 2) {
+        g.addItem(QString(), 1);
+        g.setRowHeight(1, 0);
+    }
+    g.setFixedRows(1);
+    g.setRow(1);
+    g.setCol(0);
+    g.setRedraw(true);
+}
+
+void TablePicker::chooseTable()
+{
+    FlexGrid &g = *m_grid;
+    if (g.mouseRow() == 0) {
+        sortGridByHeader(g);
+        return;
+    }
+    if (g.rows() <= g.fixedRows() || g.row() < g.fixedRows())
+        return;
+    const QString name = g.textMatrix(g.row(), 0);
+    if (name.isEmpty())
+        return;
+    if (m_view) {
+        m_view->m_tableName = name;
+        m_view->m_database = g.textMatrix(g.row(), 2);
+        if (m_view->m_tableLabel)
+            m_view->m_tableLabel->setText(name + QStringLiteral("--") + g.textMatrix(g.row(), 1));
+    }
+    done(QDialog::Accepted);
+}
+
+void TablePicker::done(int result)
+{
+    if (result != QDialog::Accepted)
+        m_unloaded = true;
+    QDialog::done(result);
+}
+
+void TablePicker::showEvent(QShowEvent *event)
+{
+    if (m_unloaded)
+        loadContents();
+    QDialog::showEvent(event);
+    centreOnScreen(this);
+}
+
+bool TablePicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_filterEdit) {
+                m_tableGrid->setFocus();
+                return true;
+            }
+            if (watched == m_tableGrid) {
+                chooseTable();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TablePicker::categoryChosen()
+{
+    if (!m_filling)
+        refreshTables();
+}
+
+void TablePicker::filterColumnChosen()
+{
+    if (!m_filling)
+        m_filterEdit->clear();   // re-queries when there was text
+}
+
+void TablePicker::openCategoryEditor()
+{
+    {
+        CategoryEditor editor(this);
+        ui::execModal(editor);
+    }
+    refreshCategories();
+    refreshTables();
+}
+
+void TablePicker::changeTable()
+{
+    s_lastCategory = m_categoryBox->currentText();
+    if (s_lastCategory == AllCategories) {
+        ui::messageBox(QStringLiteral("请先选择该表类别！"), ui::Icon::Question, {}, ui::Buttons::Ok, this);
+        m_categoryBox->setFocus();
+        return;
+    }
+    {
+        TablePropertiesEditor editor(this);
+        const FlexGrid &g = *m_grid;
+        const int r = g.row() >= g.fixedRows() ? g.row() : -1;
+        editor.EngName = r < 0 ? QString() : g.textMatrix(r, 0);
+        editor.ChiName = r < 0 ? QString() : g.textMatrix(r, 1);
+        editor.TType = s_lastCategory;
+        ui::execModal(editor);
+    }
+    refreshCategories();
+    refreshTables();
+}
+
+} // namespace nv

@@ -1,0 +1,103 @@
+#include "dictionary/TablePropertiesEditor.h"
+
+#include "dictionary/DialogShape.h"
+#include "dictionary/DictStatements.h"
+#include "db/Connection.h"
+#include "ui/UiSeam.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+namespace nv {
+
+using namespace dict;
+
+TablePropertiesEditor::TablePropertiesEditor(QWidget *parent) : QDialog(parent)
+{
+    shapeFixedDialog(this, QStringLiteral("frmEditTable"), QStringLiteral("修改表属性"), 3825, 2025);
+
+    QFont font(QStringLiteral("宋体"));
+    font.setPointSizeF(10.5);
+
+    m_nameFrame = new QGroupBox(QStringLiteral("表名"), this);
+    m_nameFrame->setObjectName(QStringLiteral("fraName"));
+    m_nameFrame->setFont(font);
+    place(m_nameFrame, 120, 60, 3585, 1335);
+
+    Label3 = new QLabel(QStringLiteral("表中文名"), m_nameFrame);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFont(font);
+    place(Label3, 180, 420, 960, 300);
+    m_nameEdit = new QLineEdit(m_nameFrame);
+    m_nameEdit->setObjectName(QStringLiteral("txtName"));
+    place(m_nameEdit, 1140, 390, 2265, 330);
+    Label3->setBuddy(m_nameEdit);
+
+    Label5 = new QLabel(QStringLiteral("分类"), m_nameFrame);
+    Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setFont(font);
+    place(Label5, 180, 870, 960, 300);
+    m_categoryBox = new QComboBox(m_nameFrame);
+    m_categoryBox->setObjectName(QStringLiteral("cboTableName"));
+    m_categoryBox->setToolTip(QStringLiteral("选择查询方式"));
+    place(m_categoryBox, 1140, 840, 2265, 330);
+    Label5->setBuddy(m_categoryBox);
+
+    m_okButton = plainButton(QStringLiteral("cmdOK"), QStringLiteral("确定(&Y)"), this);
+    place(m_okButton, 1560, 1530, 975, 375);
+    m_exitButton = plainButton(QStringLiteral("cmdExit"), QStringLiteral("退出(&X)"), this);
+    place(m_exitButton, 2730, 1530, 975, 375);
+
+    connect(m_okButton, &QPushButton::clicked, this, &TablePropertiesEditor::save);
+    connect(m_exitButton, &QPushButton::clicked, this, &TablePropertiesEditor::reject);
+}
+
+void TablePropertiesEditor::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        loadContents();
+    QDialog::showEvent(event);
+    centreOnScreen(this);
+}
+
+void TablePropertiesEditor::loadContents()
+{
+    m_categoryBox->clear();
+    try {
+        m_categoryBox->addItems(categoryNames(dictConnection()));
+    } catch (const DbError &e) {
+        reportDictError(this, QStringLiteral("读取数据表类别失败："), e.description());
+    }
+    m_categoryBox->addItem(OtherCategory);
+    m_categoryBox->setCurrentIndex(0);
+    m_nameFrame->setTitle(EngName);
+    m_nameEdit->setText(ChiName);
+    const int i = m_categoryBox->findText(TType, Qt::MatchExactly);
+    if (i >= 0)
+        m_categoryBox->setCurrentIndex(i);
+}
+
+void TablePropertiesEditor::save()
+{
+    const QString name = m_nameEdit->text().trimmed();
+    if (name.isEmpty()) {
+        ui::messageBox(QStringLiteral("请录入表中文名！"), ui::Icon::Question, {}, ui::Buttons::Ok, this);
+        m_nameEdit->setFocus();
+        return;
+    }
+    try {
+        Connection &conn = dictConnection();
+        requireWritable(conn);
+        saveTableProperties(conn, EngName, name, categoryIdByName(conn, m_categoryBox->currentText()));
+    } catch (const DbError &e) {
+        reportDictError(this, QStringLiteral("表属性没有保存："), e.description());
+        return;
+    }
+    accept();
+}
+
+} // namespace nv

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace nv {
+
+class FlexGrid;
+class FlexGridView;
+struct ViewState;
+
+/// The filter dialog behind the table view's 过滤 button. It lists the
+/// columns the view grid shows (read through m_viewGrid), holds at most one
+/// condition per column, edited in the frame that fits the column's kind,
+/// and on 查询 hands the view the condition text. 查询 and 取消 only hide the
+/// dialog, so its list survives until the close box discards it; the next
+/// showing after that loads the list again from m_viewGrid.
+class FilterDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit FilterDialog(ViewState *view, QWidget *parent = nullptr);
+    ~FilterDialog() override;
+
+    /// The table view's grid, assigned before every showing; read, never written.
+    FlexGrid *m_viewGrid = nullptr;
+
+    /// Rebuilds the list from m_viewGrid's shown columns, with no conditions.
+    void loadConditionList();
+    /// Shows the editor for the current list row, reset and then filled
+    /// from the row's condition.
+    void showConditionEditor();
+    /// "[word]value" from the visible editor; empty when there is no value.
+    QString composeConditionCell() const;
+    /// Empties every condition of the list.
+    void clearConditions();
+    /// The condition text for the list as it stands (" And (...)" terms).
+    QString conditionFromRows() const;
+
+    // Event handlers, public so the window can be driven as the user would.
+    void conditionRowClicked();
+    /// The current list row moved (keys or mouse): the editor follows it.
+    void conditionRowChanged();
+    void numberOperatorChosen();
+    void dateOperatorChosen();
+    void addCondition();
+    void deleteCondition();
+    void clearAll();
+    void runQuery();
+    void leave();
+
+    /// The condition list's model (row 0 header; columns caption, condition, column index).
+    FlexGrid &conditionList() const { return *m_list; }
+    /// False until the list is loaded, and again after the close box.
+    bool isLoaded() const { return m_loaded; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct Parts {
+        QString word, first, second;
+    };
+    void buildControls();
+    void loadContents();
+    Parts editorParts() const;
+
+    ViewState *m_view;
+    std::unique_ptr<FlexGrid> m_list;
+    bool m_loaded = false;
+    int m_editorRow = -1;   // the list row the editor was last shown for
+
+    FlexGridView *m_conditionGrid = nullptr;
+    QGroupBox *m_numberFrame = nullptr;
+    QComboBox *m_numberOperatorBox = nullptr;
+    QLineEdit *m_numberFromEdit = nullptr;
+    QLabel *m_numberRangeLabel = nullptr;
+    QLineEdit *m_numberToEdit = nullptr;
+    QGroupBox *m_dateFrame = nullptr;
+    QComboBox *m_dateOperatorBox = nullptr;
+    QDateEdit *m_dateFrom = nullptr;
+    QLabel *m_dateRangeLabel = nullptr;
+    QDateEdit *m_dateTo = nullptr;
+    QGroupBox *m_textFrame = nullptr;
+    QComboBox *m_textOperatorBox = nullptr;
+    QLineEdit *m_textEdit = nullptr;
+    QPushButton *m_addButton = nullptr;
+    QPushButton *m_deleteButton = nullptr;
+    QPushButton *m_clearButton = nullptr;
+    QPushButton *m_queryButton = nullptr;
+    QPushButton *m_exitButton = nullptr;
+};
+
+} // namespace nv

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace nv {
+
+/// The login dialog, the program's first window. Server step (m_serverPanel):
+/// server, login name and password, checked by a test login. Account-set
+/// step (m_accountPanel): product, account set and year. 确认 saves the choices,
+/// opens the dictionary and account-set connections and shows the main window.
+class LoginDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit LoginDialog(QWidget *parent = nullptr);
+    ~LoginDialog() override;
+
+    // Event handlers (public so that the window can be driven as the user would).
+    void connectToServer();
+    void productChosen();
+    void accountSetChosen();
+    void confirm();
+    void cancelLogin();
+
+    /// Whether the year list is shown (for products with years).
+    bool yearListShown() const;
+
+private:
+    void loadContents();
+    void buildControls();
+    void loadProductList();
+    void productChoice();
+    bool loadAccountSets();   // true when it went on to load the years
+    void loadYears();
+    void saveLoginSettings();
+    QString openDatabases();
+    void showYearList(bool show);
+
+    QWidget *m_serverPanel = nullptr;
+    QLineEdit *m_serverEdit = nullptr;
+    QLineEdit *m_userEdit = nullptr;
+    QLineEdit *m_passwordEdit = nullptr;
+    QPushButton *m_connectButton = nullptr;
+    QWidget *m_accountPanel = nullptr;
+    QComboBox *m_productBox = nullptr;
+    QComboBox *m_accountSetBox = nullptr;
+    QLabel *m_yearLabel = nullptr;
+    QComboBox *m_yearBox = nullptr;
+    QPushButton *m_okButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
+};
+
+} // namespace nv

@@ -1,0 +1,167 @@
+#include "session/MainWindow.h"
+
+#include "session/Globals.h"
+#include "session/Notice.h"
+#include "session/AboutBox.h"
+#include "session/LoginDialog.h"
+#include "grid/FlexGrid.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QPalette>
+#include <QVBoxLayout>
+
+namespace nv {
+
+namespace {
+
+DocumentWindowFactory &documentFactory()
+{
+    static DocumentWindowFactory f;
+    return f;
+}
+
+std::function<void()> &programEnder()
+{
+    static std::function<void()> f;
+    return f;
+}
+
+void endProgram()
+{
+    if (programEnder())
+        programEnder()();
+    else
+        QCoreApplication::quit();
+}
+
+} // namespace
+
+void setDocumentWindowFactory(DocumentWindowFactory factory) { documentFactory() = std::move(factory); }
+void setProgramEnder(std::function<void()> ender) { programEnder() = std::move(ender); }
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_network(std::make_unique<QNetworkAccessManager>())
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Norvane"));
+    resize(twipsToPixels(14625), twipsToPixels(5100));
+    m_network->setObjectName(QStringLiteral("InetReadme"));
+
+    auto *client = new QWidget(this);
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_area = new QMdiArea(client);
+    m_area->setObjectName(QStringLiteral("MDIClient"));
+    m_area->setBackground(palette().brush(QPalette::Dark));  // the application-workspace colour
+    layout->addWidget(m_area, 1);
+
+    m_noticeStrip = new QWidget(client);
+    m_noticeStrip->setObjectName(QStringLiteral("Picture1"));
+    m_noticeStrip->setFixedHeight(twipsToPixels(375));
+    QPalette p = m_noticeStrip->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Base));  // the system window colour
+    m_noticeStrip->setPalette(p);
+    m_noticeStrip->setAutoFillBackground(true);
+    layout->addWidget(m_noticeStrip);
+
+    m_noticeLabel = new QLabel(m_noticeStrip);
+    m_noticeLabel->setObjectName(QStringLiteral("lblNotice"));
+    m_noticeLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_noticeLabel->move(twipsToPixels(120), twipsToPixels(120));
+    setCentralWidget(client);
+
+    buildMenus();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus()
+{
+    QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("文件(&F)"));
+    fileMenu->setObjectName(QStringLiteral("mnuFile"));
+    QAction *logInAgainAction = fileMenu->addAction(QStringLiteral("重新注册(&S)"));
+    logInAgainAction->setObjectName(QStringLiteral("mnuFileLogin"));
+    QAction *quitAction = fileMenu->addAction(QStringLiteral("退出(&X)"));
+    quitAction->setObjectName(QStringLiteral("mnuFileExit"));
+
+    QMenu *settingsMenu = menuBar()->addMenu(QStringLiteral("设置(S)"));
+    settingsMenu->setObjectName(QStringLiteral("mnuSet"));
+
+    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&F)"));
+    helpMenu->setObjectName(QStringLiteral("mnuHelp"));
+    QAction *aboutAction = helpMenu->addAction(QStringLiteral("关于(&A)"));
+    aboutAction->setObjectName(QStringLiteral("mnuHelpAbout"));
+
+    connect(logInAgainAction, &QAction::triggered, this, &MainWindow::logInAgain);
+    connect(quitAction, &QAction::triggered, this, &MainWindow::quitProgram);
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::loadContents()
+{
+    downloadNotice(*m_network, noticeUrl(), noticeFilePath(), QStringLiteral("说明"));
+    loadVendorNotice();
+    m_noticeLabel->setText(QStringLiteral(" 作者:") + gNoticeAuthor + QStringLiteral(" QQ:") + gNoticeQQ
+                       + QStringLiteral(" QQ群:") + gNoticeQQGroup);
+    m_noticeLabel->adjustSize();
+
+    QWidget *doc = documentFactory() ? documentFactory()(m_area) : nullptr;
+    if (!doc) {
+        doc = new QWidget;
+        doc->setObjectName(QStringLiteral("mdiTableData"));
+        doc->setWindowTitle(QStringLiteral("mdiTableData"));
+    }
+    m_document = doc;
+    auto *frame = qobject_cast<QMdiSubWindow *>(doc);
+    m_documentFrame = frame ? m_area->addSubWindow(frame) : m_area->addSubWindow(doc);
+    m_documentFrame->setAttribute(Qt::WA_DeleteOnClose);
+    m_documentFrame->showMaximized();
+}
+
+void MainWindow::logInAgain()
+{
+    if (m_documentFrame) {
+        m_documentFrame->close();
+        delete m_documentFrame.data();
+    }
+    if (m_about)
+        m_about->close();
+    // The fresh login dialog is shown first, so that the program does not
+    // end for want of a window while this one goes.
+    auto *login = new LoginDialog;
+    login->show();
+    m_relogin = true;
+    close();
+}
+
+void MainWindow::quitProgram() { endProgram(); }
+
+void MainWindow::showAbout()
+{
+    if (!m_about) {
+        m_about = new AboutBox(this);
+        m_about->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    m_about->cName = QStringLiteral("Norvane");
+    m_about->cVersion = QStringLiteral("V2.0");
+    m_about->cCopyRight = QStringLiteral("版权所有 (C) 2026 ") + gNoticeCompany;
+    m_about->cMaker = gNoticeWebAddress;
+    m_about->present();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    QMainWindow::closeEvent(event);
+    if (!m_relogin)
+        endProgram();
+}
+
+} // namespace nv

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QNetworkAccessManager;
+
+namespace nv {
+
+class AboutBox;
+
+/// Creates the document window (the table view) inside the main window's
+/// document area; the program's entry point installs it. Without one the
+/// main window shows an empty window named TableView.
+using DocumentWindowFactory = std::function<QWidget *(QWidget *parent)>;
+void setDocumentWindowFactory(DocumentWindowFactory factory);
+
+/// Ends the program (退出 and the close box). Tests replace it; an empty
+/// function restores QCoreApplication::quit.
+void setProgramEnder(std::function<void()> ender);
+
+/// The main window: a multiple-document frame holding the table view, the
+/// vendor notice line at its bottom edge, and the commands to log in again,
+/// to quit and to show the About box.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    /// Load of the window: refreshes and reads the vendor notice, shows its
+    /// line and the document window. Called once before the window is shown.
+    void loadContents();
+
+    void logInAgain();
+    void quitProgram();
+    void showAbout();
+
+    QMdiArea *documentArea() const { return m_area; }
+    /// The document window, null once it is gone.
+    QWidget *documentWindow() const { return m_document; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+
+    QMdiArea *m_area = nullptr;
+    QWidget *m_noticeStrip = nullptr;
+    QLabel *m_noticeLabel = nullptr;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    QPointer<QWidget> m_document;
+    QPointer<QMdiSubWindow> m_documentFrame;
+    QPointer<AboutBox> m_about;
+    bool m_relogin = false;
+};
+
+} // namespace nv

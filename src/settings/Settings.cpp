@@ -1,0 +1,148 @@
+#include "settings/Settings.h"
+
+#include "settings/AtomicFile.h"
+#include "settings/ProfileText.h"
+#include "text/Encoding.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cmath>
+
+namespace nv {
+namespace {
+
+QString &appFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+/// The reader's buffer holds 255 bytes: at most 254 bytes of value.
+constexpr int ValueBytes = 254;
+
+QString trimSpaces(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == u' ')
+        ++b;
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+
+/// "//" starts a comment: the character in front of it goes too, so that
+/// "value //comment" reads as "value".
+QString cutComment(const QString &value)
+{
+    const qsizetype i = value.indexOf(QStringLiteral("//"));
+    if (i < 0)
+        return value;
+    const qsizetype p = i + 1; // position counted from 1
+    return p >= 3 ? value.left(p - 2) : QString();
+}
+
+/// A value is one line: line breaks would start new keys or sections.
+QString oneLine(const QString &value)
+{
+    QString v = value;
+    v.remove(u'\r');
+    v.remove(u'\n');
+    return v;
+}
+
+} // namespace
+
+QString appFolder()
+{
+    if (!appFolderOverride().isEmpty())
+        return appFolderOverride();
+    return QCoreApplication::applicationDirPath();
+}
+
+void setAppFolder(const QString &folder)
+{
+    appFolderOverride() = folder;
+}
+
+QString settingsPath()
+{
+    return QDir(appFolder()).filePath(QStringLiteral("Server.INI"));
+}
+
+QString stripChar(const QString &text, int code)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (c.unicode() != code)
+            out += c;
+    return out;
+}
+
+QString readProfileValue(const QString &file, const QString &section, const QString &key, const QString &def)
+{
+    QByteArray content;
+    std::optional<QByteArray> raw;
+    if (readWholeFile(file, content))
+        raw = profile::lookup(content, section, key);
+    const QByteArray bytes = profile::cutCp936(raw ? *raw : toCp936(def), ValueBytes);
+    QString value = cutComment(fromCp936(bytes));
+    value = stripChar(value, 0);
+    return trimSpaces(value);
+}
+
+bool writeProfileValue(const QString &file, const QString &section, const QString &key, const QString &value)
+{
+    QByteArray content;
+    if (!readWholeFile(file, content))
+        return false;
+    const QByteArray updated = profile::update(content, section, key, toCp936(oneLine(value)));
+    return replaceFileContents(file, updated, true);
+}
+
+QString readSetting(const QString &section, const QString &key, const QString &def)
+{
+    return readProfileValue(settingsPath(), section, key, def);
+}
+
+void writeSetting(const QString &section, const QString &key, const QString &value)
+{
+    writeProfileValue(settingsPath(), section, key, value);
+}
+
+int settingCount(const QString &value)
+{
+    const QString v = value.trimmed();
+    qsizetype i = 0;
+    const qsizetype n = v.size();
+    QString number;
+    if (i < n && (v[i] == u'+' || v[i] == u'-'))
+        number += v[i++];
+    bool digits = false;
+    while (i < n && v[i].isDigit() && v[i].unicode() < 128) {
+        number += v[i++];
+        digits = true;
+    }
+    if (i < n && v[i] == u'.') {
+        number += v[i++];
+        while (i < n && v[i].isDigit() && v[i].unicode() < 128) {
+            number += v[i++];
+            digits = true;
+        }
+    }
+    if (!digits)
+        return 0;
+    bool ok = false;
+    double d = number.toDouble(&ok);
+    if (!ok)
+        return 0;
+    d = std::nearbyint(d); // to nearest, halves to even
+    if (d > 32767.0)
+        return 32767;
+    if (d < -32768.0)
+        return -32768;
+    return int(d);
+}
+
+} // namespace nv

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+namespace nv {
+
+/// The application folder: the folder of the executable, unless a test or
+/// tool has set another.
+QString appFolder();
+void setAppFolder(const QString &folder);
+/// appFolder() + "/Server.INI".
+QString settingsPath();
+
+/// Value of key in section of Server.INI, cleaned: "//" comment rule, NUL
+/// removal, space trim, at most 254 code-page-936 bytes.
+QString readSetting(const QString &section, const QString &key, const QString &def);
+/// Stores value under key in section of Server.INI (read-only mark cleared
+/// before and set after; written to a temporary file and renamed over the
+/// old one). A failed write is not reported and leaves the old file intact.
+/// Line breaks in value are dropped (a value is one line).
+void writeSetting(const QString &section, const QString &key, const QString &value);
+/// Text with every character of the given code removed.
+QString stripChar(const QString &text, int code);
+
+/// The same reader and writer on any profile file (the notice file's twin
+/// reader). Both read and write code page 936; names match without regard to
+/// case, the first matching section and key win, and a write changes only the
+/// value of that key (or appends the key, or the section and key).
+QString readProfileValue(const QString &file, const QString &section, const QString &key, const QString &def);
+/// Returns false when the file could not be written (the old file stays intact).
+bool writeProfileValue(const QString &file, const QString &section, const QString &key, const QString &value);
+
+/// "Count" as a number: the leading number of the value rounded half to
+/// even, 0 when it does not begin with a number, 16-bit signed.
+int settingCount(const QString &value);
+
+/// The stored form of the password: libsodium secret box with the user's
+/// key, as hexadecimal of nonce and ciphertext. Empty stays empty.
+QString protectPassword(const QString &password);
+/// The password from its stored form; a value that does not unprotect is
+/// taken unchanged as a plain password.
+QString unprotectPassword(const QString &stored);
+/// The per-user key file, ~/.config/norvane/key (created with mode 0600 on
+/// first use; never replaced). Tests must point it into a temporary folder.
+/// Without a usable key protectPassword returns "" (never the clear text).
+QString keyFilePath();
+void setKeyFilePath(const QString &path);
+
+} // namespace nv

@@ -1,0 +1,111 @@
+#include "tableview/ScriptWindow.h"
+
+#include "session/ViewState.h"
+#include "dictionary/DialogShape.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "ui/LoadProgressDialog.h"
+#include "db/ResultSet.h"
+#include "ui/UiSeam.h"
+#include "tableview/ViewQuery.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+
+namespace nv {
+
+using dict::place;
+
+QString testScript(const QString &script, Connection *conn, std::shared_ptr<ResultSet> *kept, LoadProgress *progress)
+{
+    if (kept)
+        kept->reset();
+    try {
+        if (!conn)
+            throw DbError(QStringLiteral("没有打开的数据库连接，请重新注册。"));
+        auto rs = std::make_shared<ResultSet>();
+        rs->setProgress(progress);
+        if (kept) {
+            // The kept result is the one the view shows and edits: client-side, optimistic.
+            rs->setCursorLocation(adUseClient);
+            rs->open(script, conn, adOpenStatic, adLockOptimistic, -1);
+        } else {
+            rs->open(script, conn, adOpenStatic, adLockReadOnly, -1);
+        }
+        rs->setProgress(nullptr);
+        if (kept)
+            *kept = std::move(rs);
+        else if (rs->state() == 1)
+            rs->close();
+    } catch (const DbError &e) {
+        return e.description().isEmpty() ? QStringLiteral("未知错误") : e.description();
+    }
+    return {};
+}
+
+ScriptWindow::ScriptWindow(ViewState *view, QWidget *parent) : QDialog(parent), m_view(view)
+{
+    dict::shapeFixedDialog(this, QStringLiteral("frmExecSQL"), QStringLiteral("脚本编辑器"), 9585, 4350);
+
+    m_scriptEdit = new SqlEditor(this);
+    m_scriptEdit->setObjectName(QStringLiteral("txtSQL"));
+    m_scriptEdit->setAccessibleName(QStringLiteral("脚本"));
+    place(m_scriptEdit, 120, 120, 9255, 3615);
+
+    m_runButton = dict::plainButton(QStringLiteral("cmdRun"), QStringLiteral("执行(&Y)"), this);
+    place(m_runButton, 7320, 3960, 1005, 300);
+    m_exitButton = dict::plainButton(QStringLiteral("cmdExit"), QStringLiteral("退出(&X)"), this);
+    place(m_exitButton, 8400, 3960, 1005, 300);
+
+    connect(m_runButton, &QPushButton::clicked, this, &ScriptWindow::run);
+    connect(m_exitButton, &QPushButton::clicked, this, &ScriptWindow::leave);
+}
+
+ScriptWindow::~ScriptWindow() = default;
+
+void ScriptWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    dict::centreOnScreen(this);
+}
+
+void ScriptWindow::run()
+{
+    const QString script = m_scriptEdit->toPlainText();
+    const QString label = m_view ? m_view->m_database : QString();
+    std::shared_ptr<ResultSet> result;
+    LoadProgress *progress = m_progressOverride;
+    if (!progress) {
+        if (!m_progress)
+            m_progress = std::make_unique<LoadProgressDialog>(this, QStringLiteral("正在执行脚本……"));
+        progress = m_progress.get();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const QString error = testScript(script, connectionFor(label), &result, progress);
+    const qint64 ms = clock.elapsed();
+    if (!error.isEmpty()) {
+        ui::messageBox(QStringLiteral("脚本有误，请查看！") + QStringLiteral("\r\n") + error, ui::Icon::Exclamation, {},
+                   ui::Buttons::Ok, this);
+        return;
+    }
+    m_result = std::move(result);
+    m_resultMs = ms;
+    if (m_view) {
+        m_view->m_script = script;
+        m_view->m_mode = 1;
+    }
+    accept();
+}
+
+void ScriptWindow::leave()
+{
+    reject();
+}
+
+std::shared_ptr<ResultSet> ScriptWindow::takeResult()
+{
+    return std::move(m_result);
+}
+
+} // namespace nv

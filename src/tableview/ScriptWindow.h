@@ -1,0 +1,65 @@
+#pragma once
+
+#include "tableview/SqlEditor.h"
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+class QPushButton;
+
+namespace nv {
+
+class Connection;
+class LoadProgress;
+class LoadProgressDialog;
+class ResultSet;
+struct ViewState;
+
+/// Tries a script on a connection: an empty text when it runs, the
+/// database's error description when it does not. The script runs once;
+/// when kept is given it receives the open result (client-side, static,
+/// optimistic), so that whoever shows the result need not run the script
+/// again. Otherwise it runs as a read-only static result, closed at once.
+/// progress, when given, is told how the rows are read and can stop the
+/// read (the kept result is then partial).
+QString testScript(const QString &script, Connection *conn, std::shared_ptr<ResultSet> *kept = nullptr,
+                   LoadProgress *progress = nullptr);
+
+/// The script window. 执行 tries the script on the connection of the view's
+/// m_database; a rejected script is reported and the window stays open, an
+/// accepted one sets the view's m_script and m_mode = 1 and the window
+/// hides, keeping the trial run's result for the view's load. A trial run
+/// that takes long shows the progress window; stopping it keeps the rows
+/// read so far as the (partial) result.
+class ScriptWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit ScriptWindow(ViewState *view, QWidget *parent = nullptr);
+    ~ScriptWindow() override;
+
+    SqlEditor *m_scriptEdit;
+
+    void run();
+    void leave();
+
+    /// The result of the script accepted last, handed over once (null after).
+    std::shared_ptr<ResultSet> takeResult();
+    /// Milliseconds the accepted script's trial run took.
+    qint64 resultMs() const { return m_resultMs; }
+    /// Told of the trial run instead of the progress window when set (not owned).
+    void setLoadProgress(LoadProgress *p) { m_progressOverride = p; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    ViewState *m_view;
+    QPushButton *m_runButton, *m_exitButton;
+    std::shared_ptr<ResultSet> m_result;
+    qint64 m_resultMs = 0;
+    LoadProgress *m_progressOverride = nullptr;
+    std::unique_ptr<LoadProgressDialog> m_progress;
+};
+
+} // namespace nv

@@ -1,0 +1,516 @@
+#include "tableview/TableView.h"
+
+#include "session/AboutArt.h"
+#include "session/Globals.h"
+#include "session/Notice.h"
+#include "settings/ProductProfile.h"
+#include "dictionary/TablePicker.h"
+#include "filter/HeaderSort.h"
+#include "filter/FilterDialog.h"
+#include "db/DbError.h"
+#include "grid/EditGrid.h"
+#include "grid/FlexGrid.h"
+#include "grid/FlexGridView.h"
+#include "grid/GridCopy.h"
+#include "ui/LoadProgressDialog.h"
+#include "db/ResultSet.h"
+#include "ui/UiSeam.h"
+#include "tableview/Captions.h"
+#include "tableview/ExportUi.h"
+#include "tableview/Layout.h"
+#include "tableview/LoadSummary.h"
+#include "tableview/ViewQuery.h"
+#include "tableview/ScriptWindow.h"
+#include "tableview/ColumnDialog.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QPushButton>
+
+namespace nv {
+
+namespace {
+
+void placeTwips(QWidget *w, int left, int top, int width, int height)
+{
+    w->setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+void paintBackground(QWidget *w, const QColor &colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+QPushButton *toolButton(const QString &name, const QString &caption, QWidget *strip, int left, int width)
+{
+    auto *b = new QPushButton(caption, strip);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    placeTwips(b, left, 120, width, 300);
+    return b;
+}
+
+int widthTwips(const QWidget *w)
+{
+    return pixelsToTwips(w->width());
+}
+
+} // namespace
+
+TableView::TableView(QWidget *parent) : QWidget(parent)
+{
+    buildControls();
+    loadContents();
+}
+
+TableView::~TableView()
+{
+    // The dialogs go first: they point at this window's view state.
+    m_scriptWindow.reset();
+    m_filter.reset();
+    m_picker.reset();
+}
+
+void TableView::buildControls()
+{
+    setObjectName(QStringLiteral("mdiTableData"));
+    setWindowTitle(QString());
+    paintBackground(this, backgroundColour());
+
+    m_topStrip = new QWidget(this);
+    m_topStrip->setObjectName(QStringLiteral("picToolTop"));
+    paintBackground(m_topStrip, backgroundColour());
+    placeTwips(m_topStrip, 0, 0, 16500, 570);
+
+    m_logo = new QLabel(m_topStrip);
+    m_logo->setObjectName(QStringLiteral("imgLogo"));
+    m_logo->setAccessibleName(QStringLiteral("标志"));
+    m_logo->setScaledContents(true);
+    m_logo->setPixmap(about_art::logo(twipsToPixels(300) * 2));
+    m_logo->setCursor(Qt::PointingHandCursor);
+    m_logo->installEventFilter(this);
+    placeTwips(m_logo, 120, 120, 300, 300);
+
+    m_chooseTableButton = toolButton(QStringLiteral("CmdSelTable"), QStringLiteral("选择数据表(&T)"), m_topStrip, 600, 1365);
+
+    m_tableLabel = new QLabel(m_topStrip);
+    m_tableLabel->setObjectName(QStringLiteral("lblTablename"));
+    m_tableLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_tableLabel->move(twipsToPixels(2265), twipsToPixels(180));
+
+    m_rowCountLabel = new QLabel(m_topStrip);
+    m_rowCountLabel->setObjectName(QStringLiteral("lblRowCount"));
+    m_rowCountLabel->setAttribute(Qt::WA_TranslucentBackground);
+    m_rowCountLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_rowCountLabel->move(twipsToPixels(2265), twipsToPixels(180));
+
+    m_captionModeBox = new QComboBox(m_topStrip);
+    m_captionModeBox->setObjectName(QStringLiteral("cboZYW"));
+    m_captionModeBox->addItems({CaptionChinese, CaptionEnglish, CaptionBoth});
+    m_captionModeBox->setToolTip(QStringLiteral("选择查询方式"));
+    m_captionModeBox->setAccessibleName(QStringLiteral("选择查询方式"));
+    placeTwips(m_captionModeBox, 10870, 120, 1695, 300);
+
+    m_refreshButton = toolButton(QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), m_topStrip, 12685, 1125);
+    m_filterButton = toolButton(QStringLiteral("cmdFilter"), QStringLiteral("过滤(&F)"), m_topStrip, 13930, 1125);
+    m_columnsButton = toolButton(QStringLiteral("cmdSetting"), QStringLiteral("设置(&S)"), m_topStrip, 15175, 1125);
+
+    m_bottomStrip = new QWidget(this);
+    m_bottomStrip->setObjectName(QStringLiteral("picToolBotton"));
+    paintBackground(m_bottomStrip, backgroundColour());
+    placeTwips(m_bottomStrip, 0, 4620, 16500, 570);
+
+    m_editButton = toolButton(QStringLiteral("cmdCharge"), QString::fromUtf8(ViewCaption), m_bottomStrip, 120, 1365);
+    setChargeColour(activeBorderColour());
+    m_exportButton = toolButton(QStringLiteral("cmdExport"), QStringLiteral("导出(&E)"), m_bottomStrip, 13930, 1125);
+    m_exportButton->setAccessibleName(QStringLiteral("导出"));
+    m_exportButton->setToolTip(QStringLiteral("把表格中显示的数据导出为 Excel 或 CSV 文件"));
+    m_scriptButton = toolButton(QStringLiteral("cmdExecSQL"), QStringLiteral("脚本(&S)"), m_bottomStrip, 15175, 1125);
+
+    m_viewGridView = new FlexGridView(this);
+    m_viewGridView->setObjectName(QStringLiteral("grdTableData"));
+    m_viewGridView->setAccessibleName(QStringLiteral("数据"));
+    placeTwips(m_viewGridView, 150, 570, 16150, 4050);
+    installGridCopyShortcut(m_viewGridView, m_viewGridView->grid());
+
+    m_editGridView = new EditGrid(this);
+    m_editGridView->setObjectName(QStringLiteral("DataGrid"));
+    m_editGridView->setAccessibleName(QStringLiteral("修改数据"));
+    placeTwips(m_editGridView, 150, 570, 16150, 4050);
+    m_editGridView->verticalHeader()->setDefaultSectionSize(m_editGridView->fontMetrics().height() + 6);
+    m_editGridView->hide();
+
+    connect(m_chooseTableButton, &QPushButton::clicked, this, &TableView::openTablePicker);
+    connect(m_captionModeBox, &QComboBox::activated, this, &TableView::captionModeChosen);
+    connect(m_refreshButton, &QPushButton::clicked, this, &TableView::refresh);
+    connect(m_filterButton, &QPushButton::clicked, this, &TableView::openFilter);
+    connect(m_columnsButton, &QPushButton::clicked, this, &TableView::openColumnDialog);
+    connect(m_scriptButton, &QPushButton::clicked, this, &TableView::openScriptWindow);
+    connect(m_exportButton, &QPushButton::clicked, this, &TableView::exportView);
+    connect(m_editButton, &QPushButton::clicked, this, &TableView::toggleEditMode);
+    connect(m_viewGridView, &FlexGridView::doubleClicked, this, &TableView::viewGridDoubleClicked);
+}
+
+FlexGrid &TableView::viewGrid() const
+{
+    return m_viewGridView->grid();
+}
+
+bool TableView::isEditMode() const
+{
+    return m_editButton->text() != QString::fromUtf8(ViewCaption);
+}
+
+void TableView::loadContents()
+{
+    m_tableName = defaultTableFor(classifyProduct(gSoftName));
+    initView();
+}
+
+void TableView::initView()
+{
+    try {
+        m_picker = std::make_unique<TablePicker>(this, this);
+    } catch (const DbError &) {
+        m_picker.reset(); // made again when the button is pressed
+    }
+    m_captionModeBox->setCurrentIndex(m_captionModeBox->findText(CaptionBoth));
+    m_tableLabel->clear();
+    m_mode = 0;
+    m_logo->setToolTip(gNoticeIntro);
+    loadTableData();
+}
+
+bool TableView::submitEdits()
+{
+    return m_editGridView->submitPending();
+}
+
+void TableView::emptyViewGrid()
+{
+    FlexGrid &grid = viewGrid();
+    grid.setDataSource(nullptr);
+    grid.setRows(1);
+    grid.clear();
+    grid.setCols(0);
+    insertHeaderRows(grid, {}, {}, {});
+}
+
+bool TableView::loadTableData()
+{
+    // A row whose edits cannot be written stays in the edit grid; the reload waits.
+    if (!submitEdits()) {
+        m_scriptResult.reset();
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    m_reload = true;
+    FlexGrid &grid = viewGrid();
+    grid.setRedraw(false);
+    grid.clear();
+    grid.setRows(1);
+    resetColumnWidths(grid, -1);
+
+    std::shared_ptr<ResultSet> rs;
+    std::shared_ptr<ResultSet> trial = std::move(m_scriptResult);
+    const qint64 trialMs = trial ? m_scriptResultMs : 0;
+    std::unique_ptr<LoadProgressDialog> window;
+    LoadProgress *progress = m_progressOverride;
+    if (!progress) {
+        window = std::make_unique<LoadProgressDialog>(
+            this,
+            m_mode == 0 ? QStringLiteral("正在读取数据表 %1 ……").arg(m_tableName) : QStringLiteral("正在执行脚本……"));
+        window->setShowAfterMs(m_progressDelayMs);
+        progress = window.get();
+    }
+    QString failure;
+    try {
+        if (m_mode == 0) {
+            rs = bindViewQuery(m_tableName, m_database, grid, m_condition, progress);
+            loadFieldCaptions(m_tableName, grid);
+        } else {
+            if (trial) {
+                rs = trial;
+                bindViewResult(rs, grid);
+            } else {
+                rs = bindViewQuery(QString(), m_database, grid, m_script, progress);
+            }
+            loadResultCaptions(m_script, *rs, grid);
+        }
+    } catch (const DbError &e) {
+        failure = e.description().isEmpty() ? QStringLiteral("未知错误") : e.description();
+        rs.reset();
+        emptyViewGrid();
+        // A connection left closed is opened again for the next action.
+        recoverConnection(connectionFor(m_database));
+    }
+    applyCaptionMode(grid, m_captionModeBox->currentText());
+    autoFitColumns(grid);
+    try {
+        m_editGridView->setDataSource(grid.dataSource());
+    } catch (...) {
+        // The view stands without the edit grid.
+    }
+    grid.setRedraw(true);
+    window.reset();
+    showLoadSummary(loadSummaryText(rs.get(), clock.elapsed() + trialMs), rs && rs->isPartial());
+
+    if (!failure.isEmpty()) {
+        ui::messageBox(QStringLiteral("数据读取失败，请查看！") + QStringLiteral("\r\n") + failure, ui::Icon::Exclamation,
+                   {}, ui::Buttons::Ok, this);
+        return false;
+    }
+    if (m_mode != 0 && rs && rs->fieldCount() == 0 && !rs->isPartial()) {
+        const int changed = rs->rowsAffected();
+        ui::messageBox(changed >= 0 ? QStringLiteral("脚本已执行，没有返回数据行；%1 行数据被修改。").arg(changed)
+                                : QStringLiteral("脚本已执行，没有返回数据行。"),
+                   ui::Icon::None, {}, ui::Buttons::Ok, this);
+    } else if (isEditMode()) {
+        reportNotUpdatable();
+    }
+    return true;
+}
+
+QString TableView::rowCountText() const
+{
+    return m_rowCountText;
+}
+
+void TableView::showLoadSummary(const QString &text, bool partial)
+{
+    m_rowCountText = text;
+    m_rowCountLabel->setToolTip(text);
+    m_rowCountLabel->setAccessibleName(text);
+    QPalette p = m_rowCountLabel->palette();
+    p.setColor(QPalette::WindowText, partial ? partialColour() : palette().color(QPalette::WindowText));
+    m_rowCountLabel->setPalette(p);
+    placeRowCount();
+}
+
+void TableView::reportNotUpdatable()
+{
+    std::shared_ptr<ResultSet> rs = m_editGridView->dataSource();
+    if (!rs || rs->isUpdatable() || rs->fieldCount() == 0)
+        return;
+    ui::messageBox(QStringLiteral("这些数据只能查看，不能修改。") + QStringLiteral("\r\n") + rs->notUpdatableReason(),
+               ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+}
+
+void TableView::openTablePicker()
+{
+    if (!m_picker) {
+        try {
+            m_picker = std::make_unique<TablePicker>(this, this);
+        } catch (const DbError &e) {
+            ui::messageBox(QStringLiteral("数据字典读取失败，请查看！") + QStringLiteral("\r\n") + e.description(),
+                       ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+            return;
+        }
+    }
+    ui::execModal(*m_picker);
+    m_tableLabel->adjustSize();
+    placeRowCount(); // the row count follows the new table name
+    if (!m_tableLabel->text().isEmpty()) {
+        m_condition.clear();
+        m_mode = 0;
+        loadTableData();
+    }
+}
+
+void TableView::captionModeChosen()
+{
+    applyCaptionMode(viewGrid(), m_captionModeBox->currentText());
+    autoFitColumns(viewGrid());
+}
+
+void TableView::refresh()
+{
+    loadTableData();
+    m_reload = false;
+}
+
+void TableView::openFilter()
+{
+    if (m_reload || !m_filter)
+        m_filter = std::make_unique<FilterDialog>(this, this);
+    m_filter->m_viewGrid = &viewGrid();
+    ui::execModal(*m_filter);
+    if (!m_condition.isEmpty())
+        loadTableData();
+    m_reload = false;
+}
+
+void TableView::openColumnDialog()
+{
+    if (!submitEdits())
+        return;
+    try {
+        ColumnDialog dialog(this);
+        dialog.m_viewGrid = &viewGrid();
+        ui::execModal(dialog);
+        autoFitColumns(viewGrid());
+        syncEditGrid(viewGrid(), *m_editGridView);
+    } catch (...) {
+        // The column sequence ends without a message.
+    }
+}
+
+void TableView::openScriptWindow()
+{
+    if (!submitEdits())
+        return;
+    if (!m_scriptWindow)
+        m_scriptWindow = std::make_unique<ScriptWindow>(this, this);
+    m_scriptWindow->m_scriptEdit->setPlainText(QStringLiteral("select * from ") + m_tableName + QStringLiteral(" where 1=1 ") +
+                                    m_condition);
+    m_scriptWindow->setLoadProgress(m_progressOverride);
+    ui::execModal(*m_scriptWindow);
+    m_scriptResultMs = m_scriptWindow->resultMs();
+    m_scriptResult = m_scriptWindow->takeResult();
+    if (!m_script.isEmpty())
+        loadTableData();
+    m_scriptResult.reset();
+}
+
+void TableView::exportView()
+{
+    exportViewInteractive(this, viewGrid(), m_mode == 0 ? m_tableName : QStringLiteral("脚本结果"));
+}
+
+void TableView::setChargeColour(const QColor &colour)
+{
+    QPalette p = m_editButton->palette();
+    p.setColor(QPalette::Button, colour);
+    m_editButton->setPalette(p);
+}
+
+void TableView::toggleEditMode()
+{
+    if (!isEditMode()) {
+        m_editButton->setText(QString::fromUtf8(EditCaption));
+        setChargeColour(activeCaptionTextColour());
+        m_editGridView->show();
+        m_viewGridView->hide();
+        reportNotUpdatable();
+        return;
+    }
+    if (!submitEdits())
+        return; // the edit stays where the user can correct or drop it
+    m_editButton->setText(QString::fromUtf8(ViewCaption));
+    setChargeColour(activeBorderColour());
+    m_editGridView->hide();
+    m_viewGridView->show();
+}
+
+void TableView::viewGridDoubleClicked()
+{
+    const int row = viewGrid().mouseRow();
+    if (row >= 0 && row <= 2)
+        sortGridByHeader(viewGrid());
+}
+
+void TableView::logoClicked()
+{
+    openWithShell(gNoticeWebAddress, this);
+}
+
+bool TableView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_logo && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        logoClicked();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TableView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+LayoutInput TableView::layoutInput() const
+{
+    // The outer size counts the document frame, as the window's own size did.
+    const QWidget *outer = qobject_cast<const QMdiSubWindow *>(parentWidget()) ? parentWidget() : this;
+    LayoutInput in;
+    in.W = pixelsToTwips(outer->width());
+    in.H = pixelsToTwips(outer->height());
+    in.topHeight = pixelsToTwips(m_topStrip->height());
+    in.bottomHeight = pixelsToTwips(m_bottomStrip->height());
+    in.selTableLeft = pixelsToTwips(m_chooseTableButton->x());
+    in.selTableWidth = widthTwips(m_chooseTableButton);
+    in.selTableVisible = !m_chooseTableButton->isHidden();
+    in.settingWidth = widthTwips(m_columnsButton);
+    in.filterWidth = widthTwips(m_filterButton);
+    in.refreshWidth = widthTwips(m_refreshButton);
+    in.zywWidth = widthTwips(m_captionModeBox);
+    in.execWidth = widthTwips(m_scriptButton);
+    in.exportWidth = widthTwips(m_exportButton);
+    in.execVisible = !m_scriptButton->isHidden();
+    in.tablenameWidth = m_tableLabel->text().isEmpty() ? 0 : pixelsToTwips(m_tableLabel->sizeHint().width());
+    in.settingVisible = !m_columnsButton->isHidden();
+    in.filterVisible = !m_filterButton->isHidden();
+    in.refreshVisible = !m_refreshButton->isHidden();
+    in.topWidth = widthTwips(m_topStrip);
+    in.bottomWidth = widthTwips(m_bottomStrip);
+    const QRect g = m_viewGridView->geometry();
+    in.grid = QRect(pixelsToTwips(g.x()), pixelsToTwips(g.y()), pixelsToTwips(g.width()), pixelsToTwips(g.height()));
+    return in;
+}
+
+void TableView::placeRowCount()
+{
+    placeRowCount(layoutTableView(layoutInput()).rowCountLeft);
+}
+
+void TableView::placeRowCount(int leftTwips)
+{
+    // The count stops short of the right-hand group; what does not fit is cut
+    // off at the end (the tooltip has it all), so that the group never covers it.
+    const int left = twipsToPixels(leftTwips);
+    int right = m_topStrip->width();
+    for (const QWidget *w : {static_cast<QWidget *>(m_captionModeBox), static_cast<QWidget *>(m_refreshButton),
+                             static_cast<QWidget *>(m_filterButton), static_cast<QWidget *>(m_columnsButton)})
+        if (!w->isHidden())
+            right = std::min(right, w->x());
+    const int room = std::max(0, right - left - twipsToPixels(120));
+    const QFontMetrics metrics(m_rowCountLabel->font());
+    m_rowCountLabel->setText(metrics.horizontalAdvance(m_rowCountText) <= room
+                             ? m_rowCountText
+                             : metrics.elidedText(m_rowCountText, Qt::ElideRight, room));
+    m_rowCountLabel->adjustSize();
+    m_rowCountLabel->move(left, m_rowCountLabel->y());
+}
+
+void TableView::applyLayout()
+{
+    const LayoutResult r = layoutTableView(layoutInput());
+    auto toPixels = [](const QRect &t) {
+        return QRect(twipsToPixels(t.x()), twipsToPixels(t.y()), twipsToPixels(t.width()), twipsToPixels(t.height()));
+    };
+    m_topStrip->setGeometry(toPixels(r.topStrip));
+    m_bottomStrip->setGeometry(toPixels(r.bottomStrip));
+    m_viewGridView->setGeometry(toPixels(r.viewGrid));
+    m_editGridView->setGeometry(toPixels(r.editGrid));
+    m_tableLabel->move(twipsToPixels(r.tableLabelLeft), m_tableLabel->y());
+    m_columnsButton->move(twipsToPixels(r.columnsButtonLeft), m_columnsButton->y());
+    m_filterButton->move(twipsToPixels(r.filterButtonLeft), m_filterButton->y());
+    m_refreshButton->move(twipsToPixels(r.refreshButtonLeft), m_refreshButton->y());
+    m_captionModeBox->move(twipsToPixels(r.captionModeBoxLeft), m_captionModeBox->y());
+    m_scriptButton->move(twipsToPixels(r.scriptButtonLeft), m_scriptButton->y());
+    m_exportButton->move(twipsToPixels(r.exportButtonLeft), m_exportButton->y());
+    placeRowCount(r.rowCountLeft);
+}
+
+} // namespace nv

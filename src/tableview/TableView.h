@@ -1,0 +1,135 @@
+#pragma once
+
+#include "session/ViewState.h"
+#include "tableview/Layout.h"
+
+#include <QColor>
+#include <QWidget>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace nv {
+
+class EditGrid;
+class FlexGrid;
+class FlexGridView;
+class TablePicker;
+class LoadProgress;
+class ResultSet;
+class ScriptWindow;
+class FilterDialog;
+
+/// The table view: the one document window of the main window. It shows
+/// one table's rows (table mode) or the result of the last accepted script
+/// (script mode) in the view grid, whose three fixed header rows carry the
+/// dictionary's captions, the field names and the type texts, and the same
+/// rows in the edit grid in edit mode. Its dialogs write the public view
+/// state while they are open; after each one closes the window decides
+/// whether to reload.
+class TableView : public QWidget, public ViewState {
+    Q_OBJECT
+public:
+    static constexpr const char *ViewCaption = "修改数据(&C)";
+    static constexpr const char *EditCaption = "取消修改(&C)";
+    /// The system's active-border colour (view mode) and active-caption-text
+    /// colour (edit mode), the edit toggle's back colours.
+    static QColor activeBorderColour() { return QColor(180, 180, 180); }
+    static QColor activeCaptionTextColour() { return QColor(255, 255, 255); }
+    static QColor backgroundColour() { return QColor(250, 250, 250); }
+    /// The row count's colour when only part of the rows were read.
+    static QColor partialColour() { return QColor(170, 0, 0); }
+
+    /// Builds the window and runs its load (default table, initView, first load).
+    explicit TableView(QWidget *parent = nullptr);
+    ~TableView() override;
+
+    /// The window's load: the product's default table, then initView.
+    void loadContents();
+    /// Start-up initialisation (picker loaded unseen, mode "中英文", empty
+    /// table label, table mode, logo tooltip), then loadTableData.
+    void initView();
+    /// (Re)loads the view grid in the current mode from the view state. A
+    /// failing load is reported with the database's message and leaves the
+    /// grid empty. Returns false when nothing was loaded. A read that takes
+    /// long shows the progress window; stopping it shows the rows read so
+    /// far, and m_rowCountLabel says that they are only part of the table.
+    bool loadTableData();
+
+    // Event handlers, public so the window can be driven as the user would.
+    void openTablePicker();
+    void captionModeChosen();
+    void refresh();
+    void openFilter();
+    void openColumnDialog();
+    void openScriptWindow();
+    void exportView();
+    void toggleEditMode();
+    void viewGridDoubleClicked();
+    void logoClicked();
+
+    FlexGrid &viewGrid() const;
+    FlexGridView &viewGridView() const { return *m_viewGridView; }
+    EditGrid &editGrid() const { return *m_editGridView; }
+    /// True while the edit grid is shown.
+    bool isEditMode() const;
+    /// Lays the controls out for the current size (also on every resize).
+    void applyLayout();
+
+    /// Told of every load's read instead of the progress window when set
+    /// (not owned; null gives the window back).
+    void setLoadProgress(LoadProgress *p) { m_progressOverride = p; }
+    /// How long a load reads before its progress window appears (ms).
+    void setProgressDelayMs(int ms) { m_progressDelayMs = ms; }
+    /// Rows and time of the last load, as m_rowCountLabel shows them (in full;
+    /// the label cuts it short where the strip has no room).
+    QString rowCountText() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void setChargeColour(const QColor &colour);
+    void emptyViewGrid();
+    void reportNotUpdatable();
+    void showLoadSummary(const QString &text, bool partial);
+    /// The resize rules' input read from the controls as they stand.
+    LayoutInput layoutInput() const;
+    /// Puts m_rowCountLabel right after m_tableLabel, cut short before the right-hand group.
+    void placeRowCount();
+    void placeRowCount(int leftTwips);
+    /// Writes the edit grid's waiting edits; false (after its message) when that fails.
+    bool submitEdits();
+
+    QWidget *m_topStrip = nullptr;
+    QLabel *m_logo = nullptr;
+    QPushButton *m_chooseTableButton = nullptr;
+    QComboBox *m_captionModeBox = nullptr;
+    QPushButton *m_refreshButton = nullptr;
+    QPushButton *m_filterButton = nullptr;
+    QPushButton *m_columnsButton = nullptr;
+    QWidget *m_bottomStrip = nullptr;
+    QLabel *m_rowCountLabel = nullptr;
+    QPushButton *m_editButton = nullptr;
+    QPushButton *m_exportButton = nullptr;
+    QPushButton *m_scriptButton = nullptr;
+    FlexGridView *m_viewGridView = nullptr;
+    EditGrid *m_editGridView = nullptr;
+
+    std::unique_ptr<TablePicker> m_picker;
+    std::unique_ptr<FilterDialog> m_filter;
+    std::unique_ptr<ScriptWindow> m_scriptWindow;
+    /// The accepted script's trial result, used by the load that follows it.
+    std::shared_ptr<ResultSet> m_scriptResult;
+    /// How long the accepted script's trial run took (part of the load that shows it).
+    qint64 m_scriptResultMs = 0;
+    LoadProgress *m_progressOverride = nullptr;
+    int m_progressDelayMs = 500;
+    QString m_rowCountText;
+};
+
+} // namespace nv

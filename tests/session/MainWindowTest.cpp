@@ -1,0 +1,162 @@
+#include "LoginTestSupport.h"
+
+#include "session/AboutBox.h"
+#include "db/Connection.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+using namespace nv;
+using namespace nv::test;
+
+namespace {
+
+class MainWindowTest : public DemoFolder {
+protected:
+    /// Logs in with the saved choices and returns the main window.
+    MainWindow *login()
+    {
+        LoginDriver d;
+        d.connectClick();
+        d.okClick();
+        EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+        const auto mains = openWindows<MainWindow>();
+        return mains.size() == 1 ? mains.front() : nullptr;
+    }
+    static QAction *action(QWidget *w, const char *name) { return w->findChild<QAction *>(QLatin1String(name)); }
+};
+
+TEST_F(MainWindowTest, HasTheCaptionMenusAndNoticeLine)
+{
+    MainWindow *m = login();
+    ASSERT_NE(m, nullptr);
+    // The maximised document window adds its own caption in brackets, as in any MDI frame.
+    EXPECT_TRUE(m->windowTitle().startsWith(QStringLiteral("Norvane"))) << m->windowTitle().toStdString();
+    QStringList menus;
+    for (QAction *a : m->menuBar()->actions())
+        menus << a->menu()->objectName() + u'=' + a->text();
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("mnuFile=文件(&F)"), QStringLiteral("mnuSet=设置(S)"),
+                                  QStringLiteral("mnuHelp=帮助(&F)")}));
+    auto *file = m->findChild<QMenu *>(QStringLiteral("mnuFile"));
+    ASSERT_EQ(file->actions().size(), 2);
+    EXPECT_EQ(file->actions()[0]->objectName(), QStringLiteral("mnuFileLogin"));
+    EXPECT_EQ(file->actions()[0]->text(), QStringLiteral("重新注册(&S)"));
+    EXPECT_EQ(file->actions()[1]->objectName(), QStringLiteral("mnuFileExit"));
+    EXPECT_EQ(file->actions()[1]->text(), QStringLiteral("退出(&X)"));
+    EXPECT_TRUE(m->findChild<QMenu *>(QStringLiteral("mnuSet"))->actions().isEmpty());
+    EXPECT_EQ(action(m, "mnuHelpAbout")->text(), QStringLiteral("关于(&A)"));
+
+    // The notice line from the demo's Readme.txt (the download failed and changed nothing).
+    auto *notice = m->findChild<QLabel *>(QStringLiteral("lblNotice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QStringLiteral(" 作者:") + gNoticeAuthor + QStringLiteral(" QQ:") + gNoticeQQ
+                                  + QStringLiteral(" QQ群:") + gNoticeQQGroup);
+    EXPECT_FALSE(gNoticeAuthor.isEmpty());
+    EXPECT_EQ(notice->parentWidget()->objectName(), QStringLiteral("Picture1"));
+    EXPECT_EQ(m->documentArea()->subWindowList().size(), 1);
+}
+
+TEST_F(MainWindowTest, DocumentWindowComesFromTheInstalledFactory)
+{
+    int made = 0;
+    setDocumentWindowFactory([&made](QWidget *parent) {
+        ++made;
+        auto *w = new QWidget(parent);
+        w->setObjectName(QStringLiteral("mdiTableData"));
+        w->setProperty("fromFactory", true);
+        return w;
+    });
+    MainWindow *m = login();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(made, 1);
+    ASSERT_NE(m->documentWindow(), nullptr);
+    EXPECT_TRUE(m->documentWindow()->property("fromFactory").toBool());
+    EXPECT_TRUE(m->documentArea()->subWindowList().front()->isMaximized());
+    setDocumentWindowFactory({});
+}
+
+TEST_F(MainWindowTest, LoginAgainThenConfirmGivesAFreshMainWindowAndNewConnections)
+{
+    MainWindow *first = login();
+    ASSERT_NE(first, nullptr);
+    QPointer<MainWindow> old(first);
+    QPointer<QWidget> oldDoc(first->documentWindow());
+    Connection *oldData = gDataConn.get();
+    Connection *oldDict = gDictConn.get();
+
+    action(first, "mnuFileLogin")->trigger();
+    flushDeletes();
+    EXPECT_TRUE(old.isNull());
+    EXPECT_TRUE(oldDoc.isNull());
+    EXPECT_EQ(programEnds, 0);
+    // The previous connections stay until the next confirmed login.
+    EXPECT_EQ(gDataConn.get(), oldData);
+    EXPECT_EQ(gDataConn->state(), 1);
+
+    const auto logins = openWindows<LoginDialog>();
+    ASSERT_EQ(logins.size(), 1);
+    LoginDialog *again = logins.front();
+    EXPECT_TRUE(again->findChild<QWidget *>(QStringLiteral("PicDB"))->isVisible());
+    EXPECT_FALSE(again->findChild<QWidget *>(QStringLiteral("PicZT"))->isVisible());
+    EXPECT_EQ(again->findChild<QLineEdit *>(QStringLiteral("txtServerName"))->text(), server());
+
+    writeSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), QStringLiteral("商贸通10.0"));
+    again->connectToServer();
+    again->confirm();
+    ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    const auto mains = openWindows<MainWindow>();
+    ASSERT_EQ(mains.size(), 1);
+    EXPECT_NE(mains.front()->documentWindow(), nullptr);
+    EXPECT_NE(gDataConn.get(), oldData);
+    EXPECT_NE(gDictConn.get(), oldDict);
+    EXPECT_EQ(gDatabaseName, QStringLiteral("uf_ndj_001"));
+    EXPECT_EQ(programEnds, 0);
+}
+
+TEST_F(MainWindowTest, LoginAgainThenExitLeavesNoWindow)
+{
+    MainWindow *m = login();
+    ASSERT_NE(m, nullptr);
+    action(m, "mnuFileLogin")->trigger();
+    const auto logins = openWindows<LoginDialog>();
+    ASSERT_EQ(logins.size(), 1);
+    logins.front()->cancelLogin();
+    EXPECT_TRUE(openWindows<LoginDialog>().isEmpty());
+    EXPECT_TRUE(openWindows<MainWindow>().isEmpty());
+}
+
+TEST_F(MainWindowTest, ExitAndTheCloseBoxEndTheProgram)
+{
+    MainWindow *m = login();
+    ASSERT_NE(m, nullptr);
+    action(m, "mnuFileExit")->trigger();
+    EXPECT_EQ(programEnds, 1);
+    m->showAbout();  // an open About box does not keep the program
+    m->close();
+    EXPECT_EQ(programEnds, 2);
+}
+
+TEST_F(MainWindowTest, AboutBoxShowsTheProductLineMakerAndRights)
+{
+    MainWindow *m = login();
+    ASSERT_NE(m, nullptr);
+    m->showAbout();
+    auto *about = m->findChild<AboutBox *>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->cName, QStringLiteral("Norvane"));
+    EXPECT_EQ(about->cVersion, QStringLiteral("V2.0"));
+    EXPECT_EQ(about->cMaker, gNoticeWebAddress);
+    EXPECT_TRUE(about->cCopyRight.endsWith(gNoticeCompany));
+    EXPECT_EQ(about->findChild<QLabel *>(QStringLiteral("LabToolText"))->text(), QStringLiteral("NorvaneV2.0"));
+    EXPECT_EQ(about->findChild<QLabel *>(QStringLiteral("labMaker"))->text(), gNoticeWebAddress);
+    // Shown again while open: the same box, brought to the front.
+    m->showAbout();
+    EXPECT_EQ(m->findChildren<AboutBox *>().size(), 1);
+}
+
+} // namespace
