@@ -3,15 +3,36 @@
 #include "tableview/TableView.h"
 
 #include <QApplication>
+#include <QPointer>
+
+namespace {
+
+/// Deletes the windows still open when the event loop ends, while the
+/// application (and Qt's SQL drivers) still exist: the main window takes the
+/// session and its connections with it.
+void closeRemainingWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!w->parentWidget())
+            windows << w;
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Norvane"));
 
-    nv::setDocumentWindowFactory([](QWidget *parent) -> QWidget * { return new nv::TableView(parent); });
+    nv::setDocumentWindowFactory(
+        [](QWidget *parent, nv::Session &session) -> QWidget * { return new nv::TableView(session, parent); });
 
     auto *login = new nv::LoginDialog;
     login->show();
-    return app.exec();
+    const int status = app.exec();
+    closeRemainingWindows();
+    return status;
 }

@@ -1,8 +1,7 @@
 #include "BenchPaths.h"
 
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "settings/ProductProfile.h"
-#include "session/ViewState.h"
 #include "dictionary/DictStatements.h"
 #include "dictionary/TablePicker.h"
 #include "db/CellStore.h"
@@ -74,19 +73,17 @@ class BenchSession {
 public:
     BenchSession(const QString &dict, const QString &dataConnection) : m_previous(ui::setSeam(&m_seam))
     {
-        gSoftName = QStringLiteral("用友通");
-        applyProductProfile(gSoftName);
-        gDictConn = std::make_unique<Connection>();
-        gDictConn->open(jetString(dict));
-        gDataConn = std::make_unique<Connection>();
-        gDataConn->open(dataConnection);
+        session.productName = QStringLiteral("用友通");
+        if (const auto profile = productProfile(session.productName))
+            session.profile = *profile;
+        session.dictionary = std::make_unique<Connection>();
+        session.dictionary->open(jetString(dict));
+        session.accountSet = std::make_unique<Connection>();
+        session.accountSet->open(dataConnection);
     }
-    ~BenchSession()
-    {
-        gDataConn.reset();
-        gDictConn.reset();
-        ui::setSeam(m_previous);
-    }
+    ~BenchSession() { ui::setSeam(m_previous); }
+
+    Session session;
 
 private:
     QuietSeam m_seam;
@@ -96,10 +93,10 @@ private:
 // Table mode on T, as the picker leaves it, then the load and one paint.
 bool loadBigTable(TableView &view)
 {
-    view.m_tableName = QStringLiteral("T");
-    view.m_database.clear();
-    view.m_condition.clear();
-    view.m_mode = 0;
+    view.setTableName(QStringLiteral("T"));
+    view.setDatabase(QString());
+    view.setCondition(QString());
+    view.setMode(TableView::Mode::Table);
     const bool loaded = view.loadTableData();
     view.viewGridView().repaint();
     return loaded;
@@ -117,7 +114,7 @@ int loadAndSort(const QStringList &args, QTextStream &out)
     {
         // The window as the main window makes it; its first load (the
         // product's default table) is not part of the figure.
-        TableView view;
+        TableView view(session.session);
         view.resize(1280, 800);
         view.show();
         QCoreApplication::processEvents();
@@ -160,7 +157,7 @@ int progressShot(const QStringList &args, QTextStream &out)
     BenchSession session(args.value(2), folderServerString(file));
     bool taken = false;
     {
-        TableView view;
+        TableView view(session.session);
         view.resize(1100, 640);
         view.show();
         QCoreApplication::processEvents();
@@ -198,8 +195,8 @@ int progressShot(const QStringList &args, QTextStream &out)
             void finished() override { dlg.finished(); }
         } shooter(&view, png, &taken);
         view.setLoadProgress(&shooter);
-        view.m_tableName = QStringLiteral("T");
-        view.m_mode = 0;
+        view.setTableName(QStringLiteral("T"));
+        view.setMode(TableView::Mode::Table);
         view.loadTableData();
         view.setLoadProgress(nullptr);
     }
@@ -210,12 +207,9 @@ int progressShot(const QStringList &args, QTextStream &out)
 int pickerKeystroke(const QStringList &args, QTextStream &out)
 {
     const QString dict = args.value(1);
-    gDictConn = std::make_unique<Connection>();
-    gDictConn->open(jetString(dict));
-    ViewState view;
-    QLabel label;
-    view.m_tableLabel = &label;
-    TablePicker picker(&view);
+    Connection dictionary;
+    dictionary.open(jetString(dict));
+    TablePicker picker(&dictionary);
     picker.show();
     QCoreApplication::processEvents();
     auto *m_filterEdit = picker.findChild<QLineEdit *>(QStringLiteral("txtFilter"));
@@ -258,7 +252,7 @@ int pickerKeystroke(const QStringList &args, QTextStream &out)
     for (int k = 0; k < 5; ++k) {
         QElapsedTimer t;
         t.start();
-        auto rs = dict::openTableList(*gDictConn, dict::tableListFor(QStringLiteral("全部"), 0, QString()));
+        auto rs = dict::openTableList(dictionary, dict::tableListFor(QStringLiteral("全部"), 0, QString()));
         query = std::min(query, t.nsecsElapsed() / 1e9);
         t.restart();
         FlexGrid g;
@@ -270,7 +264,6 @@ int pickerKeystroke(const QStringList &args, QTextStream &out)
         bind = std::min(bind, t.nsecsElapsed() / 1e9);
     }
     out << worst << " " << worstPainted << " " << listed << " " << query << " " << bind << "\n";
-    gDictConn.reset();
     return 0;
 }
 
@@ -285,7 +278,7 @@ int odbcLoad(const QStringList &args, QTextStream &out)
     double secs = 0;
     int rows = 0;
     {
-        TableView view;
+        TableView view(session.session);
         view.resize(1280, 800);
         view.show();
         QCoreApplication::processEvents();

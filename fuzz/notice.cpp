@@ -5,7 +5,6 @@
 // when the file's rules keep it intact.
 #include "FuzzSupport.h"
 
-#include "session/Globals.h"
 #include "session/Notice.h"
 #include "settings/Settings.h"
 #include "text/Encoding.h"
@@ -43,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     scratchFile(QStringLiteral("Readme.txt"), whole);
     for (const char *k : Keys)
         checkClean(readNotice(section, QString::fromUtf8(k), QStringLiteral("默认")));
-    loadVendorNotice();
-    FUZZ_CHECK(gNoticeWebAddress.startsWith(QStringLiteral("http://")), "web address %s",
-               show(gNoticeWebAddress).c_str());
+    const VendorNotice notice = loadVendorNotice();
+    FUZZ_CHECK(notice.webAddress.startsWith(QStringLiteral("http://")), "web address %s",
+               show(notice.webAddress).c_str());
     const QString file = noticeFilePath();
     (void)fileContainsText(file, section);
 

@@ -21,7 +21,7 @@ namespace nv {
 
 using namespace dict;
 
-CategoryEditor::CategoryEditor(QWidget *parent) : QDialog(parent)
+CategoryEditor::CategoryEditor(Connection *dictionary, QWidget *parent) : QDialog(parent), m_dictionary(dictionary)
 {
     shapeFixedDialog(this, QStringLiteral("frmTableType"), QStringLiteral("报表分类"), 3465, 4470);
 
@@ -68,7 +68,7 @@ void CategoryEditor::loadContents()
     FlexGrid &g = *m_grid;
     g.setRedraw(false);
     try {
-        m_rs = openCategoryGrid(dictConnection());
+        m_rs = openCategoryGrid(openDictionary(m_dictionary));
         g.setFixedRows(1);
         g.setDataSource(m_rs);
     } catch (const DbError &e) {
@@ -164,7 +164,7 @@ void CategoryEditor::save()
 {
     editorLeft();
     try {
-        Connection &conn = dictConnection();
+        Connection &conn = openDictionary(m_dictionary);
         requireWritable(conn);
         if (!m_loadError.isEmpty())
             throw DbError(QStringLiteral("报表分类没有读出（%1），不能保存。").arg(m_loadError));

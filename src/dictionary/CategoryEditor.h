@@ -9,6 +9,8 @@ class QPushButton;
 
 namespace nv {
 
+class Connection;
+
 class FlexGrid;
 class FlexGridView;
 class ResultSet;
@@ -19,7 +21,7 @@ class ResultSet;
 class CategoryEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit CategoryEditor(QWidget *parent = nullptr);
+    explicit CategoryEditor(Connection *dictionary, QWidget *parent = nullptr);
     ~CategoryEditor() override;
 
     /// The window's load: the category rows bound to the grid, one empty row appended.
@@ -41,6 +43,7 @@ private:
     void editorChanged(const QString &text);
     void editorLeft();
 
+    Connection *m_dictionary;
     FlexGrid *m_grid = nullptr;   // the view's own grid
     std::shared_ptr<ResultSet> m_rs;
     FlexGridView *m_categoryGrid;

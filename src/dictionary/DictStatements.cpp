@@ -1,6 +1,5 @@
 #include "dictionary/DictStatements.h"
 
-#include "session/Globals.h"
 #include "db/Connection.h"
 #include "db/ResultSet.h"
 
@@ -58,11 +57,11 @@ std::shared_ptr<ResultSet> openResult(Connection &conn, const QString &sql, int 
 
 } // namespace
 
-Connection &dictConnection()
+Connection &openDictionary(Connection *conn)
 {
-    if (!gDictConn || gDictConn->state() == 0)
+    if (!conn || conn->state() == 0)
         throw DbError(QStringLiteral("词典数据库没有打开。"));
-    return *gDictConn;
+    return *conn;
 }
 
 void requireWritable(const Connection &conn)

@@ -27,9 +27,9 @@ inline const QString CategoryTable = QStringLiteral("数据表分类");
 inline const QString AllCategories = QStringLiteral("全部");
 inline const QString OtherCategory = QStringLiteral("其它");
 
-/// The dictionary connection (gDictConn) when it is open.
-/// \throws DbError when there is none
-Connection &dictConnection();
+/// The dictionary connection when it is open.
+/// \throws DbError when there is none or it is closed
+Connection &openDictionary(Connection *conn);
 
 /// Throws DbError with the connection's read-only reason when it cannot be written.
 void requireWritable(const Connection &conn);

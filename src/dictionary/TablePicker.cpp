@@ -1,6 +1,5 @@
 #include "dictionary/TablePicker.h"
 
-#include "session/ViewState.h"
 #include "dictionary/DialogShape.h"
 #include "dictionary/DictStatements.h"
 #include "dictionary/TablePropertiesEditor.h"
@@ -21,14 +20,12 @@ namespace nv {
 
 using namespace dict;
 
-QString TablePicker::s_lastCategory;
-
 namespace {
 const QString FilterTip = QStringLiteral("选择查询方式");
 }
 
-TablePicker::TablePicker(ViewState *view, QWidget *parent)
-    : QDialog(parent), m_view(view)
+TablePicker::TablePicker(Connection *dictionary, QWidget *parent)
+    : QDialog(parent), m_dictionary(dictionary)
 {
     shapeFixedDialog(this, QStringLiteral("FrmTableName"), QStringLiteral("数据表名"), 6390, 4095);
 
@@ -118,12 +115,12 @@ void TablePicker::refreshCategories()
     m_categoryBox->clear();
     m_categoryBox->addItem(AllCategories);
     try {
-        m_categoryBox->addItems(categoryNames(dictConnection()));
+        m_categoryBox->addItems(categoryNames(openDictionary(m_dictionary)));
     } catch (const DbError &e) {
         reportDictError(this, QStringLiteral("读取数据表类别失败："), e.description());
     }
     m_categoryBox->addItem(OtherCategory);
-    const int remembered = s_lastCategory.isEmpty() ? -1 : m_categoryBox->findText(s_lastCategory, Qt::MatchExactly);
+    const int remembered = m_lastCategory.isEmpty() ? -1 : m_categoryBox->findText(m_lastCategory, Qt::MatchExactly);
     m_categoryBox->setCurrentIndex(remembered > 0 ? remembered : 0);
     m_filling = false;
 }
@@ -135,7 +132,7 @@ void TablePicker::refreshTables()
     g.setFixedRows(0);
     std::shared_ptr<ResultSet> rs;
     try {
-        rs = openTableList(dictConnection(),
+        rs = openTableList(openDictionary(m_dictionary),
                            tableListFor(m_categoryBox->currentText(), m_filterColumnBox->currentData().toInt(), m_filterEdit->text()));
     } catch (const DbError &) {
         // The list shows empty when its statement fails; no message.
@@ -170,12 +167,7 @@ void TablePicker::chooseTable()
     const QString name = g.textMatrix(g.row(), 0);
     if (name.isEmpty())
         return;
-    if (m_view) {
-        m_view->m_tableName = name;
-        m_view->m_database = g.textMatrix(g.row(), 2);
-        if (m_view->m_tableLabel)
-            m_view->m_tableLabel->setText(name + QStringLiteral("--") + g.textMatrix(g.row(), 1));
-    }
+    m_choice = Choice{name, g.textMatrix(g.row(), 1), g.textMatrix(g.row(), 2)};
     done(QDialog::Accepted);
 }
 
@@ -227,7 +219,7 @@ void TablePicker::filterColumnChosen()
 void TablePicker::openCategoryEditor()
 {
     {
-        CategoryEditor editor(this);
+        CategoryEditor editor(m_dictionary, this);
         ui::execModal(editor);
     }
     refreshCategories();
@@ -236,19 +228,19 @@ void TablePicker::openCategoryEditor()
 
 void TablePicker::changeTable()
 {
-    s_lastCategory = m_categoryBox->currentText();
-    if (s_lastCategory == AllCategories) {
+    m_lastCategory = m_categoryBox->currentText();
+    if (m_lastCategory == AllCategories) {
         ui::messageBox(QStringLiteral("请先选择该表类别！"), ui::Icon::Question, {}, ui::Buttons::Ok, this);
         m_categoryBox->setFocus();
         return;
     }
     {
-        TablePropertiesEditor editor(this);
         const FlexGrid &g = *m_grid;
         const int r = g.row() >= g.fixedRows() ? g.row() : -1;
-        editor.EngName = r < 0 ? QString() : g.textMatrix(r, 0);
-        editor.ChiName = r < 0 ? QString() : g.textMatrix(r, 1);
-        editor.TType = s_lastCategory;
+        TablePropertiesEditor editor(m_dictionary,
+                                     {r < 0 ? QString() : g.textMatrix(r, 0), r < 0 ? QString() : g.textMatrix(r, 1),
+                                      m_lastCategory},
+                                     this);
         ui::execModal(editor);
     }
     refreshCategories();

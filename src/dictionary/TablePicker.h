@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
+#include <utility>
 #include <QString>
 #include <memory>
 
@@ -12,7 +14,7 @@ namespace nv {
 
 class FlexGrid;
 class FlexGridView;
-struct ViewState;
+class Connection;
 
 /// The table picker: lists the dictionary's tables by category and filter
 /// text and hands the chosen one to the table view. Created once by the
@@ -22,8 +24,15 @@ struct ViewState;
 class TablePicker : public QDialog {
     Q_OBJECT
 public:
+    /// A table chosen in the list: its 表名, 表中文名 and database label.
+    struct Choice {
+        QString name;
+        QString chineseName;
+        QString database;
+    };
+
     /// Loads the lists at once (the window is not shown).
-    explicit TablePicker(ViewState *view, QWidget *parent = nullptr);
+    explicit TablePicker(Connection *dictionary, QWidget *parent = nullptr);
     ~TablePicker() override;
 
     /// The window's load: column widths, filter column 表名, categories, tables.
@@ -31,9 +40,14 @@ public:
     void refreshCategories();
     void refreshTables();
     void chooseTable();
+    /// The table chosen last, until it is taken.
+    const std::optional<Choice> &choice() const { return m_choice; }
+    /// The table chosen since the last call, if any.
+    std::optional<Choice> takeChoice() { return std::exchange(m_choice, std::nullopt); }
 
-    /// The category remembered by 修改, kept for the whole run.
-    static QString s_lastCategory;
+    /// The category remembered by 修改, kept as long as the picker.
+    const QString &lastCategory() const { return m_lastCategory; }
+    void setLastCategory(const QString &category) { m_lastCategory = category; }
 
     FlexGrid &grid() { return *m_grid; }
 
@@ -49,7 +63,9 @@ private:
     void openCategoryEditor();
     void changeTable();
 
-    ViewState *m_view;
+    Connection *m_dictionary;
+    std::optional<Choice> m_choice;
+    QString m_lastCategory;
     FlexGrid *m_grid = nullptr;   // the view's own grid
     QComboBox *m_categoryBox;
     FlexGridView *m_tableGrid;

@@ -16,7 +16,8 @@ namespace nv {
 
 using namespace dict;
 
-TablePropertiesEditor::TablePropertiesEditor(QWidget *parent) : QDialog(parent)
+TablePropertiesEditor::TablePropertiesEditor(Connection *dictionary, Table table, QWidget *parent)
+    : QDialog(parent), m_dictionary(dictionary), m_table(std::move(table))
 {
     shapeFixedDialog(this, QStringLiteral("frmEditTable"), QStringLiteral("修改表属性"), 3825, 2025);
 
@@ -28,24 +29,24 @@ TablePropertiesEditor::TablePropertiesEditor(QWidget *parent) : QDialog(parent)
     m_nameFrame->setFont(font);
     place(m_nameFrame, 120, 60, 3585, 1335);
 
-    Label3 = new QLabel(QStringLiteral("表中文名"), m_nameFrame);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setFont(font);
-    place(Label3, 180, 420, 960, 300);
+    m_nameLabel = new QLabel(QStringLiteral("表中文名"), m_nameFrame);
+    m_nameLabel->setObjectName(QStringLiteral("Label3"));
+    m_nameLabel->setFont(font);
+    place(m_nameLabel, 180, 420, 960, 300);
     m_nameEdit = new QLineEdit(m_nameFrame);
     m_nameEdit->setObjectName(QStringLiteral("txtName"));
     place(m_nameEdit, 1140, 390, 2265, 330);
-    Label3->setBuddy(m_nameEdit);
+    m_nameLabel->setBuddy(m_nameEdit);
 
-    Label5 = new QLabel(QStringLiteral("分类"), m_nameFrame);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    Label5->setFont(font);
-    place(Label5, 180, 870, 960, 300);
+    m_categoryLabel = new QLabel(QStringLiteral("分类"), m_nameFrame);
+    m_categoryLabel->setObjectName(QStringLiteral("Label5"));
+    m_categoryLabel->setFont(font);
+    place(m_categoryLabel, 180, 870, 960, 300);
     m_categoryBox = new QComboBox(m_nameFrame);
     m_categoryBox->setObjectName(QStringLiteral("cboTableName"));
     m_categoryBox->setToolTip(QStringLiteral("选择查询方式"));
     place(m_categoryBox, 1140, 840, 2265, 330);
-    Label5->setBuddy(m_categoryBox);
+    m_categoryLabel->setBuddy(m_categoryBox);
 
     m_okButton = plainButton(QStringLiteral("cmdOK"), QStringLiteral("确定(&Y)"), this);
     place(m_okButton, 1560, 1530, 975, 375);
@@ -68,15 +69,15 @@ void TablePropertiesEditor::loadContents()
 {
     m_categoryBox->clear();
     try {
-        m_categoryBox->addItems(categoryNames(dictConnection()));
+        m_categoryBox->addItems(categoryNames(openDictionary(m_dictionary)));
     } catch (const DbError &e) {
         reportDictError(this, QStringLiteral("读取数据表类别失败："), e.description());
     }
     m_categoryBox->addItem(OtherCategory);
     m_categoryBox->setCurrentIndex(0);
-    m_nameFrame->setTitle(EngName);
-    m_nameEdit->setText(ChiName);
-    const int i = m_categoryBox->findText(TType, Qt::MatchExactly);
+    m_nameFrame->setTitle(m_table.name);
+    m_nameEdit->setText(m_table.chineseName);
+    const int i = m_categoryBox->findText(m_table.category, Qt::MatchExactly);
     if (i >= 0)
         m_categoryBox->setCurrentIndex(i);
 }
@@ -90,9 +91,9 @@ void TablePropertiesEditor::save()
         return;
     }
     try {
-        Connection &conn = dictConnection();
+        Connection &conn = openDictionary(m_dictionary);
         requireWritable(conn);
-        saveTableProperties(conn, EngName, name, categoryIdByName(conn, m_categoryBox->currentText()));
+        saveTableProperties(conn, m_table.name, name, categoryIdByName(conn, m_categoryBox->currentText()));
     } catch (const DbError &e) {
         reportDictError(this, QStringLiteral("表属性没有保存："), e.description());
         return;

@@ -11,17 +11,23 @@ class QPushButton;
 
 namespace nv {
 
+class Connection;
+
 /// The table properties editor: the Chinese name and the category of one
-/// table of the dictionary. The caller sets EngName, ChiName and TType and
-/// shows it modally; the window loads when it is shown.
+/// table of the dictionary. Shown modally; the window loads when it is shown.
 class TablePropertiesEditor : public QDialog {
     Q_OBJECT
 public:
-    explicit TablePropertiesEditor(QWidget *parent = nullptr);
+    /// The table's 表名, its current 表中文名 and category name (or 其它).
+    struct Table {
+        QString name;
+        QString chineseName;
+        QString category;
+    };
 
-    QString EngName;   // 表名
-    QString ChiName;   // current 表中文名
-    QString TType;     // current category name, or 其它
+    TablePropertiesEditor(Connection *dictionary, Table table, QWidget *parent = nullptr);
+
+    const Table &table() const { return m_table; }
 
     /// The window's load: categories, frame caption, name, category.
     void loadContents();
@@ -32,8 +38,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    Connection *m_dictionary;
+    Table m_table;
     QGroupBox *m_nameFrame;
-    QLabel *Label3, *Label5;
+    QLabel *m_nameLabel, *m_categoryLabel;
     QLineEdit *m_nameEdit;
     QComboBox *m_categoryBox;
     QPushButton *m_okButton, *m_exitButton;

@@ -1,6 +1,5 @@
 #include "filter/FilterDialog.h"
 
-#include "session/ViewState.h"
 #include "filter/ConditionBuilder.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
@@ -52,8 +51,8 @@ void setDateFromText(QDateEdit *picker, const QString &text)
 
 } // namespace
 
-FilterDialog::FilterDialog(ViewState *view, QWidget *parent)
-    : QDialog(parent), m_view(view), m_list(std::make_unique<FlexGrid>())
+FilterDialog::FilterDialog(QWidget *parent)
+    : QDialog(parent), m_list(std::make_unique<FlexGrid>())
 {
     buildControls();
 }
@@ -314,8 +313,7 @@ void FilterDialog::clearAll() { clearConditions(); }
 
 void FilterDialog::runQuery()
 {
-    if (m_view)
-        m_view->m_condition = conditionFromRows();
+    m_condition = conditionFromRows();
     accept();
 }
 

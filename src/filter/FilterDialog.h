@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QComboBox;
 class QDateEdit;
@@ -15,24 +17,26 @@ namespace nv {
 
 class FlexGrid;
 class FlexGridView;
-struct ViewState;
 
 /// The filter dialog behind the table view's 过滤 button. It lists the
-/// columns the view grid shows (read through m_viewGrid), holds at most one
-/// condition per column, edited in the frame that fits the column's kind,
-/// and on 查询 hands the view the condition text. 查询 and 取消 only hide the
-/// dialog, so its list survives until the close box discards it; the next
-/// showing after that loads the list again from m_viewGrid.
+/// columns the view grid shows, holds at most one condition per column,
+/// edited in the frame that fits the column's kind, and on 查询 gives the
+/// condition text (takeCondition). 查询 and 取消 only hide the dialog, so its
+/// list survives until the close box discards it; the next showing after
+/// that loads the list again from the view grid.
 class FilterDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit FilterDialog(ViewState *view, QWidget *parent = nullptr);
+    explicit FilterDialog(QWidget *parent = nullptr);
     ~FilterDialog() override;
 
-    /// The table view's grid, assigned before every showing; read, never written.
-    FlexGrid *m_viewGrid = nullptr;
+    /// The table view's grid, given before every showing; read, never written.
+    void setViewGrid(const FlexGrid *grid) { m_viewGrid = grid; }
+    const FlexGrid *viewGrid() const { return m_viewGrid; }
+    /// The condition text of the last 查询, handed over once.
+    std::optional<QString> takeCondition() { return std::exchange(m_condition, std::nullopt); }
 
-    /// Rebuilds the list from m_viewGrid's shown columns, with no conditions.
+    /// Rebuilds the list from the view grid's shown columns, with no conditions.
     void loadConditionList();
     /// Shows the editor for the current list row, reset and then filled
     /// from the row's condition.
@@ -73,7 +77,8 @@ private:
     void loadContents();
     Parts editorParts() const;
 
-    ViewState *m_view;
+    const FlexGrid *m_viewGrid = nullptr;
+    std::optional<QString> m_condition;
     std::unique_ptr<FlexGrid> m_list;
     bool m_loaded = false;
     int m_editorRow = -1;   // the list row the editor was last shown for

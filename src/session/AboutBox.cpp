@@ -100,10 +100,10 @@ AboutBox::AboutBox(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWi
     m_closeButton->setIconSize(m_closeButton->size() * 3 / 4);
     connect(m_closeButton, &QToolButton::clicked, this, &QWidget::close);
 
-    Label1 = label(this, "Label1");
-    Label1->setText(QStringLiteral("版权信息"));
-    Label1->setFont(songTi(10.5));
-    place(Label1, 1320, 480, 2400, 300);
+    m_titleLabel = label(this, "Label1");
+    m_titleLabel->setText(QStringLiteral("版权信息"));
+    m_titleLabel->setFont(songTi(10.5));
+    place(m_titleLabel, 1320, 480, 2400, 300);
 
     m_logo = label(this, "imgLogo");
     m_logo->setAccessibleName(QStringLiteral("网站标志"));
@@ -113,8 +113,8 @@ AboutBox::AboutBox(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWi
     m_logo->setCursor(Qt::PointingHandCursor);
     m_logo->installEventFilter(this);
 
-    LabToolText = label(this, "LabToolText");
-    place(LabToolText, 1320, 900, 4100, 255);
+    m_productLabel = label(this, "LabToolText");
+    place(m_productLabel, 1320, 900, 4100, 255);
 
     m_makerLabel = label(this, "labMaker");
     QPalette makerPal = m_makerLabel->palette();
@@ -129,10 +129,10 @@ AboutBox::AboutBox(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::FramelessWi
     m_copyrightLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(m_copyrightLabel, 1320, 1560, 4100, 600);
 
-    Line1 = line(this, "Line1");
-    place(Line1, 120, 2280, BoxWidth - 240, 15);
-    lineFun = line(this, "lineFun");
-    place(lineFun, 120, 2280, BoxWidth - 240, 15);
+    m_upperRule = line(this, "Line1");
+    place(m_upperRule, 120, 2280, BoxWidth - 240, 15);
+    m_lowerRule = line(this, "lineFun");
+    place(m_lowerRule, 120, 2280, BoxWidth - 240, 15);
 
     m_messageText = new QPlainTextEdit(this);
     m_messageText->setObjectName(QStringLiteral("txtMessage"));
@@ -159,20 +159,20 @@ void AboutBox::present()
 
 void AboutBox::loadContents()
 {
-    if (cName.isEmpty())
-        cName = defaultName();
-    if (cVersion.isEmpty())
-        cVersion = defaultVersion();
-    if (cMaker.isEmpty())
-        cMaker = defaultMaker();
-    if (cCopyRight.isEmpty())
-        cCopyRight = defaultCopyright();
-    if (cMessage.isEmpty())
-        cMessage = defaultMessage();
-    LabToolText->setText(cName + cVersion);
-    m_makerLabel->setText(cMaker);
-    m_copyrightLabel->setText(cCopyRight);
-    m_messageText->setPlainText(cMessage);
+    if (m_texts.name.isEmpty())
+        m_texts.name = defaultName();
+    if (m_texts.version.isEmpty())
+        m_texts.version = defaultVersion();
+    if (m_texts.maker.isEmpty())
+        m_texts.maker = defaultMaker();
+    if (m_texts.copyright.isEmpty())
+        m_texts.copyright = defaultCopyright();
+    if (m_texts.message.isEmpty())
+        m_texts.message = defaultMessage();
+    m_productLabel->setText(m_texts.name + m_texts.version);
+    m_makerLabel->setText(m_texts.maker);
+    m_copyrightLabel->setText(m_texts.copyright);
+    m_messageText->setPlainText(m_texts.message);
 
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (screen) {
@@ -252,7 +252,7 @@ bool AboutBox::eventFilter(QObject *watched, QEvent *event)
 
 void AboutBox::openMaker()
 {
-    openWithShell(cMaker, this);
+    openWithShell(m_texts.maker, this);
 }
 
 } // namespace nv

@@ -12,7 +12,7 @@ class QToolButton;
 namespace nv {
 
 /// The About box: a borderless window shown without blocking its opener.
-/// The caller sets the five public texts, then calls present(). The labels are
+/// The caller sets its texts, then calls present(). The labels are
 /// filled when the box loads (its first show after creation or after it was
 /// closed); presenting it again while open only brings it to the front.
 class AboutBox : public QWidget {
@@ -21,11 +21,16 @@ public:
     explicit AboutBox(QWidget *parent = nullptr);
     ~AboutBox() override;
 
-    QString cName;
-    QString cVersion;
-    QString cMaker;
-    QString cCopyRight;
-    QString cMessage;
+    /// The box's texts; empty ones get the defaults below when the box loads.
+    struct Texts {
+        QString name;
+        QString version;
+        QString maker;
+        QString copyright;
+        QString message;
+    };
+    const Texts &texts() const { return m_texts; }
+    void setTexts(const Texts &texts) { m_texts = texts; }
 
     /// Defaults of empty texts.
     static QString defaultName() { return QStringLiteral("未命名"); }
@@ -52,13 +57,14 @@ private:
 
     QLabel *m_hintLabel;
     QToolButton *m_closeButton;
-    QLabel *Label1;
+    Texts m_texts;
+    QLabel *m_titleLabel;
     QLabel *m_logo;
-    QLabel *LabToolText;
+    QLabel *m_productLabel;
     QLabel *m_makerLabel;
     QLabel *m_copyrightLabel;
-    QFrame *Line1;
-    QFrame *lineFun;
+    QFrame *m_upperRule;
+    QFrame *m_lowerRule;
     QPlainTextEdit *m_messageText;
 
     bool m_loaded = false;

@@ -1,6 +1,6 @@
 #include "session/LoginDialog.h"
 
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "session/LoginLogic.h"
 #include "settings/ProductProfile.h"
 #include "settings/Settings.h"
@@ -69,7 +69,7 @@ constexpr int ButtonY = 2640, ButtonW = 1110, ButtonH = 420;
 
 } // namespace
 
-LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent)
+LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent), m_session(std::make_unique<Session>())
 {
     setObjectName(QStringLiteral("frmLogin"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -190,9 +190,10 @@ void LoginDialog::connectToServer()
         m_passwordEdit->setFocus();
         return;
     }
-    gServerName = m_serverEdit->text();
-    gUserName = m_userEdit->text();
-    gPassword = m_passwordEdit->text();
+    m_session = std::make_unique<Session>();
+    m_session->serverName = m_serverEdit->text();
+    m_session->userName = m_userEdit->text();
+    m_session->password = m_passwordEdit->text();
 
     const int soft = m_productBox->findText(readSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), QString()),
                                        Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -218,8 +219,9 @@ void LoginDialog::productChoice()
 {
     const QString name = m_productBox->currentIndex() >= 0 ? m_productBox->currentText() : QString();
     showYearList(productHasYears(classifyProduct(name)));
-    applyProductProfile(name);
-    const bool yearsLoaded = loadAccountSets();
+    if (const auto profile = productProfile(name); profile && m_session)
+        m_session->profile = *profile;   // a product without a profile keeps the previous one
+    const bool yearsLoaded = m_session && loadAccountSets();
     if (m_accountPanel->isHidden()) {
         m_serverPanel->hide();
         m_accountPanel->show();
@@ -229,24 +231,30 @@ void LoginDialog::productChoice()
     }
     // Selecting the first account set has already listed its years; listing
     // them a second time would only repeat an empty-list message.
-    if (!yearsLoaded && m_accountSetBox->currentIndex() >= 0 && yearListShown() && gListConn && gListConn->state() == 1)
+    if (!yearsLoaded && m_accountSetBox->currentIndex() >= 0 && yearListShown() && catalog())
         loadYears();
+}
+
+Connection *LoginDialog::catalog() const
+{
+    return m_session && m_session->catalog && m_session->catalog->state() == 1 ? m_session->catalog.get() : nullptr;
 }
 
 void LoginDialog::accountSetChosen()
 {
-    if (m_accountSetBox->currentIndex() >= 0 && yearListShown() && gListConn && gListConn->state() == 1)
+    if (m_accountSetBox->currentIndex() >= 0 && yearListShown() && catalog())
         loadYears();
 }
 
 bool LoginDialog::loadAccountSets()
 {
-    gListConn = std::make_unique<Connection>();
+    Session &s = *m_session;
+    s.catalog = std::make_unique<Connection>();
     try {
-        gListConn->open(login::catalogConnectionString(gServerName, gUserName, gPassword, gCatalogDb));
+        s.catalog->open(login::catalogConnectionString(s.serverName, s.userName, s.password, s.profile.catalogDb));
     } catch (const DbError &) {
-        gListConn->close();
-        gListConn.reset();
+        s.catalog->close();
+        s.catalog.reset();
         ui::messageBox(QStringLiteral("可能由于服务器断开或设置不正确,未能连接服务器,请查看！"), ui::Icon::Exclamation,
                    QStringLiteral("服务连接出错提示"), ui::Buttons::Ok, this);
         return false;
@@ -255,7 +263,7 @@ bool LoginDialog::loadAccountSets()
     QStringList entries;
     try {
         ResultSet rs;
-        rs.open(gAccountListSql, gListConn.get());
+        rs.open(s.profile.accountListSql, s.catalog.get());
         const int id = rs.fieldIndex(QStringLiteral("cAcc_ID"));
         const int name = rs.fieldIndex(QStringLiteral("cAcc_Name"));
         for (qint64 r = 0; r < rs.recordCount(); ++r)
@@ -289,7 +297,7 @@ void LoginDialog::loadYears()
     QStringList years;
     try {
         ResultSet rs;
-        rs.open(login::yearQuery(id), gListConn.get());
+        rs.open(login::yearQuery(id), m_session->catalog.get());
         const int col = rs.fieldIndex(QStringLiteral("iYear"));
         for (qint64 r = 0; r < rs.recordCount() && col >= 0; ++r)
             years << rs.textAt(r, col);
@@ -320,23 +328,27 @@ void LoginDialog::saveLoginSettings()
 QString LoginDialog::openDatabases()
 {
     try {
+        if (!m_session)
+            throw DbError(QStringLiteral("登录已经完成。"));
         const auto id = login::accountIdFromEntry(m_accountSetBox->currentIndex() >= 0 ? m_accountSetBox->currentText() : QString());
         if (!id)
             throw DbError(QStringLiteral("没有选择帐套。"));
-        gAccountId = *id;
-        gSoftName = m_productBox->currentIndex() >= 0 ? m_productBox->currentText() : QString();
-        const ProductCode code = classifyProduct(gSoftName);
+        Session &s = *m_session;
+        s.accountId = *id;
+        s.productName = m_productBox->currentIndex() >= 0 ? m_productBox->currentText() : QString();
+        const ProductCode code = s.productCode();
         if (code == 0)
-            throw DbError(QStringLiteral("产品“%1”无法确定数据库。").arg(gSoftName));
-        gDatabaseName = accountDatabaseName(code, gAccountId, m_yearBox->currentText());
-        gMdbFile = readSetting(QStringLiteral("MdbPath"), QStringLiteral("Path%1").arg(m_productBox->currentIndex() + 1),
-                               QString());
-        gDictConn = std::make_unique<Connection>();
-        gDictConn->open(login::dictionaryConnectionString(appFolder(), gMdbFile));
-        gDataConn = std::make_unique<Connection>();
-        gDataConn->setConnectionString(
-            login::accountConnectionString(gServerName, gDatabaseName, gUserName, gPassword));
-        gDataConn->open();
+            throw DbError(QStringLiteral("产品“%1”无法确定数据库。").arg(s.productName));
+        s.year = m_yearBox->currentText();
+        s.databaseName = accountDatabaseName(code, s.accountId, s.year);
+        s.dictionaryFile = readSetting(QStringLiteral("MdbPath"),
+                                       QStringLiteral("Path%1").arg(m_productBox->currentIndex() + 1), QString());
+        s.dictionary = std::make_unique<Connection>();
+        s.dictionary->open(login::dictionaryConnectionString(appFolder(), s.dictionaryFile));
+        s.accountSet = std::make_unique<Connection>();
+        s.accountSet->setConnectionString(
+            login::accountConnectionString(s.serverName, s.databaseName, s.userName, s.password));
+        s.accountSet->open();
         return {};
     } catch (const DbError &e) {
         return e.description().isEmpty() ? QStringLiteral("error") : e.description();
@@ -352,7 +364,7 @@ void LoginDialog::confirm()
     }
     // The main window is shown before the dialog goes, so that the program
     // never runs out of windows in between.
-    auto *main = new MainWindow;
+    auto *main = new MainWindow(std::move(m_session));
     main->loadContents();
     main->showMaximized();
     close();

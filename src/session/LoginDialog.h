@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -9,7 +10,11 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
+
 namespace nv {
+
+class Connection;
+class Session;
 
 /// The login dialog, the program's first window. Server step (m_serverPanel):
 /// server, login name and password, checked by a test login. Account-set
@@ -20,6 +25,10 @@ class LoginDialog : public QDialog {
 public:
     explicit LoginDialog(QWidget *parent = nullptr);
     ~LoginDialog() override;
+
+    /// What the login has produced so far (the server login after 连接, the
+    /// catalog connection after a product choice); null once handed over.
+    const Session *session() const { return m_session.get(); }
 
     // Event handlers (public so that the window can be driven as the user would).
     void connectToServer();
@@ -32,6 +41,7 @@ public:
     bool yearListShown() const;
 
 private:
+    Connection *catalog() const;
     void loadContents();
     void buildControls();
     void loadProductList();
@@ -54,6 +64,8 @@ private:
     QComboBox *m_yearBox = nullptr;
     QPushButton *m_okButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
+    /// What the login has produced so far; handed to the main window at 确认.
+    std::unique_ptr<Session> m_session;
 };
 
 } // namespace nv

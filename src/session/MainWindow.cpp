@@ -1,6 +1,6 @@
 #include "session/MainWindow.h"
 
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "session/Notice.h"
 #include "session/AboutBox.h"
 #include "session/LoginDialog.h"
@@ -45,7 +45,8 @@ void endProgram()
 void setDocumentWindowFactory(DocumentWindowFactory factory) { documentFactory() = std::move(factory); }
 void setProgramEnder(std::function<void()> ender) { programEnder() = std::move(ender); }
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_network(std::make_unique<QNetworkAccessManager>())
+MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget *parent)
+    : QMainWindow(parent), m_network(std::make_unique<QNetworkAccessManager>()), m_session(std::move(session))
 {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -80,7 +81,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_network(std::ma
     buildMenus();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The document window reads through the session's connections: it goes
+    // before them (child widgets would otherwise outlive the members).
+    delete m_documentFrame.data();
+    delete m_document.data();
+}
 
 void MainWindow::buildMenus()
 {
@@ -107,12 +114,13 @@ void MainWindow::buildMenus()
 void MainWindow::loadContents()
 {
     downloadNotice(*m_network, noticeUrl(), noticeFilePath(), QStringLiteral("说明"));
-    loadVendorNotice();
-    m_noticeLabel->setText(QStringLiteral(" 作者:") + gNoticeAuthor + QStringLiteral(" QQ:") + gNoticeQQ
-                       + QStringLiteral(" QQ群:") + gNoticeQQGroup);
+    m_session->notice = loadVendorNotice();
+    const VendorNotice &n = m_session->notice;
+    m_noticeLabel->setText(QStringLiteral(" 作者:") + n.author + QStringLiteral(" QQ:") + n.qq
+                           + QStringLiteral(" QQ群:") + n.qqGroup);
     m_noticeLabel->adjustSize();
 
-    QWidget *doc = documentFactory() ? documentFactory()(m_area) : nullptr;
+    QWidget *doc = documentFactory() ? documentFactory()(m_area, *m_session) : nullptr;
     if (!doc) {
         doc = new QWidget;
         doc->setObjectName(QStringLiteral("mdiTableData"));
@@ -149,10 +157,12 @@ void MainWindow::showAbout()
         m_about = new AboutBox(this);
         m_about->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    m_about->cName = QStringLiteral("Norvane");
-    m_about->cVersion = QStringLiteral("V2.0");
-    m_about->cCopyRight = QStringLiteral("版权所有 (C) 2026 ") + gNoticeCompany;
-    m_about->cMaker = gNoticeWebAddress;
+    AboutBox::Texts texts = m_about->texts();
+    texts.name = QStringLiteral("Norvane");
+    texts.version = QStringLiteral("V2.0");
+    texts.copyright = QStringLiteral("版权所有 (C) 2026 ") + m_session->notice.company;
+    texts.maker = m_session->notice.webAddress;
+    m_about->setTexts(texts);
     m_about->present();
 }
 

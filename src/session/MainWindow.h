@@ -15,11 +15,13 @@ class QNetworkAccessManager;
 namespace nv {
 
 class AboutBox;
+class Session;
 
 /// Creates the document window (the table view) inside the main window's
-/// document area; the program's entry point installs it. Without one the
-/// main window shows an empty window named TableView.
-using DocumentWindowFactory = std::function<QWidget *(QWidget *parent)>;
+/// document area, on the main window's session; the program's entry point
+/// installs it. Without one the main window shows an empty window named
+/// "mdiTableData".
+using DocumentWindowFactory = std::function<QWidget *(QWidget *parent, Session &session)>;
 void setDocumentWindowFactory(DocumentWindowFactory factory);
 
 /// Ends the program (退出 and the close box). Tests replace it; an empty
@@ -32,7 +34,8 @@ void setProgramEnder(std::function<void()> ender);
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    /// Takes over the session of a completed login.
+    explicit MainWindow(std::unique_ptr<Session> session, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     /// Load of the window: refreshes and reads the vendor notice, shows its
@@ -43,6 +46,7 @@ public:
     void quitProgram();
     void showAbout();
 
+    Session &session() const { return *m_session; }
     QMdiArea *documentArea() const { return m_area; }
     /// The document window, null once it is gone.
     QWidget *documentWindow() const { return m_document; }
@@ -57,6 +61,8 @@ private:
     QWidget *m_noticeStrip = nullptr;
     QLabel *m_noticeLabel = nullptr;
     std::unique_ptr<QNetworkAccessManager> m_network;
+    /// Destroyed after the document window, which reads through its connections.
+    std::unique_ptr<Session> m_session;
     QPointer<QWidget> m_document;
     QPointer<QMdiSubWindow> m_documentFrame;
     QPointer<AboutBox> m_about;

@@ -1,7 +1,6 @@
 #include "session/Notice.h"
 
 #include "settings/AtomicFile.h"
-#include "session/Globals.h"
 #include "settings/Settings.h"
 #include "text/Encoding.h"
 
@@ -148,18 +147,20 @@ QString readNotice(const QString &section, const QString &key, const QString &de
     return readProfileValue(file.isEmpty() ? noticeFilePath() : file, section, key, def);
 }
 
-void loadVendorNotice()
+VendorNotice loadVendorNotice()
 {
     namespace d = notice_defaults;
     const QString section = QStringLiteral("说明");
-    gNoticeCompany = readNotice(section, QStringLiteral("公司"), d::Company);
-    gNoticeAuthor = readNotice(section, QStringLiteral("作者"), d::Author);
-    gNoticeQQ = readNotice(section, QStringLiteral("QQ"), d::QQ);
-    gNoticeQQGroup = readNotice(section, QStringLiteral("QQ群"), d::QQGroup);
-    gNoticePhone = readNotice(section, QStringLiteral("电话"), d::Phone);
-    gNoticeEmail = readNotice(section, QStringLiteral("邮箱"), d::Email);
-    gNoticeWebAddress = QStringLiteral("http://") + readNotice(section, QStringLiteral("网址"), d::WebAddress);
-    gNoticeIntro = readNotice(section, QStringLiteral("简介"), d::Intro);
+    VendorNotice n;
+    n.company = readNotice(section, QStringLiteral("公司"), d::Company);
+    n.author = readNotice(section, QStringLiteral("作者"), d::Author);
+    n.qq = readNotice(section, QStringLiteral("QQ"), d::QQ);
+    n.qqGroup = readNotice(section, QStringLiteral("QQ群"), d::QQGroup);
+    n.phone = readNotice(section, QStringLiteral("电话"), d::Phone);
+    n.email = readNotice(section, QStringLiteral("邮箱"), d::Email);
+    n.webAddress = QStringLiteral("http://") + readNotice(section, QStringLiteral("网址"), d::WebAddress);
+    n.intro = readNotice(section, QStringLiteral("简介"), d::Intro);
+    return n;
 }
 
 bool fileExists(const QString &path)

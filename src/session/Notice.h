@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/Session.h"
+
 #include <QString>
 #include <functional>
 
@@ -33,9 +35,9 @@ bool downloadNotice(QNetworkAccessManager &transfer, const QString &url, const Q
 
 /// The twin of readSetting on the notice file; an empty file means noticeFilePath().
 QString readNotice(const QString &section, const QString &key, const QString &def, const QString &file = {});
-/// Fills gNoticeCompany to gNoticeIntro from section "说明" of the notice file,
-/// with built-in defaults; gNoticeWebAddress gets "http://" in front.
-void loadVendorNotice();
+/// The vendor's values from section "说明" of the notice file, with built-in
+/// defaults; the web address gets "http://" in front.
+VendorNotice loadVendorNotice();
 
 /// The built-in vendor values.
 namespace notice_defaults {

@@ -1,6 +1,6 @@
 #include "tableview/Captions.h"
 
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "settings/ProductProfile.h"
 #include "dictionary/DictStatements.h"
 #include "text/Encoding.h"
@@ -41,9 +41,9 @@ QString text(const ResultSet &rs, const QString &field)
 
 } // namespace
 
-QString currentFieldTable()
+CaptionSource captionSourceOf(const Session &session)
 {
-    return fieldDocTableFor(classifyProduct(gSoftName));
+    return {session.dictionary.get(), fieldDocTableFor(session.productCode())};
 }
 
 void insertHeaderRows(FlexGrid &grid, const QString &captions, const QString &names, const QString &types)
@@ -60,12 +60,13 @@ void insertHeaderRows(FlexGrid &grid, const QString &captions, const QString &na
     grid.setFixedRows(3);
 }
 
-void loadFieldCaptions(const QString &tableName, FlexGrid &grid)
+void loadFieldCaptions(const CaptionSource &source, const QString &tableName, FlexGrid &grid)
 {
     HeaderTexts h;
-    const QString fieldTable = currentFieldTable();
+    const QString &fieldTable = source.fieldTable;
     if (!tableName.isEmpty() && !fieldTable.isEmpty()) {
-        std::shared_ptr<ResultSet> rs = dict::openTableFields(dict::dictConnection(), fieldTable, tableName);
+        std::shared_ptr<ResultSet> rs =
+            dict::openTableFields(dict::openDictionary(source.dictionary), fieldTable, tableName);
         int count = 0;
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
             h.append(text(*rs, QStringLiteral("字段中文名")), text(*rs, QStringLiteral("字段名")),
@@ -79,12 +80,13 @@ void loadFieldCaptions(const QString &tableName, FlexGrid &grid)
     insertHeaderRows(grid, h.captions, h.names, h.types);
 }
 
-QString captionByFieldName(const QString &script, const QString &fieldName)
+QString captionByFieldName(const CaptionSource &source, const QString &script, const QString &fieldName)
 {
-    const QString fieldTable = currentFieldTable();
+    const QString &fieldTable = source.fieldTable;
     if (fieldTable.isEmpty())
         return CaptionUndefined;
-    std::shared_ptr<ResultSet> rs = dict::openColumnCaptions(dict::dictConnection(), fieldTable, fieldName);
+    std::shared_ptr<ResultSet> rs =
+        dict::openColumnCaptions(dict::openDictionary(source.dictionary), fieldTable, fieldName);
     const QString lowered = script.toLower();
     QString caption = CaptionUndefined;
     for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
@@ -97,13 +99,14 @@ QString captionByFieldName(const QString &script, const QString &fieldName)
     return caption;
 }
 
-void loadResultCaptions(const QString &script, const ResultSet &result, FlexGrid &grid)
+void loadResultCaptions(const CaptionSource &source, const QString &script, const ResultSet &result,
+                        FlexGrid &grid)
 {
     HeaderTexts h;
     const int fields = result.fieldCount();
     for (int i = 0; i < fields; ++i) {
         const FieldInfo &f = result.field(i);
-        h.append(captionByFieldName(script, f.name), f.name, QString::number(f.type));
+        h.append(captionByFieldName(source, script, f.name), f.name, QString::number(f.type));
     }
     if (fields > 0)
         grid.setCols(fields);

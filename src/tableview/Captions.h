@@ -4,8 +4,10 @@
 
 namespace nv {
 
+class Connection;
 class FlexGrid;
 class ResultSet;
+class Session;
 
 // The view grid's three header rows (0 Chinese captions, 1 field names,
 // 2 type texts of height 0; records from row 3, three fixed rows), the
@@ -17,23 +19,30 @@ inline const QString CaptionBoth = QStringLiteral("中英文");
 /// The caption of a result field that the dictionary does not know.
 inline const QString CaptionUndefined = QStringLiteral("未定义");
 
-/// The dictionary's field table for the product of gSoftName ("" when none).
-QString currentFieldTable();
+/// Where captions come from: the dictionary connection and the product's
+/// field table ("" when the product has none).
+struct CaptionSource {
+    Connection *dictionary = nullptr;
+    QString fieldTable;
+};
+/// The session's dictionary and the field table of its product.
+CaptionSource captionSourceOf(const Session &session);
 
 /// Table mode: the header rows from the dictionary entries of the table, in
 /// 序号 order; the column count follows the dictionary when it lists any.
 /// \throws DbError when the dictionary query fails
-void loadFieldCaptions(const QString &tableName, FlexGrid &grid);
+void loadFieldCaptions(const CaptionSource &source, const QString &tableName, FlexGrid &grid);
 
 /// Script mode: the header rows from the fields of the script's result,
 /// captions looked up by field name among the tables the script mentions.
 /// \throws DbError when a dictionary query fails
-void loadResultCaptions(const QString &script, const ResultSet &result, FlexGrid &grid);
+void loadResultCaptions(const CaptionSource &source, const QString &script, const ResultSet &result,
+                        FlexGrid &grid);
 
 /// The 字段中文名 of the first dictionary entry (by 序号) for the field whose
 /// 表名 occurs in the script (case-insensitive substring test); "未定义" when none.
 /// \throws DbError when the dictionary query fails
-QString captionByFieldName(const QString &script, const QString &fieldName);
+QString captionByFieldName(const CaptionSource &source, const QString &script, const QString &fieldName);
 
 /// Rows 0 and 1 at 300, then row 1 hidden for "中文", row 0 hidden for "英文".
 void applyCaptionMode(FlexGrid &grid, const QString &mode);

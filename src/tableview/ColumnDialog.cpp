@@ -36,7 +36,7 @@ bool syncEditGrid(const FlexGrid &view, EditGrid &edit)
     return true;
 }
 
-ColumnDialog::ColumnDialog(QWidget *parent) : QDialog(parent)
+ColumnDialog::ColumnDialog(const FlexGrid *grid, QWidget *parent) : QDialog(parent), m_viewGrid(grid)
 {
     dict::shapeFixedDialog(this, QStringLiteral("frmSetting"), QStringLiteral("设置"), 5265, 3240);
 
@@ -61,6 +61,12 @@ ColumnDialog::ColumnDialog(QWidget *parent) : QDialog(parent)
 }
 
 ColumnDialog::~ColumnDialog() = default;
+
+void showColumns(FlexGrid &grid, const std::vector<bool> &shown)
+{
+    for (size_t i = 0; i < shown.size() && int(i) < grid.cols(); ++i)
+        grid.setColWidth(int(i), shown[i] ? -1 : 0);
+}
 
 void ColumnDialog::loadContents()
 {
@@ -97,9 +103,10 @@ void ColumnDialog::selectNone()
 
 void ColumnDialog::confirm()
 {
-    if (m_viewGrid)
-        for (int i = 0; i < m_columnList->count(); ++i)
-            m_viewGrid->setColWidth(i, m_columnList->checked(i) ? -1 : 0);
+    std::vector<bool> shown;
+    for (int i = 0; i < m_columnList->count(); ++i)
+        shown.push_back(m_columnList->checked(i));
+    m_shown = std::move(shown);
     accept();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <QString>
 
 class QPushButton;
@@ -20,18 +23,23 @@ QString columnEntryText(const FlexGrid &grid, int col);
 /// view-grid column that the edit grid does not have (it stops there).
 bool syncEditGrid(const FlexGrid &view, EditGrid &edit);
 
-/// The column dialog: one entry per column of m_viewGrid, ticked when shown; 确定
-/// gives unticked columns width 0 and ticked ones the default width.
+/// Shown columns get the default width, the others width 0.
+void showColumns(FlexGrid &grid, const std::vector<bool> &shown);
+
+/// The column dialog: one entry per column of the view grid, ticked when
+/// shown; 确定 gives the ticks (takeShownColumns).
 class ColumnDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ColumnDialog(QWidget *parent = nullptr);
+    /// grid: the view grid whose columns are listed (read only; may be null).
+    explicit ColumnDialog(const FlexGrid *grid, QWidget *parent = nullptr);
     ~ColumnDialog() override;
 
-    /// The grid the dialog works on, set before it is shown.
-    FlexGrid *m_viewGrid = nullptr;
+    const FlexGrid *viewGrid() const { return m_viewGrid; }
+    /// After 确定: whether each column is to be shown, in column order.
+    std::optional<std::vector<bool>> takeShownColumns() { return std::exchange(m_shown, std::nullopt); }
 
-    /// The dialog's load: fills m_columnList from m_viewGrid.
+    /// The dialog's load: fills the list from the view grid.
     void loadContents();
     void selectAll();
     void selectNone();
@@ -44,6 +52,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    const FlexGrid *m_viewGrid;
+    std::optional<std::vector<bool>> m_shown;
     CheckList *m_columnList;
     QPushButton *m_selectAllButton, *m_selectNoneButton, *m_okButton, *m_exitButton;
     bool m_loaded = false;

@@ -1,6 +1,5 @@
 #include "tableview/ScriptWindow.h"
 
-#include "session/ViewState.h"
 #include "dictionary/DialogShape.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -43,7 +42,7 @@ QString testScript(const QString &script, Connection *conn, std::shared_ptr<Resu
     return {};
 }
 
-ScriptWindow::ScriptWindow(ViewState *view, QWidget *parent) : QDialog(parent), m_view(view)
+ScriptWindow::ScriptWindow(QWidget *parent) : QDialog(parent)
 {
     dict::shapeFixedDialog(this, QStringLiteral("frmExecSQL"), QStringLiteral("脚本编辑器"), 9585, 4350);
 
@@ -72,7 +71,6 @@ void ScriptWindow::showEvent(QShowEvent *event)
 void ScriptWindow::run()
 {
     const QString script = m_scriptEdit->toPlainText();
-    const QString label = m_view ? m_view->m_database : QString();
     std::shared_ptr<ResultSet> result;
     LoadProgress *progress = m_progressOverride;
     if (!progress) {
@@ -82,7 +80,7 @@ void ScriptWindow::run()
     }
     QElapsedTimer clock;
     clock.start();
-    const QString error = testScript(script, connectionFor(label), &result, progress);
+    const QString error = testScript(script, m_connection, &result, progress);
     const qint64 ms = clock.elapsed();
     if (!error.isEmpty()) {
         ui::messageBox(QStringLiteral("脚本有误，请查看！") + QStringLiteral("\r\n") + error, ui::Icon::Exclamation, {},
@@ -91,11 +89,18 @@ void ScriptWindow::run()
     }
     m_result = std::move(result);
     m_resultMs = ms;
-    if (m_view) {
-        m_view->m_script = script;
-        m_view->m_mode = 1;
-    }
+    m_script = script;
     accept();
+}
+
+void ScriptWindow::setScriptText(const QString &text)
+{
+    m_scriptEdit->setPlainText(text);
+}
+
+QString ScriptWindow::scriptText() const
+{
+    return m_scriptEdit->toPlainText();
 }
 
 void ScriptWindow::leave()

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QPushButton;
 
@@ -14,7 +16,6 @@ class Connection;
 class LoadProgress;
 class LoadProgressDialog;
 class ResultSet;
-struct ViewState;
 
 /// Tries a script on a connection: an empty text when it runs, the
 /// database's error description when it does not. The script runs once;
@@ -26,19 +27,24 @@ struct ViewState;
 QString testScript(const QString &script, Connection *conn, std::shared_ptr<ResultSet> *kept = nullptr,
                    LoadProgress *progress = nullptr);
 
-/// The script window. 执行 tries the script on the connection of the view's
-/// m_database; a rejected script is reported and the window stays open, an
-/// accepted one sets the view's m_script and m_mode = 1 and the window
-/// hides, keeping the trial run's result for the view's load. A trial run
+/// The script window. 执行 tries the script on the connection it was given;
+/// a rejected script is reported and the window stays open, an accepted one
+/// is handed over (takeScript) and the window hides, keeping the trial run's
+/// result for the view's load. A trial run
 /// that takes long shows the progress window; stopping it keeps the rows
 /// read so far as the (partial) result.
 class ScriptWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit ScriptWindow(ViewState *view, QWidget *parent = nullptr);
+    explicit ScriptWindow(QWidget *parent = nullptr);
     ~ScriptWindow() override;
 
-    SqlEditor *m_scriptEdit;
+    /// The connection 执行 runs on (not owned; may be null).
+    void setConnection(Connection *conn) { m_connection = conn; }
+    void setScriptText(const QString &text);
+    QString scriptText() const;
+    /// The script accepted last, handed over once.
+    std::optional<QString> takeScript() { return std::exchange(m_script, std::nullopt); }
 
     void run();
     void leave();
@@ -54,7 +60,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    ViewState *m_view;
+    Connection *m_connection = nullptr;
+    std::optional<QString> m_script;
+    SqlEditor *m_scriptEdit;
     QPushButton *m_runButton, *m_exitButton;
     std::shared_ptr<ResultSet> m_result;
     qint64 m_resultMs = 0;

@@ -1,8 +1,8 @@
 #include "tableview/TableView.h"
 
 #include "session/AboutArt.h"
-#include "session/Globals.h"
 #include "session/Notice.h"
+#include "session/Session.h"
 #include "settings/ProductProfile.h"
 #include "dictionary/TablePicker.h"
 #include "filter/HeaderSort.h"
@@ -65,7 +65,7 @@ int widthTwips(const QWidget *w)
 
 } // namespace
 
-TableView::TableView(QWidget *parent) : QWidget(parent)
+TableView::TableView(Session &session, QWidget *parent) : QWidget(parent), m_session(session)
 {
     buildControls();
     loadContents();
@@ -73,7 +73,7 @@ TableView::TableView(QWidget *parent) : QWidget(parent)
 
 TableView::~TableView()
 {
-    // The dialogs go first: they point at this window's view state.
+    // The dialogs go first: they may point at this window's grid.
     m_scriptWindow.reset();
     m_filter.reset();
     m_picker.reset();
@@ -159,6 +159,11 @@ void TableView::buildControls()
     connect(m_viewGridView, &FlexGridView::doubleClicked, this, &TableView::viewGridDoubleClicked);
 }
 
+Connection *TableView::currentConnection() const
+{
+    return m_session.connectionFor(m_database);
+}
+
 FlexGrid &TableView::viewGrid() const
 {
     return m_viewGridView->grid();
@@ -171,21 +176,21 @@ bool TableView::isEditMode() const
 
 void TableView::loadContents()
 {
-    m_tableName = defaultTableFor(classifyProduct(gSoftName));
+    m_tableName = defaultTableFor(m_session.productCode());
     initView();
 }
 
 void TableView::initView()
 {
     try {
-        m_picker = std::make_unique<TablePicker>(this, this);
+        m_picker = std::make_unique<TablePicker>(m_session.dictionary.get(), this);
     } catch (const DbError &) {
         m_picker.reset(); // made again when the button is pressed
     }
     m_captionModeBox->setCurrentIndex(m_captionModeBox->findText(CaptionBoth));
     m_tableLabel->clear();
-    m_mode = 0;
-    m_logo->setToolTip(gNoticeIntro);
+    m_mode = Mode::Table;
+    m_logo->setToolTip(m_session.notice.intro);
     loadTableData();
 }
 
@@ -228,30 +233,30 @@ bool TableView::loadTableData()
     if (!progress) {
         window = std::make_unique<LoadProgressDialog>(
             this,
-            m_mode == 0 ? QStringLiteral("正在读取数据表 %1 ……").arg(m_tableName) : QStringLiteral("正在执行脚本……"));
+            m_mode == Mode::Table ? QStringLiteral("正在读取数据表 %1 ……").arg(m_tableName) : QStringLiteral("正在执行脚本……"));
         window->setShowAfterMs(m_progressDelayMs);
         progress = window.get();
     }
     QString failure;
     try {
-        if (m_mode == 0) {
-            rs = bindViewQuery(m_tableName, m_database, grid, m_condition, progress);
-            loadFieldCaptions(m_tableName, grid);
+        if (m_mode == Mode::Table) {
+            rs = bindViewQuery(m_tableName, currentConnection(), grid, m_condition, progress);
+            loadFieldCaptions(captionSourceOf(m_session), m_tableName, grid);
         } else {
             if (trial) {
                 rs = trial;
                 bindViewResult(rs, grid);
             } else {
-                rs = bindViewQuery(QString(), m_database, grid, m_script, progress);
+                rs = bindViewQuery(QString(), currentConnection(), grid, m_script, progress);
             }
-            loadResultCaptions(m_script, *rs, grid);
+            loadResultCaptions(captionSourceOf(m_session), m_script, *rs, grid);
         }
     } catch (const DbError &e) {
         failure = e.description().isEmpty() ? QStringLiteral("未知错误") : e.description();
         rs.reset();
         emptyViewGrid();
         // A connection left closed is opened again for the next action.
-        recoverConnection(connectionFor(m_database));
+        recoverConnection(currentConnection());
     }
     applyCaptionMode(grid, m_captionModeBox->currentText());
     autoFitColumns(grid);
@@ -269,7 +274,7 @@ bool TableView::loadTableData()
                    {}, ui::Buttons::Ok, this);
         return false;
     }
-    if (m_mode != 0 && rs && rs->fieldCount() == 0 && !rs->isPartial()) {
+    if (m_mode != Mode::Table && rs && rs->fieldCount() == 0 && !rs->isPartial()) {
         const int changed = rs->rowsAffected();
         ui::messageBox(changed >= 0 ? QStringLiteral("脚本已执行，没有返回数据行；%1 行数据被修改。").arg(changed)
                                 : QStringLiteral("脚本已执行，没有返回数据行。"),
@@ -309,7 +314,7 @@ void TableView::openTablePicker()
 {
     if (!m_picker) {
         try {
-            m_picker = std::make_unique<TablePicker>(this, this);
+            m_picker = std::make_unique<TablePicker>(m_session.dictionary.get(), this);
         } catch (const DbError &e) {
             ui::messageBox(QStringLiteral("数据字典读取失败，请查看！") + QStringLiteral("\r\n") + e.description(),
                        ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
@@ -317,11 +322,16 @@ void TableView::openTablePicker()
         }
     }
     ui::execModal(*m_picker);
+    if (const auto choice = m_picker->takeChoice()) {
+        m_tableName = choice->name;
+        m_database = choice->database;
+        m_tableLabel->setText(choice->name + QStringLiteral("--") + choice->chineseName);
+    }
     m_tableLabel->adjustSize();
     placeRowCount(); // the row count follows the new table name
     if (!m_tableLabel->text().isEmpty()) {
         m_condition.clear();
-        m_mode = 0;
+        m_mode = Mode::Table;
         loadTableData();
     }
 }
@@ -341,9 +351,11 @@ void TableView::refresh()
 void TableView::openFilter()
 {
     if (m_reload || !m_filter)
-        m_filter = std::make_unique<FilterDialog>(this, this);
-    m_filter->m_viewGrid = &viewGrid();
+        m_filter = std::make_unique<FilterDialog>(this);
+    m_filter->setViewGrid(&viewGrid());
     ui::execModal(*m_filter);
+    if (auto condition = m_filter->takeCondition())
+        m_condition = std::move(*condition);
     if (!m_condition.isEmpty())
         loadTableData();
     m_reload = false;
@@ -354,9 +366,10 @@ void TableView::openColumnDialog()
     if (!submitEdits())
         return;
     try {
-        ColumnDialog dialog(this);
-        dialog.m_viewGrid = &viewGrid();
+        ColumnDialog dialog(&viewGrid(), this);
         ui::execModal(dialog);
+        if (const auto shown = dialog.takeShownColumns())
+            showColumns(viewGrid(), *shown);
         autoFitColumns(viewGrid());
         syncEditGrid(viewGrid(), *m_editGridView);
     } catch (...) {
@@ -369,13 +382,18 @@ void TableView::openScriptWindow()
     if (!submitEdits())
         return;
     if (!m_scriptWindow)
-        m_scriptWindow = std::make_unique<ScriptWindow>(this, this);
-    m_scriptWindow->m_scriptEdit->setPlainText(QStringLiteral("select * from ") + m_tableName + QStringLiteral(" where 1=1 ") +
-                                    m_condition);
+        m_scriptWindow = std::make_unique<ScriptWindow>(this);
+    m_scriptWindow->setScriptText(QStringLiteral("select * from ") + m_tableName + QStringLiteral(" where 1=1 ") +
+                                  m_condition);
+    m_scriptWindow->setConnection(currentConnection());
     m_scriptWindow->setLoadProgress(m_progressOverride);
     ui::execModal(*m_scriptWindow);
     m_scriptResultMs = m_scriptWindow->resultMs();
     m_scriptResult = m_scriptWindow->takeResult();
+    if (auto script = m_scriptWindow->takeScript()) {
+        m_script = std::move(*script);
+        m_mode = Mode::Script;
+    }
     if (!m_script.isEmpty())
         loadTableData();
     m_scriptResult.reset();
@@ -383,7 +401,7 @@ void TableView::openScriptWindow()
 
 void TableView::exportView()
 {
-    exportViewInteractive(this, viewGrid(), m_mode == 0 ? m_tableName : QStringLiteral("脚本结果"));
+    exportViewInteractive(this, viewGrid(), m_mode == Mode::Table ? m_tableName : QStringLiteral("脚本结果"));
 }
 
 void TableView::setChargeColour(const QColor &colour)
@@ -420,7 +438,7 @@ void TableView::viewGridDoubleClicked()
 
 void TableView::logoClicked()
 {
-    openWithShell(gNoticeWebAddress, this);
+    openWithShell(m_session.notice.webAddress, this);
 }
 
 bool TableView::eventFilter(QObject *watched, QEvent *event)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "session/ViewState.h"
 #include "tableview/Layout.h"
 
 #include <QColor>
@@ -13,12 +12,14 @@ class QPushButton;
 
 namespace nv {
 
+class Connection;
 class EditGrid;
 class FlexGrid;
 class FlexGridView;
 class TablePicker;
 class LoadProgress;
 class ResultSet;
+class Session;
 class ScriptWindow;
 class FilterDialog;
 
@@ -26,10 +27,10 @@ class FilterDialog;
 /// one table's rows (table mode) or the result of the last accepted script
 /// (script mode) in the view grid, whose three fixed header rows carry the
 /// dictionary's captions, the field names and the type texts, and the same
-/// rows in the edit grid in edit mode. Its dialogs write the public view
-/// state while they are open; after each one closes the window decides
-/// whether to reload.
-class TableView : public QWidget, public ViewState {
+/// rows in the edit grid in edit mode. Its dialogs return what they chose;
+/// after each one closes the window decides whether to reload. It reads
+/// through the session's connections and never owns them.
+class TableView : public QWidget {
     Q_OBJECT
 public:
     static constexpr const char *ViewCaption = "修改数据(&C)";
@@ -42,8 +43,11 @@ public:
     /// The row count's colour when only part of the rows were read.
     static QColor partialColour() { return QColor(170, 0, 0); }
 
+    /// What the view shows: one table's rows or the last accepted script's result.
+    enum class Mode { Table, Script };
+
     /// Builds the window and runs its load (default table, initView, first load).
-    explicit TableView(QWidget *parent = nullptr);
+    explicit TableView(Session &session, QWidget *parent = nullptr);
     ~TableView() override;
 
     /// The window's load: the product's default table, then initView.
@@ -70,6 +74,23 @@ public:
     void viewGridDoubleClicked();
     void logoClicked();
 
+    // What the next load reads; setting them does not load.
+    const QString &tableName() const { return m_tableName; }
+    void setTableName(const QString &name) { m_tableName = name; }
+    /// The dictionary's database label of the table ("Ufsys"/"UFSystem" or other).
+    const QString &database() const { return m_database; }
+    void setDatabase(const QString &label) { m_database = label; }
+    /// The filter's condition text (" And (...)" terms).
+    const QString &condition() const { return m_condition; }
+    void setCondition(const QString &condition) { m_condition = condition; }
+    const QString &script() const { return m_script; }
+    void setScript(const QString &script) { m_script = script; }
+    Mode mode() const { return m_mode; }
+    void setMode(Mode mode) { m_mode = mode; }
+    /// Set by every load; the filter dialog is made afresh after one.
+    bool reloadPending() const { return m_reload; }
+    Session &session() const { return m_session; }
+
     FlexGrid &viewGrid() const;
     FlexGridView &viewGridView() const { return *m_viewGridView; }
     EditGrid &editGrid() const { return *m_editGridView; }
@@ -93,6 +114,7 @@ protected:
 
 private:
     void buildControls();
+    Connection *currentConnection() const;
     void setChargeColour(const QColor &colour);
     void emptyViewGrid();
     void reportNotUpdatable();
@@ -105,6 +127,14 @@ private:
     /// Writes the edit grid's waiting edits; false (after its message) when that fails.
     bool submitEdits();
 
+    Session &m_session;
+    QString m_tableName;
+    QString m_database;
+    QString m_condition;
+    QString m_script;
+    Mode m_mode = Mode::Table;
+    bool m_reload = false;
+
     QWidget *m_topStrip = nullptr;
     QLabel *m_logo = nullptr;
     QPushButton *m_chooseTableButton = nullptr;
@@ -113,6 +143,7 @@ private:
     QPushButton *m_filterButton = nullptr;
     QPushButton *m_columnsButton = nullptr;
     QWidget *m_bottomStrip = nullptr;
+    QLabel *m_tableLabel = nullptr;
     QLabel *m_rowCountLabel = nullptr;
     QPushButton *m_editButton = nullptr;
     QPushButton *m_exportButton = nullptr;

@@ -1,6 +1,5 @@
 #include "tableview/ViewQuery.h"
 
-#include "session/Globals.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "grid/FlexGrid.h"
@@ -8,16 +7,8 @@
 
 namespace nv {
 
-Connection *connectionFor(const QString &dbSource)
+std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn, LoadProgress *progress)
 {
-    if (dbSource == QStringLiteral("Ufsys") || dbSource == QStringLiteral("UFSystem"))
-        return gListConn.get();
-    return gDataConn.get();
-}
-
-std::shared_ptr<ResultSet> openViewResult(const QString &sql, const QString &dbSource, LoadProgress *progress)
-{
-    Connection *conn = connectionFor(dbSource);
     if (!conn)
         throw DbError(QStringLiteral("没有打开的数据库连接，请重新注册。"));
     if (sql.trimmed().isEmpty())
@@ -57,10 +48,10 @@ void bindViewResult(std::shared_ptr<ResultSet> rs, FlexGrid &grid)
     grid.setDataSource(std::move(rs));
 }
 
-std::shared_ptr<ResultSet> bindViewQuery(const QString &tableName, const QString &dbSource, FlexGrid &grid,
+std::shared_ptr<ResultSet> bindViewQuery(const QString &tableName, Connection *conn, FlexGrid &grid,
                                          const QString &text, LoadProgress *progress)
 {
-    std::shared_ptr<ResultSet> rs = openViewResult(viewQueryText(tableName, text), dbSource, progress);
+    std::shared_ptr<ResultSet> rs = openViewResult(viewQueryText(tableName, text), conn, progress);
     bindViewResult(rs, grid);
     return rs;
 }

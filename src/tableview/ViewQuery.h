@@ -10,27 +10,23 @@ class FlexGrid;
 class LoadProgress;
 class ResultSet;
 
-/// The catalog connection gListConn for the database labels "Ufsys" and
-/// "UFSystem" (exact, case-sensitive), the account-set connection gDataConn
-/// for any other label. Null when that connection is not open.
-Connection *connectionFor(const QString &dbSource);
-
-/// Opens the SQL on the label's connection as a client-side, static,
+/// Opens the SQL on the connection (Session::connectionFor gives the one of a
+/// dictionary database label) as a client-side, static,
 /// optimistic result set. progress, when given, is told how the rows are
 /// read and can stop the read (the result is then partial).
 /// \throws DbError (also when there is no connection)
-std::shared_ptr<ResultSet> openViewResult(const QString &sql, const QString &dbSource,
+std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn,
                                           LoadProgress *progress = nullptr);
 
 /// "select * from " + table + " where 1=1 " + text, or the text alone when
 /// the table name is empty.
 QString viewQueryText(const QString &tableName, const QString &text);
 
-/// Opens the view query for the label and binds it to the grid (one row per
+/// Opens the view query on the connection and binds it to the grid (one row per
 /// record, one column per field, no header row of its own). Returns the
 /// bound result.
 /// \throws DbError
-std::shared_ptr<ResultSet> bindViewQuery(const QString &tableName, const QString &dbSource, FlexGrid &grid,
+std::shared_ptr<ResultSet> bindViewQuery(const QString &tableName, Connection *conn, FlexGrid &grid,
                                          const QString &text, LoadProgress *progress = nullptr);
 
 /// After a failed load: opens a connection that was left closed again (errors

@@ -6,7 +6,6 @@
 
 #include "dictionary/DictFixture.h"
 
-#include "session/Globals.h"
 #include "dictionary/TablePropertiesEditor.h"
 #include "dictionary/CategoryEditor.h"
 #include "grid/FlexGrid.h"
@@ -53,10 +52,10 @@ const Fault kFaults[] = {
 };
 
 /// The category rows as the program's own connection reads them.
-QString categoriesSeenByTheProgram()
+QString categoriesSeenByTheProgram(Connection *conn)
 {
     ResultSet rs;
-    rs.open(QStringLiteral("select [ID] || ':' || [Type] from [数据表分类] order by [ID]"), gDictConn.get(), adOpenStatic,
+    rs.open(QStringLiteral("select [ID] || ':' || [Type] from [数据表分类] order by [ID]"), conn, adOpenStatic,
             adLockReadOnly);
     QStringList out;
     for (qint64 r = 0; r < rs.recordCount(); ++r)
@@ -91,11 +90,11 @@ protected:
 
 TEST_P(DictFileFault, CategoryEditorRefusesAndNoRowIsLost)
 {
-    CategoryEditor editor;
+    CategoryEditor editor(f->connection());
     editor.show();
     QApplication::setActiveWindow(&editor);
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    ASSERT_FALSE(gDictConn->isReadOnly());
+    ASSERT_FALSE(f->connection()->isReadOnly());
 
     fault().apply(f->path()); // while the editor is open
     editor.grid().setTextMatrix(1, 1, QStringLiteral("凭证类"));
@@ -108,7 +107,7 @@ TEST_P(DictFileFault, CategoryEditorRefusesAndNoRowIsLost)
     EXPECT_FALSE(seam.lastText().contains(QStringLiteral("Data Source")));
     EXPECT_TRUE(editor.isVisible()); // the user's rows stay in the editor
     EXPECT_EQ(editor.grid().textMatrix(1, 1), QStringLiteral("凭证类"));
-    EXPECT_EQ(categoriesSeenByTheProgram(), QStringLiteral("1:凭证|2:科目|3:往来"));
+    EXPECT_EQ(categoriesSeenByTheProgram(f->connection()), QStringLiteral("1:凭证|2:科目|3:往来"));
     if (fault().fileStaysReadable) {
         EXPECT_EQ(f->column(QStringLiteral("select [ID] || ':' || [Type] from [数据表分类] order by [ID]")),
                   QStringLiteral("1:凭证|2:科目|3:往来"));
@@ -118,10 +117,7 @@ TEST_P(DictFileFault, CategoryEditorRefusesAndNoRowIsLost)
 TEST_P(DictFileFault, PropertiesEditorRefusesAndTheTableKeepsItsName)
 {
     fault().apply(f->path());
-    TablePropertiesEditor editor;
-    editor.EngName = QStringLiteral("GL_accvouch");
-    editor.ChiName = QStringLiteral("凭证");
-    editor.TType = QStringLiteral("凭证");
+    TablePropertiesEditor editor(f->connection(), {QStringLiteral("GL_accvouch"), QStringLiteral("凭证"), QStringLiteral("凭证")});
     bool visibleAfter = false;
     seam.onDialog = [&](QDialog &d) {
         d.findChild<QLineEdit *>(QStringLiteral("txtName"))->setText(QStringLiteral("凭证及明细账"));
@@ -134,7 +130,7 @@ TEST_P(DictFileFault, PropertiesEditorRefusesAndTheTableKeepsItsName)
     EXPECT_TRUE(seam.lastText().contains(QStringLiteral("无法保存"))) << seam.lastText().toStdString();
     EXPECT_TRUE(visibleAfter);
     ResultSet rs;
-    rs.open(QStringLiteral("select [表中文名] from [数据库表文档] where [表名] = 'GL_accvouch'"), gDictConn.get(),
+    rs.open(QStringLiteral("select [表中文名] from [数据库表文档] where [表名] = 'GL_accvouch'"), f->connection(),
             adOpenStatic, adLockReadOnly);
     EXPECT_EQ(rs.textAt(0, 0), QStringLiteral("凭证"));
 }
@@ -154,17 +150,17 @@ TEST(DictFileBack, SavesAfterTheFileIsBackAndOpenedAgain)
     TestSeam seam;
     ASSERT_TRUE(QFile::copy(f.path(), f.path() + ".bak"));
     ASSERT_TRUE(QFile::remove(f.path()));
-    EXPECT_TRUE(gDictConn->isReadOnly());
+    EXPECT_TRUE(f.connection()->isReadOnly());
     ASSERT_TRUE(QFile::rename(f.path() + ".bak", f.path()));
-    EXPECT_TRUE(gDictConn->isReadOnly()); // another file now: not the one that is open
+    EXPECT_TRUE(f.connection()->isReadOnly()); // another file now: not the one that is open
     f.open();
-    EXPECT_FALSE(gDictConn->isReadOnly());
-    CategoryEditor editor;
+    EXPECT_FALSE(f.connection()->isReadOnly());
+    CategoryEditor editor(f.connection());
     editor.show();
     editor.grid().setTextMatrix(1, 1, QStringLiteral("凭证类"));
     editor.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    EXPECT_EQ(categoriesSeenByTheProgram(), QStringLiteral("1:凭证类")); // read from the file now at the path
+    EXPECT_EQ(categoriesSeenByTheProgram(f.connection()), QStringLiteral("1:凭证类")); // read from the file now at the path
 }
 
 } // namespace

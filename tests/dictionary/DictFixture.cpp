@@ -1,6 +1,6 @@
 #include "dictionary/DictFixture.h"
 
-#include "session/Globals.h"
+#include "db/Connection.h"
 
 #include <QComboBox>
 #include <QSqlDatabase>
@@ -41,18 +41,17 @@ DictFixture::DictFixture()
 
 DictFixture::~DictFixture()
 {
-    gDictConn.reset();
+    m_conn.reset();
     QSqlDatabase::database(m_qtName, false).close();
     QSqlDatabase::removeDatabase(m_qtName);
 }
 
 void DictFixture::open()
 {
-    gDictConn = std::make_unique<Connection>();
-    gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
-                                   "Jet OLEDB:DataBase Password=''")
-                        .arg(m_path));
-    m_conn = gDictConn.get();
+    m_conn = std::make_unique<Connection>();
+    m_conn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
+                                "Jet OLEDB:DataBase Password=''")
+                     .arg(m_path));
 }
 
 void DictFixture::exec(const QString &sql, const QVariantList &values)

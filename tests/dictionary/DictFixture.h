@@ -17,8 +17,8 @@ QStringList comboItems(const QComboBox *combo);
 
 /// A dictionary file in a temporary folder with the four tables of the
 /// dictionary (数据库表文档, 数据表分类, 数据库字段文档, 数据库表字段文档),
-/// and gDictConn opened on it through the dictionary connection string.
-/// Destroying it closes gDictConn.
+/// and a dictionary connection opened on it through the dictionary
+/// connection string. Destroying it closes the connection.
 class DictFixture {
 public:
     DictFixture();
@@ -26,6 +26,8 @@ public:
 
     QString path() const { return m_path; }
     Connection &conn() { return *m_conn; }
+    /// The dictionary connection the windows under test are given.
+    Connection *connection() { return m_conn.get(); }
 
     /// Runs SQL on a separate plain SQLite handle (setup and checks).
     void exec(const QString &sql, const QVariantList &values = {});
@@ -39,14 +41,14 @@ public:
     /// uncategorised Accinformation (UFSystem).
     void addPickerRows();
 
-    /// Opens gDictConn on the file (again).
+    /// Opens the dictionary connection on the file (again).
     void open();
 
 private:
     QTemporaryDir m_dir;
     QString m_path;
     QString m_qtName;
-    Connection *m_conn = nullptr;
+    std::unique_ptr<Connection> m_conn;
 };
 
 } // namespace nv::test

@@ -1,7 +1,6 @@
 #include "dictionary/DictFixture.h"
 #include "dictionary/WidgetDriver.h"
 
-#include "session/Globals.h"
 #include "dictionary/TablePropertiesEditor.h"
 #include "dictionary/CategoryEditor.h"
 #include "grid/FlexGrid.h"
@@ -24,15 +23,16 @@
 namespace nv::test {
 namespace {
 
-/// Opens gDictConn on the Access sample file, which is served read-only.
-bool openAccessDictionary()
+/// A dictionary connection on the Access sample file, which is served
+/// read-only; null when the file is missing or not read-only.
+std::unique_ptr<Connection> openAccessDictionary()
 {
     const QString mdb = QDir(sharedFixturesDir()).absoluteFilePath(QStringLiteral("jet/jet4-dates.mdb"));
     if (!QFileInfo::exists(mdb))
-        return false;
-    gDictConn = std::make_unique<Connection>();
-    gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False").arg(mdb));
-    return gDictConn->isReadOnly();
+        return nullptr;
+    auto conn = std::make_unique<Connection>();
+    conn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False").arg(mdb));
+    return conn->isReadOnly() ? std::move(conn) : nullptr;
 }
 
 class CategoryEditorTest : public ::testing::Test {
@@ -41,7 +41,7 @@ protected:
     {
         f.addCategory(2, QStringLiteral("科目"));
         f.addCategory(1, QStringLiteral("凭证"));
-        editor = std::make_unique<CategoryEditor>();
+        editor = std::make_unique<CategoryEditor>(f.connection());
         m_tableGrid = editor->findChild<FlexGridView *>(QStringLiteral("grdTable"));
         m_cellEditor = editor->findChild<QLineEdit *>(QStringLiteral("txtData"));
         ASSERT_TRUE(m_tableGrid && m_cellEditor);
@@ -168,7 +168,7 @@ TEST_F(CategoryEditorTest, MissingCategoryTableIsReportedAndNothingIsDeleted)
 {
     f.exec(QStringLiteral("alter table [数据表分类] rename to [别的]"));
     TestSeam local;
-    CategoryEditor broken;
+    CategoryEditor broken(f.connection());
     ASSERT_EQ(local.messages.size(), 1u);
     broken.show();
     broken.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
@@ -181,17 +181,17 @@ TEST_F(CategoryEditorTest, MissingCategoryTableIsReportedAndNothingIsDeleted)
 TEST(CategoryEditorReadOnly, AccessDictionaryRefusesTheSave)
 {
     TestSeam seam;
-    if (!openAccessDictionary())
+    const std::unique_ptr<Connection> dict = openAccessDictionary();
+    if (!dict)
         GTEST_SKIP() << "Access sample file not found in " << sharedFixturesDir().toStdString();
-    CategoryEditor editor;
+    CategoryEditor editor(dict.get());
     seam.messages.clear();
     editor.show();
     editor.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_TRUE(seam.messages[0].text.contains(gDictConn->readOnlyReason())) << seam.lastText().toStdString();
+    EXPECT_TRUE(seam.messages[0].text.contains(dict->readOnlyReason())) << seam.lastText().toStdString();
     EXPECT_TRUE(seam.messages[0].text.contains(QStringLiteral("norvane-dict")));
     EXPECT_TRUE(editor.isVisible());
-    gDictConn.reset();
 }
 
 class PropertiesEditorTest : public ::testing::Test {
@@ -205,10 +205,7 @@ protected:
     /// Shows the editor for a table and lets act work on it.
     void run(const QString &eng, const QString &chi, const QString &type, const std::function<void(QDialog &)> &act)
     {
-        TablePropertiesEditor editor;
-        editor.EngName = eng;
-        editor.ChiName = chi;
-        editor.TType = type;
+        TablePropertiesEditor editor(f.connection(), {eng, chi, type});
         seam.onDialog = [&](QDialog &d) {
             act(d);
             return d.result();
@@ -318,11 +315,10 @@ TEST_F(PropertiesEditorTest, ReadOnlyDictionaryIsReportedAndLosesNothing)
 TEST(PropertiesEditorAccess, AccessDictionaryRefusesTheSave)
 {
     TestSeam seam;
-    if (!openAccessDictionary())
+    const std::unique_ptr<Connection> dict = openAccessDictionary();
+    if (!dict)
         GTEST_SKIP() << "Access sample file not found in " << sharedFixturesDir().toStdString();
-    TablePropertiesEditor editor;
-    editor.EngName = QStringLiteral("T");
-    editor.ChiName = QStringLiteral("表");
+    TablePropertiesEditor editor(dict.get(), {QStringLiteral("T"), QStringLiteral("表"), QString()});
     bool visibleAfter = false;
     seam.onDialog = [&](QDialog &d) {
         d.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
@@ -331,9 +327,8 @@ TEST(PropertiesEditorAccess, AccessDictionaryRefusesTheSave)
     };
     ui::execModal(editor);
     ASSERT_FALSE(seam.messages.empty());
-    EXPECT_TRUE(seam.lastText().contains(gDictConn->readOnlyReason())) << seam.lastText().toStdString();
+    EXPECT_TRUE(seam.lastText().contains(dict->readOnlyReason())) << seam.lastText().toStdString();
     EXPECT_TRUE(visibleAfter);
-    gDictConn.reset();
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "dictionary/DictFixture.h"
 #include "dictionary/WidgetDriver.h"
 
-#include "session/ViewState.h"
 #include "dictionary/TablePropertiesEditor.h"
 #include "dictionary/TablePicker.h"
 #include "dictionary/CategoryEditor.h"
@@ -34,26 +33,29 @@ class PickerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TablePicker::s_lastCategory.clear();
         f.addPickerRows();
         f.addTable(QStringLiteral("O'Brien"), QStringLiteral("奥布莱恩"), QString(), 1);
-        view.m_tableLabel = &label;
-        picker = std::make_unique<TablePicker>(&view);
+        picker = std::make_unique<TablePicker>(f.connection());
         m_categoryBox = picker->findChild<QComboBox *>(QStringLiteral("cboTableName"));
         m_filterColumnBox = picker->findChild<QComboBox *>(QStringLiteral("cboFilter"));
         m_filterEdit = picker->findChild<QLineEdit *>(QStringLiteral("txtFilter"));
         m_tableGrid = picker->findChild<FlexGridView *>(QStringLiteral("grdTable"));
         ASSERT_TRUE(m_categoryBox && m_filterColumnBox && m_filterEdit && m_tableGrid);
     }
-    void TearDown() override { TablePicker::s_lastCategory.clear(); }
 
     QPushButton *button(const char *name) { return picker->findChild<QPushButton *>(QString::fromUtf8(name)); }
     FlexGrid &grid() { return picker->grid(); }
 
     DictFixture f;
     TestSeam seam;
-    ViewState view;
-    QLabel label;
+    /// The chosen table's name and database ("" before a choice) and the
+    /// label text the table view shows for it.
+    QString chosenName() const { return picker->choice() ? picker->choice()->name : QString(); }
+    QString chosenDatabase() const { return picker->choice() ? picker->choice()->database : QString(); }
+    QString chosenLabel() const
+    {
+        return picker->choice() ? picker->choice()->name + QStringLiteral("--") + picker->choice()->chineseName : QString();
+    }
     std::unique_ptr<TablePicker> picker;
     QComboBox *m_categoryBox = nullptr, *m_filterColumnBox = nullptr;
     QLineEdit *m_filterEdit = nullptr;
@@ -172,9 +174,9 @@ TEST_F(PickerTest, EnterInFilterTextMovesToGridAndEnterInGridChoosesTable)
     EXPECT_TRUE(picker->isVisible());
     pressKey(m_tableGrid, Qt::Key_Return);
     EXPECT_FALSE(picker->isVisible());
-    EXPECT_EQ(view.m_tableName, QStringLiteral("GL_accsum"));
-    EXPECT_EQ(view.m_database, QString());
-    EXPECT_EQ(label.text(), QStringLiteral("GL_accsum--科目总账"));
+    EXPECT_EQ(chosenName(), QStringLiteral("GL_accsum"));
+    EXPECT_EQ(chosenDatabase(), QString());
+    EXPECT_EQ(chosenLabel(), QStringLiteral("GL_accsum--科目总账"));
 }
 
 TEST_F(PickerTest, ChoosingHidesAndKeepsStateForTheNextDisplay)
@@ -186,8 +188,8 @@ TEST_F(PickerTest, ChoosingHidesAndKeepsStateForTheNextDisplay)
         return picker->result();
     };
     EXPECT_EQ(ui::execModal(*picker), int(QDialog::Accepted));
-    EXPECT_EQ(view.m_tableName, QStringLiteral("GL_accvouch"));
-    EXPECT_EQ(label.text(), QStringLiteral("GL_accvouch--凭证主表"));
+    EXPECT_EQ(chosenName(), QStringLiteral("GL_accvouch"));
+    EXPECT_EQ(chosenLabel(), QStringLiteral("GL_accvouch--凭证主表"));
 
     // The second display finds everything as it was left; 确定 chooses the current row.
     seam.onDialog = [&](QDialog &) {
@@ -200,14 +202,14 @@ TEST_F(PickerTest, ChoosingHidesAndKeepsStateForTheNextDisplay)
         return picker->result();
     };
     ui::execModal(*picker);
-    EXPECT_EQ(view.m_tableName, QStringLiteral("Accinformation"));
-    EXPECT_EQ(view.m_database, QStringLiteral("UFSystem"));
-    EXPECT_EQ(label.text(), QStringLiteral("Accinformation--账套参数"));
+    EXPECT_EQ(chosenName(), QStringLiteral("Accinformation"));
+    EXPECT_EQ(chosenDatabase(), QStringLiteral("UFSystem"));
+    EXPECT_EQ(chosenLabel(), QStringLiteral("Accinformation--账套参数"));
 }
 
 TEST_F(PickerTest, ExitUnloadsSoTheNextDisplayStartsAfresh)
 {
-    TablePicker::s_lastCategory = QStringLiteral("科目");
+    picker->setLastCategory(QStringLiteral("科目"));
     seam.onDialog = [&](QDialog &) {
         m_filterColumnBox->setCurrentIndex(1);
         m_filterEdit->setText(QStringLiteral("凭证"));
@@ -215,8 +217,8 @@ TEST_F(PickerTest, ExitUnloadsSoTheNextDisplayStartsAfresh)
         return picker->result();
     };
     EXPECT_EQ(ui::execModal(*picker), int(QDialog::Rejected));
-    EXPECT_TRUE(view.m_tableName.isEmpty());
-    EXPECT_TRUE(label.text().isEmpty());
+    EXPECT_TRUE(chosenName().isEmpty());
+    EXPECT_TRUE(chosenLabel().isEmpty());
     seam.onDialog = [&](QDialog &) {
         EXPECT_TRUE(m_filterEdit->text().isEmpty());
         EXPECT_EQ(m_filterColumnBox->currentIndex(), 0);
@@ -226,7 +228,7 @@ TEST_F(PickerTest, ExitUnloadsSoTheNextDisplayStartsAfresh)
         return picker->result();
     };
     ui::execModal(*picker);
-    EXPECT_TRUE(view.m_tableName.isEmpty());
+    EXPECT_TRUE(chosenName().isEmpty());
 }
 
 TEST_F(PickerTest, EmptyCategoryAndNoMatchChooseNothingButTheHeaderSorts)
@@ -239,7 +241,7 @@ TEST_F(PickerTest, EmptyCategoryAndNoMatchChooseNothingButTheHeaderSorts)
     doubleClickCell(m_tableGrid, 1, 0);
     button("cmdOK")->click();
     EXPECT_TRUE(picker->isVisible());
-    EXPECT_TRUE(view.m_tableName.isEmpty());
+    EXPECT_TRUE(chosenName().isEmpty());
 
     m_categoryBox->setCurrentIndex(0);
     m_filterEdit->setText(QStringLiteral("nothing"));
@@ -263,7 +265,7 @@ TEST_F(PickerTest, EmptyCategoryAndNoMatchChooseNothingButTheHeaderSorts)
     doubleClickCell(m_tableGrid, 0, 1);
     EXPECT_EQ(grid().textMatrix(0, 1), QStringLiteral("表中文名↑"));
     EXPECT_EQ(grid().textMatrix(1, 1), QStringLiteral("凭证主表"));
-    EXPECT_TRUE(view.m_tableName.isEmpty());
+    EXPECT_TRUE(chosenName().isEmpty());
 }
 
 TEST_F(PickerTest, ChangeIsRefusedOnAll)
@@ -277,7 +279,7 @@ TEST_F(PickerTest, ChangeIsRefusedOnAll)
     EXPECT_EQ(seam.messages[0].title, QStringLiteral("Norvane"));
     EXPECT_EQ(seam.messages[0].buttons, ui::Buttons::Ok);
     EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(TablePicker::s_lastCategory, QStringLiteral("全部"));
+    EXPECT_EQ(picker->lastCategory(), QStringLiteral("全部"));
 }
 
 TEST_F(PickerTest, ChangeOpensThePropertiesEditorAndRelists)
@@ -289,9 +291,9 @@ TEST_F(PickerTest, ChangeOpensThePropertiesEditorAndRelists)
         EXPECT_NE(editor, nullptr);
         if (!editor)
             return 0;
-        EXPECT_EQ(editor->EngName, QStringLiteral("O'Brien"));
-        EXPECT_EQ(editor->ChiName, QStringLiteral("奥布莱恩"));
-        EXPECT_EQ(editor->TType, QStringLiteral("凭证"));
+        EXPECT_EQ(editor->table().name, QStringLiteral("O'Brien"));
+        EXPECT_EQ(editor->table().chineseName, QStringLiteral("奥布莱恩"));
+        EXPECT_EQ(editor->table().category, QStringLiteral("凭证"));
         EXPECT_EQ(d.findChild<QGroupBox *>(QStringLiteral("fraName"))->title(), QStringLiteral("O'Brien"));
         d.findChild<QLineEdit *>(QStringLiteral("txtName"))->setText(QStringLiteral("  新名字 "));
         auto *cbo = d.findChild<QComboBox *>(QStringLiteral("cboTableName"));
@@ -301,7 +303,7 @@ TEST_F(PickerTest, ChangeOpensThePropertiesEditorAndRelists)
     };
     button("cmdChange")->click();
     EXPECT_TRUE(seam.messages.empty());
-    EXPECT_EQ(TablePicker::s_lastCategory, QStringLiteral("凭证"));
+    EXPECT_EQ(picker->lastCategory(), QStringLiteral("凭证"));
     EXPECT_EQ(m_categoryBox->currentText(), QStringLiteral("凭证"));
     EXPECT_EQ(listed(grid()), QStringLiteral("GL_accvouch"));
     m_categoryBox->setCurrentIndex(m_categoryBox->findText(QStringLiteral("科目")));
@@ -312,7 +314,7 @@ TEST_F(PickerTest, ChangeOpensThePropertiesEditorAndRelists)
 
 TEST_F(PickerTest, CategoryEditorChangesShowInTheListAndForgottenCategoryFallsBackToAll)
 {
-    TablePicker::s_lastCategory = QStringLiteral("科目");
+    picker->setLastCategory(QStringLiteral("科目"));
     seam.onDialog = [&](QDialog &d) {
         auto *editor = qobject_cast<CategoryEditor *>(&d);
         EXPECT_NE(editor, nullptr);
@@ -351,7 +353,7 @@ TEST_F(PickerTest, MissingDictionaryTablesLeaveThePickerUsable)
     EXPECT_EQ(listed(grid()), QString());
     EXPECT_EQ(seam.messages.size(), 1u);
     button("cmdOK")->click();
-    EXPECT_TRUE(view.m_tableName.isEmpty());
+    EXPECT_TRUE(chosenName().isEmpty());
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // Filtering the demo installation's voucher table by a text, a number range
 // and dates, as a user would through the dialog, against hand-written queries.
 
-#include "session/ViewState.h"
 #include "filter/FilterFixture.h"
 #include "db/Connection.h"
 #include "db/ResultSet.h"
@@ -61,7 +60,7 @@ protected:
         std::vector<test::DialogCondition> given;
         for (const Cond &c : conds)
             given.push_back({rowOf(c.field), c.item, c.first, c.second});
-        return test::conditionThroughDialog(view, *grid, given);
+        return test::conditionThroughDialog(*grid, given);
     }
 
     std::set<qint64> viewIds(const QString &condition)
@@ -88,7 +87,6 @@ protected:
     }
 
     Connection data, dict;
-    ViewState view;
     std::unique_ptr<FlexGrid> grid;
     test::TestSeam seam;
 };

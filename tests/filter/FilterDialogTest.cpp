@@ -1,4 +1,3 @@
-#include "session/ViewState.h"
 #include "filter/FilterFixture.h"
 #include "filter/FilterDialog.h"
 #include "grid/FlexGridView.h"
@@ -25,7 +24,7 @@ protected:
     void SetUp() override
     {
         grid = makeGrid("中英文");
-        dialog = std::make_unique<FilterDialog>(&view);
+        dialog = std::make_unique<FilterDialog>();
     }
 
     static std::unique_ptr<FlexGrid> makeGrid(const QString &mode)
@@ -40,7 +39,7 @@ protected:
 
     void open()
     {
-        dialog->m_viewGrid = grid.get();
+        dialog->setViewGrid(grid.get());
         dialog->show();
     }
 
@@ -65,7 +64,14 @@ protected:
     }
     void add() { w<QPushButton>("cmdAdd")->click(); }
 
-    ViewState view;
+    /// What the table view keeps of the dialog's answers.
+    QString condition;
+    const QString &viewCondition()
+    {
+        if (auto c = dialog->takeCondition())
+            condition = *c;
+        return condition;
+    }
     std::unique_ptr<FlexGrid> grid;
     std::unique_ptr<FilterDialog> dialog;
     test::TestSeam seam;
@@ -116,7 +122,7 @@ TEST_F(FilterDialogTest, ListCaptionsFollowTheCaptionMode)
     for (const auto &[mode, captions] : cases) {
         SCOPED_TRACE(mode);
         grid = makeGrid(QString::fromUtf8(mode));
-        dialog = std::make_unique<FilterDialog>(&view);
+        dialog = std::make_unique<FilterDialog>();
         open();
         const FlexGrid &list = dialog->conditionList();
         ASSERT_EQ(list.rows(), 6);
@@ -160,7 +166,7 @@ TEST_F(FilterDialogTest, AllColumnsHiddenGivesOnlyAPlaceholder)
     add();
     EXPECT_TRUE(cell(1).isEmpty());
     w<QPushButton>("cmdSearch")->click();
-    EXPECT_TRUE(view.m_condition.isEmpty());
+    EXPECT_TRUE(viewCondition().isEmpty());
     EXPECT_TRUE(seam.messages.empty());
 }
 
@@ -296,7 +302,7 @@ TEST_F(FilterDialogTest, DateConditionsInIsoForm)
     EXPECT_FALSE(w<QDateEdit>("date2")->isHidden());
 
     w<QPushButton>("cmdSearch")->click();
-    EXPECT_EQ(view.m_condition, QStringLiteral(" And (dDate Between '2024-02-01' And '2024-03-31')"));
+    EXPECT_EQ(viewCondition(), QStringLiteral(" And (dDate Between '2024-02-01' And '2024-03-31')"));
 }
 
 TEST_F(FilterDialogTest, DeleteAndClear)
@@ -315,14 +321,14 @@ TEST_F(FilterDialogTest, DeleteAndClear)
     EXPECT_TRUE(cell(1).isEmpty());
     EXPECT_EQ(cell(2), QStringLiteral("[等于]5"));
 
-    view.m_condition = " And (x=1)";
+    condition = " And (x=1)";
     test::clickListRow(*dialog, 2);
     w<QLineEdit>("txtNum1")->setText("7");
     w<QPushButton>("cmdClear")->click();
     for (int r = 1; r < dialog->conditionList().rows(); ++r)
         EXPECT_TRUE(cell(r).isEmpty()) << r;
     EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QStringLiteral("7"));   // the editor is not reset
-    EXPECT_EQ(view.m_condition, QStringLiteral(" And (x=1)"));
+    EXPECT_EQ(viewCondition(), QStringLiteral(" And (x=1)"));
 }
 
 TEST_F(FilterDialogTest, SearchBuildsTheConditionText)
@@ -336,7 +342,7 @@ TEST_F(FilterDialogTest, SearchBuildsTheConditionText)
     w<QLineEdit>("txtNum1")->setText("10");
     add();
     w<QPushButton>("cmdSearch")->click();
-    EXPECT_EQ(view.m_condition, QStringLiteral(" And (cCusCode='C001') And (iQuantity>10)"));
+    EXPECT_EQ(viewCondition(), QStringLiteral(" And (cCusCode='C001') And (iQuantity>10)"));
     EXPECT_TRUE(dialog->isHidden());
     EXPECT_EQ(dialog->result(), int(QDialog::Accepted));
 }
@@ -381,7 +387,7 @@ TEST_F(FilterDialogTest, OpenCasesRefusedWithAMessage)
     EXPECT_TRUE(seam.lastText().contains(QStringLiteral("像")));
 }
 
-// The table view's way of opening the dialog: keep one object, set m_viewGrid,
+// The table view's way of opening the dialog: keep one object, give it the view grid,
 // show it modally; a raised m_reload makes a new one.
 class FilterReopen : public FilterDialogTest {
 protected:
@@ -392,7 +398,7 @@ protected:
             closeWith();
             return dialog->result();
         };
-        dialog->m_viewGrid = grid.get();
+        dialog->setViewGrid(grid.get());
         return ui::execModal(*dialog);
     }
     void addText(const QString &text)
@@ -407,7 +413,7 @@ TEST_F(FilterReopen, CancelKeepsTheListAndTheEditor)
 {
     showModal([&] { addText("C001"); test::clickListRow(*dialog, 2); w<QLineEdit>("txtNum1")->setText("8"); },
               [&] { w<QPushButton>("cmdEixt")->click(); });
-    EXPECT_TRUE(view.m_condition.isEmpty());
+    EXPECT_TRUE(viewCondition().isEmpty());
     bool checked = false;
     showModal(
         [&] {
@@ -419,16 +425,16 @@ TEST_F(FilterReopen, CancelKeepsTheListAndTheEditor)
         },
         [&] { w<QPushButton>("cmdSearch")->click(); });
     EXPECT_TRUE(checked);
-    EXPECT_EQ(view.m_condition, QStringLiteral(" And (cCusCode='C001')"));
+    EXPECT_EQ(viewCondition(), QStringLiteral(" And (cCusCode='C001')"));
 }
 
 TEST_F(FilterReopen, CloseBoxDiscardsTheList)
 {
     showModal([&] { addText("C001"); }, [&] { w<QPushButton>("cmdSearch")->click(); });
-    EXPECT_EQ(view.m_condition, QStringLiteral(" And (cCusCode='C001')"));
+    EXPECT_EQ(viewCondition(), QStringLiteral(" And (cCusCode='C001')"));
     showModal([&] { addText("C002"); }, [&] { dialog->close(); });
     EXPECT_FALSE(dialog->isLoaded());
-    EXPECT_EQ(view.m_condition, QStringLiteral(" And (cCusCode='C001')"));   // untouched by the close box
+    EXPECT_EQ(viewCondition(), QStringLiteral(" And (cCusCode='C001')"));   // untouched by the close box
 
     grid->setColWidth(1, 0);   // columns as the grid has them now
     showModal(
@@ -460,7 +466,7 @@ TEST_F(FilterReopen, NewTableGetsANewDialog)
 {
     showModal([&] { addText("C001"); }, [&] { w<QPushButton>("cmdSearch")->click(); });
     grid = test::makeViewGrid({"编号", "价格"}, {"cInvCode", "iPrice"}, {"varchar", "float"}, {}, "中文");
-    dialog = std::make_unique<FilterDialog>(&view);   // what the table view does while m_reload is raised
+    dialog = std::make_unique<FilterDialog>();   // what the table view does while m_reload is raised
     showModal(
         [&] {
             const FlexGrid &list = dialog->conditionList();
@@ -470,7 +476,7 @@ TEST_F(FilterReopen, NewTableGetsANewDialog)
             EXPECT_TRUE(cell(1).isEmpty());
         },
         [&] { w<QPushButton>("cmdSearch")->click(); });
-    EXPECT_TRUE(view.m_condition.isEmpty());
+    EXPECT_TRUE(viewCondition().isEmpty());
 }
 
 } // namespace

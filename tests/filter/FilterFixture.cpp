@@ -55,7 +55,6 @@ std::unique_ptr<FlexGrid> makeConditionList(const QList<QPair<int, QString>> &ro
 
 } // namespace nv::test
 
-#include "session/ViewState.h"
 #include "filter/FilterDialog.h"
 #include "grid/FlexGridView.h"
 
@@ -92,10 +91,10 @@ void typeWord(QComboBox *box, const QString &word)
     box->lineEdit()->insert(word);
 }
 
-QString conditionThroughDialog(ViewState &view, FlexGrid &grid, const std::vector<DialogCondition> &conds)
+QString conditionThroughDialog(const FlexGrid &grid, const std::vector<DialogCondition> &conds)
 {
-    FilterDialog dialog(&view);
-    dialog.m_viewGrid = &grid;
+    FilterDialog dialog;
+    dialog.setViewGrid(&grid);
     dialog.show();
     for (const DialogCondition &c : conds) {
         clickListRow(dialog, c.row);
@@ -116,7 +115,7 @@ QString conditionThroughDialog(ViewState &view, FlexGrid &grid, const std::vecto
         dialog.findChild<QPushButton *>("cmdAdd")->click();
     }
     dialog.findChild<QPushButton *>("cmdSearch")->click();
-    return view.m_condition;
+    return dialog.takeCondition().value_or(QString());
 }
 
 } // namespace nv::test

@@ -27,7 +27,6 @@ class QComboBox;
 
 namespace nv {
 class FilterDialog;
-struct ViewState;
 }
 
 namespace nv::test {
@@ -49,7 +48,7 @@ struct DialogCondition {
 };
 
 /// Opens a fresh filter dialog of view on grid, gives each condition in its
-/// row's editor and 增加, then presses 查询; returns view.m_condition.
-QString conditionThroughDialog(ViewState &view, FlexGrid &grid, const std::vector<DialogCondition> &conds);
+/// row's editor and 增加, then presses 查询; returns the condition it gives.
+QString conditionThroughDialog(const FlexGrid &grid, const std::vector<DialogCondition> &conds);
 
 } // namespace nv::test

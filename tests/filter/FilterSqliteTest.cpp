@@ -1,7 +1,6 @@
 // The dialog's condition text run on a real SQLite account-set database, the
 // way the table view runs it: "select * from T where 1=1 " + condition.
 
-#include "session/ViewState.h"
 #include "filter/FilterFixture.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -59,7 +58,7 @@ protected:
     }
 
     /// Gives the conditions through the dialog and presses 查询.
-    QString conditionFor(const std::vector<Cond> &conds) { return test::conditionThroughDialog(view, *grid, conds); }
+    QString conditionFor(const std::vector<Cond> &conds) { return test::conditionThroughDialog(*grid, conds); }
 
     /// The ids the table view's statement returns (throws DbError when the server refuses it).
     std::vector<int> viewIds(const QString &condition)
@@ -89,7 +88,6 @@ protected:
 
     QTemporaryDir dir;
     Connection conn;
-    ViewState view;
     std::unique_ptr<FlexGrid> grid;
     test::TestSeam seam;
 };

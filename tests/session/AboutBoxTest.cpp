@@ -56,11 +56,8 @@ TEST_F(AboutBoxTest, ShowsTheCallersTextsWithoutBlocking)
     QWidget owner;
     owner.show();
     AboutBox box(&owner);
-    box.cName = QStringLiteral("Norvane");
-    box.cVersion = QStringLiteral("V2.0");
-    box.cMaker = QStringLiteral("http://www.maker.example");
-    box.cCopyRight = QStringLiteral("版权所有 测试公司");
-    box.cMessage = QStringLiteral("提示文字");
+    box.setTexts({QStringLiteral("Norvane"), QStringLiteral("V2.0"), QStringLiteral("http://www.maker.example"),
+                  QStringLiteral("版权所有 测试公司"), QStringLiteral("提示文字")});
     box.present();
 
     EXPECT_TRUE(box.isVisible());
@@ -121,9 +118,9 @@ TEST_F(AboutBoxTest, EmptyTextsTakeDefaults)
 TEST_F(AboutBoxTest, LabelsAreFilledOnlyWhenItLoads)
 {
     AboutBox box;
-    box.cName = QStringLiteral("A");
+    box.setTexts({QStringLiteral("A")});
     box.present();
-    box.cName = QStringLiteral("B");
+    box.setTexts({QStringLiteral("B")});
     box.present(); // still open: brought to the front as it is
     EXPECT_EQ(text(box, "LabToolText"), QStringLiteral("AV1.0"));
 
@@ -136,7 +133,7 @@ TEST_F(AboutBoxTest, LabelsAreFilledOnlyWhenItLoads)
 TEST_F(AboutBoxTest, LogoAndMakerOpenTheMakersAddress)
 {
     AboutBox box;
-    box.cMaker = QStringLiteral("http://www.maker.example");
+    box.setTexts({QString(), QString(), QStringLiteral("http://www.maker.example")});
     box.present();
     click(*child<QLabel>(box, "imgLogo"));
     click(*child<QLabel>(box, "labMaker"));

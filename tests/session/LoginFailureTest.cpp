@@ -34,8 +34,8 @@ TEST_F(LoginFailure, WrongFolderOrHostKeepsTheServerStepAndTouchesNothing)
         EXPECT_FALSE(d.panel("PicZT")->isVisible());
         EXPECT_EQ(d.edit("txtPwd")->selectedText(), QStringLiteral("secret"));
         EXPECT_TRUE(d.edit("txtPwd")->hasFocus() || QApplication::focusWidget() == nullptr);
-        EXPECT_TRUE(gServerName.isEmpty() && gUserName.isEmpty() && gPassword.isEmpty());
-        EXPECT_FALSE(gListConn);
+        EXPECT_TRUE(d.dlg->session()->serverName.isEmpty() && d.dlg->session()->userName.isEmpty() && d.dlg->session()->password.isEmpty());
+        EXPECT_FALSE(d.dlg->session()->catalog);
         EXPECT_EQ(bytes(settingsPath()), before);
         delete d.dlg.data();
     }
@@ -52,7 +52,7 @@ TEST_F(LoginFailure, CatalogThatCannotBeOpenedShowsTheServerMessage)
     EXPECT_EQ(seam.messages[0].icon, ui::Icon::Exclamation);
     EXPECT_TRUE(d.panel("PicZT")->isVisible());
     EXPECT_EQ(d.combo("cboZT")->count(), 0);
-    EXPECT_FALSE(gListConn);
+    EXPECT_FALSE(d.dlg->session()->catalog);
 
     // A product whose catalog is there lists its account sets; going back keeps them.
     seam.messages.clear();
@@ -98,7 +98,6 @@ TEST_F(LoginFailure, EmptyOrFailingAccountListDisablesConfirm)
         EXPECT_EQ(d.combo("cboZT")->count(), 2);
         EXPECT_TRUE(d.button("cmdOK")->isEnabled());
         delete d.dlg.data();
-        resetGlobals();
     }
 }
 
@@ -178,7 +177,6 @@ TEST_F(LoginFailure, ConfirmThatCannotOpenStillSavesTheChoices)
         EXPECT_EQ(unprotectPassword(readSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {})),
                   QStringLiteral("p;w=1"));
         delete d.dlg.data();
-        resetGlobals();
     }
 }
 
@@ -191,7 +189,7 @@ TEST_F(LoginFailure, ConfirmWithoutAnAccountSetFails)
     d.dlg->confirm();  // the button is disabled; the handler itself still refuses
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_EQ(seam.messages[0].text, OpenFailed);
-    EXPECT_FALSE(gDataConn);
+    EXPECT_FALSE(d.dlg->session()->accountSet);
 }
 
 } // namespace

@@ -52,11 +52,11 @@ TEST_F(LoginFlow, ConnectRestoresTheSavedProductAccountSetAndYear)
     EXPECT_TRUE(d.dlg->yearListShown());
     EXPECT_EQ(LoginDriver::items(d.combo("cboYear")), (QStringList{QStringLiteral("2023"), QStringLiteral("2024")}));
     EXPECT_EQ(d.combo("cboYear")->currentText(), QStringLiteral("2024"));
-    EXPECT_EQ(gServerName, server());
-    EXPECT_EQ(gUserName, QStringLiteral("sa"));
-    ASSERT_TRUE(gListConn);
-    EXPECT_EQ(gListConn->state(), 1);
-    EXPECT_EQ(gCatalogDb, QStringLiteral("UFSystem"));
+    EXPECT_EQ(d.dlg->session()->serverName, server());
+    EXPECT_EQ(d.dlg->session()->userName, QStringLiteral("sa"));
+    ASSERT_TRUE(d.dlg->session()->catalog);
+    EXPECT_EQ(d.dlg->session()->catalog->state(), 1);
+    EXPECT_EQ(d.dlg->session()->profile.catalogDb, QStringLiteral("UFSystem"));
 }
 
 TEST_F(LoginFlow, SavedValuesNotInTheListsLeaveTheFirstEntries)
@@ -100,15 +100,15 @@ TEST_P(EachProduct, ConfirmFormsTheDatabaseNameOpensBothConnectionsAndShowsTheMa
 
     d.okClick();
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    EXPECT_EQ(gDatabaseName, QString::fromUtf8(c.database));
-    EXPECT_EQ(gSoftName, QString::fromUtf8(c.product));
-    ASSERT_TRUE(gDataConn && gDictConn);
-    EXPECT_EQ(gDataConn->state(), 1);
-    EXPECT_EQ(gDictConn->state(), 1);
-    EXPECT_EQ(gMdbFile, demo::demoDictionaries().at(demo::demoProducts().indexOf(QString::fromUtf8(c.product))));
+    EXPECT_EQ(mainSession()->databaseName, QString::fromUtf8(c.database));
+    EXPECT_EQ(mainSession()->productName, QString::fromUtf8(c.product));
+    ASSERT_TRUE(mainSession()->accountSet && mainSession()->dictionary);
+    EXPECT_EQ(mainSession()->accountSet->state(), 1);
+    EXPECT_EQ(mainSession()->dictionary->state(), 1);
+    EXPECT_EQ(mainSession()->dictionaryFile, demo::demoDictionaries().at(demo::demoProducts().indexOf(QString::fromUtf8(c.product))));
     // The account-set database really is the one named: its default table is there.
-    EXPECT_EQ(defaultTableFor(classifyProduct(gSoftName)), QString::fromUtf8(c.defaultTable));
-    EXPECT_TRUE(gDataConn->database().tables().contains(QString::fromUtf8(c.defaultTable)));
+    EXPECT_EQ(defaultTableFor(classifyProduct(mainSession()->productName)), QString::fromUtf8(c.defaultTable));
+    EXPECT_TRUE(mainSession()->accountSet->database().tables().contains(QString::fromUtf8(c.defaultTable)));
 
     EXPECT_TRUE(d.dlg.isNull() || !d.dlg->isVisible());
     const auto mains = openWindows<MainWindow>();
@@ -147,9 +147,9 @@ TEST_F(LoginFlow, ChoosingAnotherAccountSetAndYearOpensThatDatabase)
     EXPECT_EQ(LoginDriver::items(d.combo("cboYear")), QStringList{QStringLiteral("2024")});
     d.okClick();
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    EXPECT_EQ(gAccountId, QStringLiteral("002"));
-    EXPECT_EQ(gDatabaseName, QStringLiteral("ufdata_002_2024"));
-    EXPECT_EQ(gDataConn->state(), 1);
+    EXPECT_EQ(mainSession()->accountId, QStringLiteral("002"));
+    EXPECT_EQ(mainSession()->databaseName, QStringLiteral("ufdata_002_2024"));
+    EXPECT_EQ(mainSession()->accountSet->state(), 1);
 }
 
 TEST_F(LoginFlow, HiddenYearListStillSavesItsText)
@@ -162,7 +162,7 @@ TEST_F(LoginFlow, HiddenYearListStillSavesItsText)
     d.okClick();
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     EXPECT_EQ(readSetting(QStringLiteral("Year"), QStringLiteral("Year"), {}), QStringLiteral("2023"));
-    EXPECT_EQ(gDatabaseName, QStringLiteral("smt_demo_01"));
+    EXPECT_EQ(mainSession()->databaseName, QStringLiteral("smt_demo_01"));
 }
 
 TEST_F(LoginFlow, AnAccountIdWithAQuoteListsItsYears)

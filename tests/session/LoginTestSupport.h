@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DemoData.h"
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "session/LoginLogic.h"
 #include "settings/Settings.h"
 #include "session/LoginDialog.h"
@@ -40,7 +40,6 @@ protected:
         setKeyFilePath(dir.filePath(QStringLiteral("config/key")));
         // The notice download goes to a closed local port: it fails at once.
         writeSetting(QStringLiteral("Notice"), QStringLiteral("BaseUrl"), QStringLiteral("127.0.0.1:9/files"));
-        resetGlobals();
         setProgramEnder([this] { ++programEnds; });
         setDocumentWindowFactory({});
         login::setTestLoginFunction({});
@@ -48,7 +47,6 @@ protected:
     void TearDown() override
     {
         closeWindows();
-        resetGlobals();
         setProgramEnder({});
         setDocumentWindowFactory({});
         login::setTestLoginFunction({});
@@ -68,6 +66,9 @@ protected:
             delete w.data();  // null when it went with an earlier one
         flushDeletes();
     }
+    /// The session of the one main window shown (null when there is not exactly one).
+    static Session *mainSession();
+
     template <class W>
     static QList<W *> openWindows()
     {
@@ -109,6 +110,12 @@ protected:
     TestSeam seam;
     int programEnds = 0;
 };
+
+inline Session *DemoFolder::mainSession()
+{
+    const auto mains = openWindows<MainWindow>();
+    return mains.size() == 1 ? &mains.front()->session() : nullptr;
+}
 
 /// The login dialog and its named controls.
 struct LoginDriver {

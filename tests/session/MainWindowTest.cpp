@@ -53,9 +53,9 @@ TEST_F(MainWindowTest, HasTheCaptionMenusAndNoticeLine)
     // The notice line from the demo's Readme.txt (the download failed and changed nothing).
     auto *notice = m->findChild<QLabel *>(QStringLiteral("lblNotice"));
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->text(), QStringLiteral(" 作者:") + gNoticeAuthor + QStringLiteral(" QQ:") + gNoticeQQ
-                                  + QStringLiteral(" QQ群:") + gNoticeQQGroup);
-    EXPECT_FALSE(gNoticeAuthor.isEmpty());
+    EXPECT_EQ(notice->text(), QStringLiteral(" 作者:") + m->session().notice.author + QStringLiteral(" QQ:")
+                                  + m->session().notice.qq + QStringLiteral(" QQ群:") + m->session().notice.qqGroup);
+    EXPECT_FALSE(m->session().notice.author.isEmpty());
     EXPECT_EQ(notice->parentWidget()->objectName(), QStringLiteral("Picture1"));
     EXPECT_EQ(m->documentArea()->subWindowList().size(), 1);
 }
@@ -63,7 +63,7 @@ TEST_F(MainWindowTest, HasTheCaptionMenusAndNoticeLine)
 TEST_F(MainWindowTest, DocumentWindowComesFromTheInstalledFactory)
 {
     int made = 0;
-    setDocumentWindowFactory([&made](QWidget *parent) {
+    setDocumentWindowFactory([&made](QWidget *parent, Session &) {
         ++made;
         auto *w = new QWidget(parent);
         w->setObjectName(QStringLiteral("mdiTableData"));
@@ -85,17 +85,12 @@ TEST_F(MainWindowTest, LoginAgainThenConfirmGivesAFreshMainWindowAndNewConnectio
     ASSERT_NE(first, nullptr);
     QPointer<MainWindow> old(first);
     QPointer<QWidget> oldDoc(first->documentWindow());
-    Connection *oldData = gDataConn.get();
-    Connection *oldDict = gDictConn.get();
 
     action(first, "mnuFileLogin")->trigger();
     flushDeletes();
     EXPECT_TRUE(old.isNull());
     EXPECT_TRUE(oldDoc.isNull());
-    EXPECT_EQ(programEnds, 0);
-    // The previous connections stay until the next confirmed login.
-    EXPECT_EQ(gDataConn.get(), oldData);
-    EXPECT_EQ(gDataConn->state(), 1);
+    EXPECT_EQ(programEnds, 0);   // the old window went with its session and connections
 
     const auto logins = openWindows<LoginDialog>();
     ASSERT_EQ(logins.size(), 1);
@@ -111,9 +106,11 @@ TEST_F(MainWindowTest, LoginAgainThenConfirmGivesAFreshMainWindowAndNewConnectio
     const auto mains = openWindows<MainWindow>();
     ASSERT_EQ(mains.size(), 1);
     EXPECT_NE(mains.front()->documentWindow(), nullptr);
-    EXPECT_NE(gDataConn.get(), oldData);
-    EXPECT_NE(gDictConn.get(), oldDict);
-    EXPECT_EQ(gDatabaseName, QStringLiteral("uf_ndj_001"));
+    const Session &fresh = mains.front()->session();
+    ASSERT_TRUE(fresh.accountSet && fresh.dictionary);
+    EXPECT_EQ(fresh.accountSet->state(), 1);
+    EXPECT_EQ(fresh.dictionary->state(), 1);
+    EXPECT_EQ(fresh.databaseName, QStringLiteral("uf_ndj_001"));
     EXPECT_EQ(programEnds, 0);
 }
 
@@ -148,12 +145,12 @@ TEST_F(MainWindowTest, AboutBoxShowsTheProductLineMakerAndRights)
     auto *about = m->findChild<AboutBox *>();
     ASSERT_NE(about, nullptr);
     EXPECT_TRUE(about->isVisible());
-    EXPECT_EQ(about->cName, QStringLiteral("Norvane"));
-    EXPECT_EQ(about->cVersion, QStringLiteral("V2.0"));
-    EXPECT_EQ(about->cMaker, gNoticeWebAddress);
-    EXPECT_TRUE(about->cCopyRight.endsWith(gNoticeCompany));
+    EXPECT_EQ(about->texts().name, QStringLiteral("Norvane"));
+    EXPECT_EQ(about->texts().version, QStringLiteral("V2.0"));
+    EXPECT_EQ(about->texts().maker, m->session().notice.webAddress);
+    EXPECT_TRUE(about->texts().copyright.endsWith(m->session().notice.company));
     EXPECT_EQ(about->findChild<QLabel *>(QStringLiteral("LabToolText"))->text(), QStringLiteral("NorvaneV2.0"));
-    EXPECT_EQ(about->findChild<QLabel *>(QStringLiteral("labMaker"))->text(), gNoticeWebAddress);
+    EXPECT_EQ(about->findChild<QLabel *>(QStringLiteral("labMaker"))->text(), m->session().notice.webAddress);
     // Shown again while open: the same box, brought to the front.
     m->showAbout();
     EXPECT_EQ(m->findChildren<AboutBox *>().size(), 1);

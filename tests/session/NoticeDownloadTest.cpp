@@ -1,7 +1,6 @@
 #include "LocalHttpServer.h"
 #include "settings/SettingsTestSupport.h"
 
-#include "session/Globals.h"
 #include "session/Notice.h"
 
 #include <QNetworkAccessManager>
@@ -126,8 +125,7 @@ TEST_F(NoticeDownloadTest, FetchesFromTheConfiguredWebFolder)
     server.respond(NewNotice);
     EXPECT_TRUE(downloadNotice(transfer, noticeUrl(), noticeFilePath(), QStringLiteral("说明")));
     EXPECT_EQ(server.lastRequestLine(), QByteArray("GET /files/Readme.txt HTTP/1.1"));
-    loadVendorNotice();
-    EXPECT_EQ(gNoticeCompany, QStringLiteral("新公司"));
+    EXPECT_EQ(loadVendorNotice().company, QStringLiteral("新公司"));
 }
 
 } // namespace

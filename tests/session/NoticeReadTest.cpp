@@ -1,6 +1,5 @@
 #include "settings/SettingsTestSupport.h"
 
-#include "session/Globals.h"
 #include "session/Notice.h"
 
 #include <QUrl>
@@ -12,22 +11,19 @@ class NoticeReadTest : public test::SettingsFolder {
 protected:
     void TearDown() override
     {
-        resetGlobals();
         setShellOpener({});
         SettingsFolder::TearDown();
     }
-    QStringList globals() const
+    static QStringList fields(const VendorNotice &n)
     {
-        return {gNoticeCompany, gNoticeAuthor, gNoticeQQ,         gNoticeQQGroup,
-                gNoticePhone,   gNoticeEmail,  gNoticeWebAddress, gNoticeIntro};
+        return {n.company, n.author, n.qq, n.qqGroup, n.phone, n.email, n.webAddress, n.intro};
     }
 };
 
 TEST_F(NoticeReadTest, WithoutANoticeFileTheBuiltInValuesApply)
 {
     namespace d = notice_defaults;
-    loadVendorNotice();
-    EXPECT_EQ(globals(), (QStringList{d::Company, d::Author, d::QQ, d::QQGroup, d::Phone, d::Email,
+    EXPECT_EQ(fields(loadVendorNotice()), (QStringList{d::Company, d::Author, d::QQ, d::QQGroup, d::Phone, d::Email,
                                       QStringLiteral("http://www.norvane.example"), d::Intro}));
 }
 
@@ -36,8 +32,7 @@ TEST_F(NoticeReadTest, ReadsEveryKeyOfTheNoticeSection)
     writeBytes(noticeFilePath(), gbk(QStringLiteral("[说明]\n公司=测试公司\n作者=张三\nqq=12345\nQQ群=67890\n"
                                                     "电话=010-1234 //总机\n邮箱=a@b.example\n网址=host.example\n"
                                                     "简介=  数据修复服务  \n")));
-    loadVendorNotice();
-    EXPECT_EQ(globals(),
+    EXPECT_EQ(fields(loadVendorNotice()),
               (QStringList{QStringLiteral("测试公司"), QStringLiteral("张三"), QStringLiteral("12345"),
                            QStringLiteral("67890"), QStringLiteral("010-1234"), QStringLiteral("a@b.example"),
                            QStringLiteral("http://host.example"), QStringLiteral("数据修复服务")}));
@@ -59,9 +54,9 @@ TEST_F(NoticeReadTest, WebAddressAndMissingKeys)
     };
     for (const auto &c : cases) {
         writeBytes(noticeFilePath(), gbk(c.file));
-        loadVendorNotice();
-        EXPECT_EQ(gNoticeWebAddress, c.web) << c.file.toStdString();
-        EXPECT_EQ(gNoticeCompany, c.company) << c.file.toStdString();
+        const VendorNotice n = loadVendorNotice();
+        EXPECT_EQ(n.webAddress, c.web) << c.file.toStdString();
+        EXPECT_EQ(n.company, c.company) << c.file.toStdString();
     }
 }
 

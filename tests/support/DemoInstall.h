@@ -4,11 +4,11 @@
 // suite into a temporary application folder, and the three connections a
 // login to product 用友通, account set 001, year 2024 opens on it.
 //
-// Header only: it needs the demo generator and the connection globals,
-// which only the suites that walk the demo link.
+// Header only: it needs the demo generator and the session, which only the
+// suites that walk the demo link.
 
 #include "DemoData.h"
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "db/Connection.h"
 
 #include <QDir>
@@ -38,18 +38,21 @@ inline QString demoAccountConnectionString(const QString &appFolder)
     return demoServerConnectionString(appFolder, QStringLiteral("ufdata_001_2024"));
 }
 
-/// What a login to the demo leaves behind: the globals reset, gSoftName
-/// 用友通, gDictConn, gDataConn and gListConn open.
-inline void openDemoLogin(const QString &appFolder)
+/// What a login to the demo produces: product 用友通 and the dictionary,
+/// account-set and catalog connections open.
+inline std::unique_ptr<Session> openDemoLogin(const QString &appFolder)
 {
-    resetGlobals();
-    gSoftName = QStringLiteral("用友通");
-    gDictConn = std::make_unique<Connection>();
-    gDictConn->open(demoDictConnectionString(appFolder));
-    gDataConn = std::make_unique<Connection>();
-    gDataConn->open(demoAccountConnectionString(appFolder));
-    gListConn = std::make_unique<Connection>();
-    gListConn->open(demoServerConnectionString(appFolder, QStringLiteral("UFSystem")));
+    auto s = std::make_unique<Session>();
+    s->productName = QStringLiteral("用友通");
+    if (const auto profile = productProfile(s->productName))
+        s->profile = *profile;
+    s->dictionary = std::make_unique<Connection>();
+    s->dictionary->open(demoDictConnectionString(appFolder));
+    s->accountSet = std::make_unique<Connection>();
+    s->accountSet->open(demoAccountConnectionString(appFolder));
+    s->catalog = std::make_unique<Connection>();
+    s->catalog->open(demoServerConnectionString(appFolder, QStringLiteral("UFSystem")));
+    return s;
 }
 
 /// A test suite on one demo installation with the given sizes of its voucher

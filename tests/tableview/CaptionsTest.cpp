@@ -2,7 +2,7 @@
 // mode and script mode, on a real account set and dictionary.
 
 #include "tableview/Captions.h"
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
 #include "tableview/TableViewFixture.h"
@@ -56,7 +56,7 @@ TEST_F(CaptionsTest, DictionaryDecidesTheColumnCount)
     auto view = makeView();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.table);
-        view->m_tableName = QString::fromUtf8(c.table);
+        view->setTableName(QString::fromUtf8(c.table));
         ASSERT_TRUE(view->loadTableData());
         const FlexGrid &g = view->viewGrid();
         EXPECT_EQ(g.cols(), c.cols);
@@ -74,7 +74,7 @@ TEST_F(CaptionsTest, DictionaryDecidesTheColumnCount)
 TEST_F(CaptionsTest, EmptyResultShowsOnlyTheHeaderRows)
 {
     auto view = makeView();
-    view->m_tableName = QStringLiteral("Empty");
+    view->setTableName(QStringLiteral("Empty"));
     ASSERT_TRUE(view->loadTableData());
     const FlexGrid &g = view->viewGrid();
     EXPECT_EQ(rowText(g, 0), QStringLiteral("编号|内容"));
@@ -90,7 +90,7 @@ TEST_F(CaptionsTest, FirstEntryWithoutCaptionOrNameSendsTheSecondToColumnZero)
     addField("Item", "cName", "存货名称", "nvarchar", 2);
     addField("Item", "iQty", "数量", "int", 3);
     auto view = makeView();
-    view->m_tableName = QStringLiteral("Item");
+    view->setTableName(QStringLiteral("Item"));
     ASSERT_TRUE(view->loadTableData());
     const FlexGrid &g = view->viewGrid();
     EXPECT_EQ(g.cols(), 3);
@@ -170,21 +170,21 @@ TEST_F(CaptionsTest, ScriptCaptionsByFieldName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
-        EXPECT_EQ(captionByFieldName(QString::fromUtf8(c.script), QString::fromUtf8(c.field)),
+        EXPECT_EQ(captionByFieldName(captionSourceOf(*session), QString::fromUtf8(c.script), QString::fromUtf8(c.field)),
                   QString::fromUtf8(c.caption));
     }
     // A field name with a quote is found as written.
     addField("Plain", "it's", "带引号", "text", 9);
-    EXPECT_EQ(captionByFieldName(QStringLiteral("select 1 as [it's] from plain"), QStringLiteral("it's")),
+    EXPECT_EQ(captionByFieldName(captionSourceOf(*session), QStringLiteral("select 1 as [it's] from plain"), QStringLiteral("it's")),
               QStringLiteral("带引号"));
 }
 
 TEST_F(CaptionsTest, ScriptModeRowsCarryTypeCodes)
 {
     auto view = makeView();
-    view->m_script = QStringLiteral("select i.id, i.cName, a.cName as cArea, i.iQty * 2 from Item i, Area a "
-                                      "where a.cCode = '01' order by i.id");
-    view->m_mode = 1;
+    view->setScript(QStringLiteral("select i.id, i.cName, a.cName as cArea, i.iQty * 2 from Item i, Area a "
+                                      "where a.cCode = '01' order by i.id"));
+    view->setMode(TableView::Mode::Script);
     ASSERT_TRUE(view->loadTableData());
     const FlexGrid &g = view->viewGrid();
     ASSERT_EQ(g.cols(), 4);
@@ -201,15 +201,15 @@ TEST_F(CaptionsTest, ScriptModeRowsCarryTypeCodes)
 
 TEST_F(CaptionsTest, NoProductMeansNoDictionaryQuery)
 {
-    gSoftName = QStringLiteral("unknown");
-    gDictConn.reset(); // any query would fail
+    session->productName = QStringLiteral("unknown");
+    session->dictionary.reset(); // any query would fail
     FlexGrid g;
     g.setRows(1);
-    bindViewQuery(QStringLiteral("Item"), QString(), g, QString());
-    loadFieldCaptions(QStringLiteral("Item"), g);
+    bindViewQuery(QStringLiteral("Item"), session->connectionFor(QString()), g, QString());
+    loadFieldCaptions(captionSourceOf(*session), QStringLiteral("Item"), g);
     EXPECT_EQ(g.cols(), 4);
     EXPECT_EQ(rowText(g, 0), QStringLiteral("|||"));
-    EXPECT_EQ(captionByFieldName(QStringLiteral("select id from Item"), QStringLiteral("id")), CaptionUndefined);
+    EXPECT_EQ(captionByFieldName(captionSourceOf(*session), QStringLiteral("select id from Item"), QStringLiteral("id")), CaptionUndefined);
 }
 
 } // namespace

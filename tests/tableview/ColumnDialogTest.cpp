@@ -25,7 +25,7 @@ protected:
             EXPECT_NE(dialog, nullptr);
             if (!dialog)
                 return int(QDialog::Rejected);
-            EXPECT_EQ(dialog->m_viewGrid, &view.viewGrid());
+            EXPECT_EQ(dialog->viewGrid(), &view.viewGrid());
             entries.clear();
             for (int i = 0; i < dialog->list().count(); ++i)
                 entries << dialog->list().text(i) + (dialog->list().checked(i) ? "+" : "-");
@@ -56,7 +56,7 @@ auto press(const char *name)
 
 TEST_F(ColumnDialogTest, WindowAndControls)
 {
-    ColumnDialog d;
+    ColumnDialog d(nullptr);
     EXPECT_EQ(d.objectName(), QStringLiteral("frmSetting"));
     EXPECT_EQ(d.windowTitle(), QStringLiteral("设置"));
     EXPECT_EQ(d.size(), QSize(twipsToPixels(5265), twipsToPixels(3240)));
@@ -158,7 +158,7 @@ TEST_F(ColumnDialogTest, CancelChangesNothing)
 TEST_F(ColumnDialogTest, MoreDictionaryFieldsThanResultFields)
 {
     auto view = makeView();
-    view->m_tableName = QStringLiteral("Area"); // 4 entries, 2 fields
+    view->setTableName(QStringLiteral("Area")); // 4 entries, 2 fields
     ASSERT_TRUE(view->loadTableData());
     openDialog(*view, [](ColumnDialog &d) {
         d.list().setChecked(0, false);

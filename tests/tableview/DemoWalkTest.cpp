@@ -1,7 +1,7 @@
 // The typical request on the demo installation: the default table with its
 // captions, the picker, the filter, a header sort, an edit and a script.
 
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "dictionary/TablePicker.h"
 #include "filter/FilterDialog.h"
 #include "db/Connection.h"
@@ -26,13 +26,15 @@ namespace {
 
 class DemoWalk : public test::DemoSuite<400, 40> {
 protected:
-    void SetUp() override { test::openDemoLogin(appFolder()); }
-    void TearDown() override { resetGlobals(); }
+    void SetUp() override { session = test::openDemoLogin(appFolder()); }
+    void TearDown() override { session.reset(); }
+
+    std::unique_ptr<Session> session;
 
     qint64 count(const QString &sql)
     {
         ResultSet rs;
-        rs.open(sql, gDataConn.get(), adOpenStatic, adLockReadOnly);
+        rs.open(sql, session->accountSet.get(), adOpenStatic, adLockReadOnly);
         return rs.recordCount() ? rs.textAt(0, 0).toLongLong() : -1;
     }
 
@@ -41,10 +43,10 @@ protected:
 
 TEST_F(DemoWalk, TypicalRequest)
 {
-    TableView view;
+    TableView view(*session);
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     FlexGrid &g = view.viewGrid();
-    EXPECT_EQ(view.m_tableName, QStringLiteral("Accinformation"));
+    EXPECT_EQ(view.tableName(), QStringLiteral("Accinformation"));
     EXPECT_EQ(g.rows() - 3, count(QStringLiteral("select count(*) from Accinformation")));
     EXPECT_FALSE(g.textMatrix(0, 0).isEmpty());
     EXPECT_FALSE(g.textMatrix(1, 0).isEmpty());
@@ -63,8 +65,8 @@ TEST_F(DemoWalk, TypicalRequest)
         return d.result();
     };
     view.openTablePicker();
-    ASSERT_EQ(view.m_tableName, QStringLiteral("GL_accvouch"));
-    EXPECT_EQ(view.m_tableLabel->text(), QStringLiteral("GL_accvouch--凭证及明细账"));
+    ASSERT_EQ(view.tableName(), QStringLiteral("GL_accvouch"));
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("lblTablename"))->text(), QStringLiteral("GL_accvouch--凭证及明细账"));
     const qint64 all = count(QStringLiteral("select count(*) from GL_accvouch"));
     EXPECT_EQ(g.rows() - 3, all);
 
@@ -99,7 +101,7 @@ TEST_F(DemoWalk, TypicalRequest)
         return int(QDialog::Accepted);
     };
     view.openFilter();
-    ASSERT_FALSE(view.m_condition.isEmpty());
+    ASSERT_FALSE(view.condition().isEmpty());
     const qint64 filtered = count(QStringLiteral("select count(*) from GL_accvouch where %1 = '%2'")
                                       .arg(field, QString(value).replace(u'\'', QStringLiteral("''"))));
     EXPECT_EQ(g.rows() - 3, filtered);
@@ -131,7 +133,7 @@ TEST_F(DemoWalk, TypicalRequest)
         return d.result();
     };
     view.openScriptWindow();
-    EXPECT_EQ(view.m_mode, 1);
+    EXPECT_EQ(view.mode(), TableView::Mode::Script);
     EXPECT_EQ(g.rows() - 3, filtered - 1);
     EXPECT_EQ(g.textMatrix(1, col), field);
     EXPECT_NE(g.textMatrix(0, col), QStringLiteral("未定义"));

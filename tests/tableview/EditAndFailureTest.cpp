@@ -1,6 +1,6 @@
 // Editing through the edit grid, failed loads, and the logo.
 
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "session/Notice.h"
 #include "db/Connection.h"
 #include "grid/EditGrid.h"
@@ -31,7 +31,7 @@ int editRow(EditGrid &g, const QString &first)
 TEST_F(EditMode, WriteBackShowsAfterRefresh)
 {
     auto view = makeView();
-    view->m_tableName = QStringLiteral("Item");
+    view->setTableName(QStringLiteral("Item"));
     ASSERT_TRUE(view->loadTableData());
     view->toggleEditMode();
     EditGrid &edit = view->editGrid();
@@ -56,7 +56,7 @@ TEST_F(EditMode, WriteBackShowsAfterRefresh)
 TEST_F(EditMode, ConflictingEditIsReportedAndKept)
 {
     auto view = makeView();
-    view->m_tableName = QStringLiteral("Item");
+    view->setTableName(QStringLiteral("Item"));
     ASSERT_TRUE(view->loadTableData());
     view->toggleEditMode();
     exec("acc", "update Item set iQty = 99 where id = 2"); // someone else
@@ -93,7 +93,7 @@ TEST_F(EditMode, TypeErrorKeepsTheEdit)
     exec("acc", "create table Strict (id integer primary key, n integer not null check (n >= 0))");
     exec("acc", "insert into Strict values (1, 5), (2, 6)");
     auto view = makeView();
-    view->m_tableName = QStringLiteral("Strict");
+    view->setTableName(QStringLiteral("Strict"));
     ASSERT_TRUE(view->loadTableData());
     view->toggleEditMode();
     EditGrid &edit = view->editGrid();
@@ -115,28 +115,28 @@ TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
         const char *errorPart; // a piece of the database's message
     };
     const std::vector<Case> cases = {
-        {"missing table", [](TableView &v) { v.m_tableName = QStringLiteral("Nowhere"); },
-         [](TableView &v) { v.m_tableName = QStringLiteral("Item"); }, "Nowhere"},
-        {"rejected condition", [](TableView &v) { v.m_condition = QStringLiteral(" And (iQty >"); },
-         [](TableView &v) { v.m_condition.clear(); }, ""},
+        {"missing table", [](TableView &v) { v.setTableName(QStringLiteral("Nowhere")); },
+         [](TableView &v) { v.setTableName(QStringLiteral("Item")); }, "Nowhere"},
+        {"rejected condition", [](TableView &v) { v.setCondition(QStringLiteral(" And (iQty >")); },
+         [](TableView &v) { v.setCondition(QString()); }, ""},
         {"rejected script",
          [](TableView &v) {
-             v.m_mode = 1;
-             v.m_script = QStringLiteral("select * from Gone");
+             v.setMode(TableView::Mode::Script);
+             v.setScript(QStringLiteral("select * from Gone"));
          },
-         [](TableView &v) { v.m_script = QStringLiteral("select * from Item"); }, "Gone"},
+         [](TableView &v) { v.setScript(QStringLiteral("select * from Item")); }, "Gone"},
         {"empty table name, empty condition",
          [](TableView &v) {
-             v.m_mode = 0;
-             v.m_tableName.clear();
-             v.m_condition.clear();
+             v.setMode(TableView::Mode::Table);
+             v.setTableName(QString());
+             v.setCondition(QString());
          },
-         [](TableView &v) { v.m_tableName = QStringLiteral("Item"); }, ""},
+         [](TableView &v) { v.setTableName(QStringLiteral("Item")); }, ""},
         // The connection is opened again after the failure: nothing to mend.
-        {"lost connection", [](TableView &) { gDataConn->close(); }, [](TableView &) {}, ""},
+        {"lost connection", [this](TableView &) { session->accountSet->close(); }, [](TableView &) {}, ""},
     };
     auto view = makeView();
-    view->m_tableName = QStringLiteral("Item");
+    view->setTableName(QStringLiteral("Item"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         seam.messages.clear();

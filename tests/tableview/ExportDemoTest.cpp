@@ -1,7 +1,7 @@
 // Export and copy of the table view on the demo installation: the voucher
 // table in mode "中文", a column hidden, sorted by a header double-click.
 
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "db/Connection.h"
 #include "grid/FlexGrid.h"
 #include "grid/GridCopy.h"
@@ -40,8 +40,10 @@ QList<QStringList> runPythonTable(const QString &script, const QStringList &args
 
 class ExportDemo : public test::DemoSuite<300, 20> {
 protected:
-    void SetUp() override { test::openDemoLogin(appFolder()); }
-    void TearDown() override { resetGlobals(); }
+    void SetUp() override { session = test::openDemoLogin(appFolder()); }
+    void TearDown() override { session.reset(); }
+
+    std::unique_ptr<Session> session;
 
     test::TestSeam seam;
 };
@@ -50,8 +52,8 @@ protected:
 
 TEST_F(ExportDemo, VoucherTableAsShown)
 {
-    TableView view;
-    view.m_tableName = QStringLiteral("GL_accvouch");
+    TableView view(*session);
+    view.setTableName(QStringLiteral("GL_accvouch"));
     view.loadTableData();
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     FlexGrid &g = view.viewGrid();

@@ -2,7 +2,7 @@
 // path that reaches SQL Server): load with captions, edit write-back, a
 // conflicting edit, and a changing script that runs once.
 
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "grid/EditGrid.h"
@@ -29,7 +29,7 @@ protected:
     QString pgScalar(const QString &sql)
     {
         ResultSet rs;
-        rs.open(sql, gDataConn.get(), adOpenStatic, adLockReadOnly);
+        rs.open(sql, session->accountSet.get(), adOpenStatic, adLockReadOnly);
         return rs.recordCount() ? rs.textAt(0, 0) : QStringLiteral("<none>");
     }
 };
@@ -39,8 +39,8 @@ TEST_F(PostgresView, LoadEditConflictAndScript)
     auto view = makeView(); // Accinformation is not on this server: reported, grid empty
     EXPECT_EQ(seam.messages.size(), 1u);
     seam.messages.clear();
-    view->m_tableName = table;
-    view->m_condition = QStringLiteral(" order by id");
+    view->setTableName(table);
+    view->setCondition(QStringLiteral(" order by id"));
     ASSERT_TRUE(view->loadTableData()) << seam.lastText().toStdString();
     FlexGrid &g = view->viewGrid();
     EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("名称"));
@@ -53,7 +53,7 @@ TEST_F(PostgresView, LoadEditConflictAndScript)
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     EXPECT_EQ(pgScalar("select cname from " + table + " where id = 1"), QStringLiteral("螺丝钉"));
 
-    gDataConn->execute("update " + table + " set iqty = 99 where id = 2");
+    session->accountSet->execute("update " + table + " set iqty = 99 where id = 2");
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(1, 2), QStringLiteral("21")));
     edit.setCurrentIndex(edit.model()->index(2, 2));
     ASSERT_EQ(seam.messages.size(), 1u);
@@ -68,7 +68,7 @@ TEST_F(PostgresView, LoadEditConflictAndScript)
         EXPECT_NE(w, nullptr);
         if (!w)
             return int(QDialog::Rejected);
-        w->m_scriptEdit->setPlainText("update " + table + " set iqty = iqty + 1");
+        w->setScriptText("update " + table + " set iqty = iqty + 1");
         w->run();
         return d.result();
     };

@@ -44,9 +44,9 @@ protected:
         seam.onDialog = [this, view, condition](QDialog &d) {
             lastFilter = dynamic_cast<FilterDialog *>(&d);
             EXPECT_NE(lastFilter, nullptr);
-            EXPECT_EQ(lastFilter ? lastFilter->m_viewGrid : nullptr, &view->viewGrid());
+            EXPECT_EQ(lastFilter ? lastFilter->viewGrid() : nullptr, &view->viewGrid());
             if (condition)
-                view->m_condition = *condition;
+                view->setCondition(*condition);
             return int(QDialog::Accepted);
         };
     }
@@ -58,11 +58,11 @@ protected:
             EXPECT_NE(w, nullptr);
             if (!w)
                 return int(QDialog::Rejected);
-            prefilled = w->m_scriptEdit->toPlainText();
+            prefilled = w->scriptText();
             if (script.isEmpty()) {
                 w->leave();
             } else {
-                w->m_scriptEdit->setPlainText(script);
+                w->setScriptText(script);
                 w->run();
             }
             return d.result();
@@ -76,10 +76,10 @@ TEST_F(ReloadRules, EveryButton)
 {
     auto view = makeView();
     TableView *v = view.get();
-    ASSERT_EQ(v->m_tableName, QStringLiteral("Accinformation"));
-    EXPECT_EQ(v->m_mode, 0);
-    EXPECT_TRUE(v->m_reload);
-    EXPECT_TRUE(v->m_tableLabel->text().isEmpty());
+    ASSERT_EQ(v->tableName(), QStringLiteral("Accinformation"));
+    EXPECT_EQ(v->mode(), TableView::Mode::Table);
+    EXPECT_TRUE(v->reloadPending());
+    EXPECT_TRUE(v->findChild<QLabel *>(QStringLiteral("lblTablename"))->text().isEmpty());
     EXPECT_EQ(v->viewGrid().rows(), 3 + 3);
 
     const QString gl = QStringLiteral(" And (cSysID = 'GL')");
@@ -89,8 +89,8 @@ TEST_F(ReloadRules, EveryButton)
         std::function<void()> act;
         bool reloads;
         QString condition;
-        int m_mode;
-        bool m_reload;
+        int mode;   // 0 table, 1 script
+        bool reload;
         int records; // rows below the header after the step
     };
     const std::vector<Step> steps = {
@@ -214,15 +214,15 @@ TEST_F(ReloadRules, EveryButton)
         const ResultSet *before = v->viewGrid().dataSource().get();
         s.act();
         EXPECT_EQ(v->viewGrid().dataSource().get() != before, s.reloads);
-        EXPECT_EQ(v->m_condition, s.condition);
-        EXPECT_EQ(v->m_mode, s.m_mode);
-        EXPECT_EQ(v->m_reload, s.m_reload);
+        EXPECT_EQ(v->condition(), s.condition);
+        EXPECT_EQ(int(v->mode()), s.mode);
+        EXPECT_EQ(v->reloadPending(), s.reload);
         EXPECT_EQ(v->viewGrid().rows() - 3, s.records);
         EXPECT_FALSE(v->isEditMode());
     }
-    EXPECT_EQ(v->m_tableName, QStringLiteral("Area"));
-    EXPECT_EQ(v->m_tableLabel->text(), QStringLiteral("Area--地区"));
-    EXPECT_EQ(v->m_script, QStringLiteral("select * from Item where iQty >= 20")); // never cleared
+    EXPECT_EQ(v->tableName(), QStringLiteral("Area"));
+    EXPECT_EQ(v->findChild<QLabel *>(QStringLiteral("lblTablename"))->text(), QStringLiteral("Area--地区"));
+    EXPECT_EQ(v->script(), QStringLiteral("select * from Item where iQty >= 20")); // never cleared
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
 }
 
@@ -231,7 +231,7 @@ TEST_F(ReloadRules, SystemTablesReadThroughTheCatalogConnection)
     auto view = makeView();
     pickerAnswers(QStringLiteral("UA_User"));
     view->openTablePicker();
-    EXPECT_EQ(view->m_database, QStringLiteral("UFSystem"));
+    EXPECT_EQ(view->database(), QStringLiteral("UFSystem"));
     EXPECT_EQ(view->viewGrid().textMatrix(0, 1), QStringLiteral("操作员姓名"));
     EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("演示"));
     scriptAnswers(QStringLiteral("select cUser_Name from UA_User"));

@@ -33,7 +33,7 @@ TEST_F(ScriptEditor, IsAnSqlEditorInTheWindowsPlace)
     seam.onDialog = [&](QDialog &d) {
         window = dynamic_cast<ScriptWindow *>(&d);
         if (window)
-            prefilled = window->m_scriptEdit->toPlainText();
+            prefilled = window->scriptText();
         return int(QDialog::Rejected);
     };
     view->openScriptWindow();
@@ -42,7 +42,7 @@ TEST_F(ScriptEditor, IsAnSqlEditorInTheWindowsPlace)
 
     auto *editor = window->findChild<QsciScintilla *>(QStringLiteral("txtSQL"));
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor, window->m_scriptEdit);
+    EXPECT_EQ(editor, window->findChild<SqlEditor *>(QStringLiteral("txtSQL")));
     EXPECT_EQ(editor->accessibleName(), U("脚本"));
     auto *lexer = dynamic_cast<QsciLexerSQL *>(editor->lexer());
     ASSERT_NE(lexer, nullptr);
@@ -55,12 +55,12 @@ TEST_F(ScriptEditor, IsAnSqlEditorInTheWindowsPlace)
     EXPECT_EQ(editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(editor->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     // Keywords are told apart from names: "select" is styled as a keyword.
-    window->m_scriptEdit->setPlainText(QStringLiteral("select cName from Item"));
+    window->setScriptText(QStringLiteral("select cName from Item"));
     editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
     EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 1), long(QsciLexerSQL::Keyword));
     EXPECT_NE(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, 8), long(QsciLexerSQL::Keyword));
     // Whatever their case: the condition builder writes " And ", many users "SELECT".
-    window->m_scriptEdit->setPlainText(QStringLiteral("SELECT * FROM Item WHERE 1=1  And (cName = 'x')"));
+    window->setScriptText(QStringLiteral("SELECT * FROM Item WHERE 1=1  And (cName = 'x')"));
     editor->SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0, -1);
     for (int pos : {1, 10, 20, 30})
         EXPECT_EQ(editor->SendScintilla(QsciScintillaBase::SCI_GETSTYLEAT, pos), long(QsciLexerSQL::Keyword))
@@ -117,14 +117,14 @@ TEST_F(ScriptEditor, TextRoundTripsAndTheAcceptedScriptIsExactlyIt)
         EXPECT_NE(w, nullptr);
         if (!w)
             return int(QDialog::Rejected);
-        w->m_scriptEdit->setPlainText(script);
+        w->setScriptText(script);
         w->run();
         return d.result();
     };
     view->openScriptWindow();
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    EXPECT_EQ(view->m_script, script);
-    EXPECT_EQ(view->m_mode, 1);
+    EXPECT_EQ(view->script(), script);
+    EXPECT_EQ(view->mode(), TableView::Mode::Script);
     ASSERT_EQ(view->viewGrid().rows(), 4);
     EXPECT_EQ(view->viewGrid().textMatrix(3, 1), U("螺母"));
 }

@@ -1,7 +1,7 @@
 // The script window: rejected scripts, scripts that change data run once
 // per press of 执行, statements without rows, read-only results in edit mode.
 
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
@@ -27,7 +27,7 @@ protected:
             if (!w)
                 return int(QDialog::Rejected);
             for (const QString &s : scripts) {
-                w->m_scriptEdit->setPlainText(s);
+                w->setScriptText(s);
                 w->findChild<QPushButton *>(QStringLiteral("cmdRun"))->click();
                 stayedOpen << w->isVisible();
             }
@@ -52,7 +52,7 @@ TEST_F(ScriptWindowTest, RejectedScriptIsReportedAndCanBeCorrected)
     EXPECT_EQ(m.icon, ui::Icon::Exclamation);
     EXPECT_EQ(stayedOpen, QList<bool>({true, false}));
     EXPECT_NE(view->viewGrid().dataSource().get(), before);
-    EXPECT_EQ(view->m_mode, 1);
+    EXPECT_EQ(view->mode(), TableView::Mode::Script);
     EXPECT_EQ(view->viewGrid().rows(), 4);
     EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("螺母"));
     EXPECT_EQ(seam.messages.size(), 1u);
@@ -64,8 +64,8 @@ TEST_F(ScriptWindowTest, RejectedScriptChangesNothingInTheView)
     const ResultSet *before = view->viewGrid().dataSource().get();
     runScripts(*view, {QStringLiteral("update Nowhere set x = 1")});
     EXPECT_EQ(view->viewGrid().dataSource().get(), before);
-    EXPECT_EQ(view->m_mode, 0);
-    EXPECT_TRUE(view->m_script.isEmpty());
+    EXPECT_EQ(view->mode(), TableView::Mode::Table);
+    EXPECT_TRUE(view->script().isEmpty());
 }
 
 TEST_F(ScriptWindowTest, ChangingScriptRunsExactlyOnce)
@@ -80,7 +80,7 @@ TEST_F(ScriptWindowTest, ChangingScriptRunsExactlyOnce)
     const FlexGrid &g = view->viewGrid();
     EXPECT_EQ(g.cols(), 0);
     EXPECT_EQ(g.fixedRows(), 3);
-    EXPECT_EQ(view->m_mode, 1);
+    EXPECT_EQ(view->mode(), TableView::Mode::Script);
 
     // An insert, too, lands once.
     runScripts(*view, {QStringLiteral("insert into Plain values (8, 'y')")});
@@ -90,12 +90,12 @@ TEST_F(ScriptWindowTest, ChangingScriptRunsExactlyOnce)
 
 TEST_F(ScriptWindowTest, TestScriptClosesItsTrialWhenNotKept)
 {
-    EXPECT_TRUE(testScript(QStringLiteral("select * from Item"), gDataConn.get()).isEmpty());
+    EXPECT_TRUE(testScript(QStringLiteral("select * from Item"), session->accountSet.get()).isEmpty());
     std::shared_ptr<ResultSet> kept;
-    EXPECT_TRUE(testScript(QStringLiteral("select * from Item"), gDataConn.get(), &kept).isEmpty());
+    EXPECT_TRUE(testScript(QStringLiteral("select * from Item"), session->accountSet.get(), &kept).isEmpty());
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->recordCount(), 3);
-    EXPECT_FALSE(testScript(QStringLiteral("select * from Nowhere"), gDataConn.get(), &kept).isEmpty());
+    EXPECT_FALSE(testScript(QStringLiteral("select * from Nowhere"), session->accountSet.get(), &kept).isEmpty());
     EXPECT_FALSE(kept);
     EXPECT_FALSE(testScript(QStringLiteral("select 1"), nullptr).isEmpty());
 }

@@ -4,7 +4,7 @@
 // level off after a warm-up.
 
 #include "DemoData.h"
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "db/Connection.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
@@ -86,20 +86,20 @@ TEST(Soak, LoadSortFilterEditReloadCycles)
     demo::generateDemo(dir.path(), options);
 
     test::TestSeam seam;
-    test::openDemoLogin(dir.path());
+    std::unique_ptr<Session> session = test::openDemoLogin(dir.path());
 
-    auto scalar = [](const QString &sql) {
+    auto scalar = [&](const QString &sql) {
         ResultSet rs;
-        rs.open(sql, gDataConn.get(), adOpenStatic, adLockReadOnly);
+        rs.open(sql, session->accountSet.get(), adOpenStatic, adLockReadOnly);
         return rs.recordCount() ? rs.textAt(0, 0) : QStringLiteral("<none>");
     };
     const qint64 all = scalar(QStringLiteral("select count(*) from GL_accvouch")).toLongLong();
     ASSERT_EQ(all, 3000);
 
     {
-        TableView view;
+        TableView view(*session);
         ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-        view.m_tableName = QStringLiteral("GL_accvouch");
+        view.setTableName(QStringLiteral("GL_accvouch"));
         FlexGrid &g = view.viewGrid();
         EditGrid &edit = view.editGrid();
         qint64 rssWarm = 0, heapWarm = 0;
@@ -108,7 +108,7 @@ TEST(Soak, LoadSortFilterEditReloadCycles)
             SCOPED_TRACE(i);
             // Load: the whole table, or one period of it.
             const int period = 1 + i % 12;
-            view.m_condition = i % 3 == 0 ? QString() : QStringLiteral(" And (iperiod = %1)").arg(period);
+            view.setCondition(i % 3 == 0 ? QString() : QStringLiteral(" And (iperiod = %1)").arg(period));
             ASSERT_TRUE(view.loadTableData()) << seam.lastText().toStdString();
             const qint64 expected =
                 i % 3 == 0 ? all
@@ -168,5 +168,4 @@ TEST(Soak, LoadSortFilterEditReloadCycles)
         }
     }
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    resetGlobals();
 }

@@ -1,6 +1,6 @@
 #include "tableview/TableViewFixture.h"
 
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "support/TestEnv.h"
@@ -78,7 +78,7 @@ void TableViewTest::addField(const QString &table, const QString &field, const Q
 void TableViewTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
-    resetGlobals();
+    session = std::make_unique<Session>();
     const QString acc = QStringLiteral("acc");
     exec(acc, "create table Accinformation (cSysID varchar(2), cID varchar(10) primary key, cName nvarchar(40), "
               "cValue nvarchar(40))");
@@ -121,27 +121,29 @@ void TableViewTest::SetUp()
     addField("UA_User", "cUser_Id", "操作员编号", "varchar", 1);
     addField("UA_User", "cUser_Name", "操作员姓名", "nvarchar", 2);
 
-    gSoftName = QStringLiteral("T3");
-    gNoticeIntro = QStringLiteral("诺凡软件工作室：维护服务");
-    gNoticeWebAddress = QStringLiteral("http://www.norvane.example");
-    gDictConn = std::make_unique<Connection>();
-    gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
+    session->productName = QStringLiteral("T3");
+    if (const auto profile = productProfile(session->productName))
+        session->profile = *profile;
+    session->notice.intro = QStringLiteral("诺凡软件工作室：维护服务");
+    session->notice.webAddress = QStringLiteral("http://www.norvane.example");
+    session->dictionary = std::make_unique<Connection>();
+    session->dictionary->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
                                    "Jet OLEDB:DataBase Password=''")
                         .arg(pathOf(d)));
-    gDataConn = std::make_unique<Connection>();
-    gDataConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=acc;Uid=sa;Pwd=x;").arg(dir.path()));
-    gListConn = std::make_unique<Connection>();
-    gListConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=UFSystem;Uid=sa;Pwd=x;").arg(dir.path()));
+    session->accountSet = std::make_unique<Connection>();
+    session->accountSet->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=acc;Uid=sa;Pwd=x;").arg(dir.path()));
+    session->catalog = std::make_unique<Connection>();
+    session->catalog->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=UFSystem;Uid=sa;Pwd=x;").arg(dir.path()));
 }
 
 void TableViewTest::TearDown()
 {
-    resetGlobals();
+    session.reset();
 }
 
 std::unique_ptr<TableView> TableViewTest::makeView()
 {
-    return std::make_unique<TableView>();
+    return std::make_unique<TableView>(*session);
 }
 
 void PostgresTableTest::SetUp()
@@ -151,14 +153,14 @@ void PostgresTableTest::SetUp()
     TableViewTest::SetUp();
     if (HasFatalFailure())
         return;
-    gDataConn = std::make_unique<Connection>();
-    gDataConn->open(postgresOdbcString());
+    session->accountSet = std::make_unique<Connection>();
+    session->accountSet->open(postgresOdbcString());
     table = QStringLiteral("%1_%2_%3")
                 .arg(m_prefix,
                      QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()).toLower())
                 .arg(QCoreApplication::applicationPid());
-    gDataConn->execute("create table " + table + " (id int primary key, cname varchar(40), iqty int)");
-    gDataConn->execute("insert into " + table + " values " + m_rows);
+    session->accountSet->execute("create table " + table + " (id int primary key, cname varchar(40), iqty int)");
+    session->accountSet->execute("insert into " + table + " values " + m_rows);
     addField(table, "id", "编号", "int", 1);
     addField(table, "cname", "名称", "varchar", 2);
     addField(table, "iqty", "数量", "int", 3);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/Session.h"
 #include "support/TestSeam.h"
 
 #include <QString>
@@ -37,8 +38,11 @@ protected:
     void addField(const QString &table, const QString &field, const QString &caption, const QString &type, int seq,
                   const QString &fieldTable = QStringLiteral("数据库字段文档"));
 
-    /// A table view made on the folder (its load runs at once).
+    /// A table view made on the session (its load runs at once).
     std::unique_ptr<TableView> makeView();
+
+    /// The login the views of a test work on.
+    std::unique_ptr<Session> session;
 
     QTemporaryDir dir;
     TestSeam seam;
@@ -47,7 +51,7 @@ private:
     QString pathOf(const QString &db) const;
 };
 
-/// TableViewTest with gDataConn on the PostgreSQL test server (psqlODBC) and
+/// TableViewTest with the account-set connection on the PostgreSQL test server (psqlODBC) and
 /// a table of the test's own there, named prefix + "_" + test name + "_" +
 /// process id: (id int primary key, cname varchar(40), iqty int), filled
 /// with the given "values" rows, captioned 编号, 名称, 数量 in the dictionary.

@@ -1,7 +1,7 @@
 // The table view's 导出 button, Ctrl+C on the view grid, the row count and
 // load time beside the table name, and long loads that are stopped.
 
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "grid/FlexGrid.h"
@@ -119,8 +119,8 @@ TEST_F(ViewExtras, ExportButtonSavesTheViewAsShown)
     EXPECT_TRUE(seam.lastText().startsWith(U("已导出 3 行"))) << seam.lastText().toStdString();
 
     // A script result is offered under its own name; cancelling writes nothing.
-    view->m_mode = 1;
-    view->m_script = QStringLiteral("select * from Item");
+    view->setMode(TableView::Mode::Script);
+    view->setScript(QStringLiteral("select * from Item"));
     view->loadTableData();
     seam.onDialog = [&](QDialog &d) {
         suggested = dynamic_cast<QFileDialog &>(d).selectedFiles().value(0);
@@ -167,7 +167,7 @@ TEST_F(ViewExtras, RowCountAndTimeFollowEveryLoad)
 
     // As the picker leaves it: the count moves right after the table label.
     name->setText(U("Item--存货"));
-    view->m_tableName = QStringLiteral("Item");
+    view->setTableName(QStringLiteral("Item"));
     view->loadTableData();
     EXPECT_EQ(name->text(), U("Item--存货"));
     m = Summary.match(count->text());
@@ -177,26 +177,26 @@ TEST_F(ViewExtras, RowCountAndTimeFollowEveryLoad)
     EXPECT_EQ(count->y(), name->y());
 
     // An empty table, a filter with no match.
-    view->m_tableName = QStringLiteral("Empty");
+    view->setTableName(QStringLiteral("Empty"));
     view->loadTableData();
     EXPECT_TRUE(count->text().startsWith(U("共 0 行，用时 "))) << count->text().toStdString();
 
     // A failed load says nothing about rows.
-    view->m_tableName = QStringLiteral("Nowhere");
+    view->setTableName(QStringLiteral("Nowhere"));
     seam.messages.clear();
     view->loadTableData();
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_TRUE(count->text().isEmpty()) << count->text().toStdString();
 
     // A script without rows.
-    view->m_mode = 1;
-    view->m_script = QStringLiteral("update Item set iQty = iQty");
+    view->setMode(TableView::Mode::Script);
+    view->setScript(QStringLiteral("update Item set iQty = iQty"));
     view->loadTableData();
     EXPECT_TRUE(count->text().startsWith(U("脚本已执行，用时 "))) << count->text().toStdString();
 
     // A narrow window: the count is cut short before the right-hand group, whole in its tooltip.
-    view->m_mode = 0;
-    view->m_tableName = QStringLiteral("Item");
+    view->setMode(TableView::Mode::Table);
+    view->setTableName(QStringLiteral("Item"));
     view->loadTableData();
     const QString full = view->rowCountText();
     ASSERT_TRUE(Summary.match(full).hasMatch()) << full.toStdString();
@@ -233,7 +233,7 @@ TEST_F(ViewExtras, StoppedLoadShowsTheRowsReadAndSaysSo)
     auto view = makeView();
     StopAfter stop(50000);
     view->setLoadProgress(&stop);
-    view->m_tableName = QStringLiteral("Big");
+    view->setTableName(QStringLiteral("Big"));
     ASSERT_TRUE(view->loadTableData());
     const FlexGrid &g = view->viewGrid();
     ASSERT_TRUE(g.dataSource());
@@ -267,7 +267,7 @@ TEST_F(ViewExtras, ProgressWindowAppearsAndItsCancelStopsTheLoad)
     makeBig(300000);
     auto view = makeView();
     view->setProgressDelayMs(0); // at once, so that the test does not depend on the machine's speed
-    view->m_tableName = QStringLiteral("Big");
+    view->setTableName(QStringLiteral("Big"));
     bool shown = false;
     QString rowsLine;
     QTimer::singleShot(0, view.get(), [&] {
@@ -302,12 +302,12 @@ TEST_F(ViewExtras, StoppedScriptTrialIsShownAsPartOfTheResult)
         EXPECT_NE(w, nullptr);
         if (!w)
             return int(QDialog::Rejected);
-        w->m_scriptEdit->setPlainText(QStringLiteral("select id, cName from Big order by id desc"));
+        w->setScriptText(QStringLiteral("select id, cName from Big order by id desc"));
         w->findChild<QPushButton *>(QStringLiteral("cmdRun"))->click();
         return d.result();
     };
     view->openScriptWindow();
-    EXPECT_EQ(view->m_mode, 1);
+    EXPECT_EQ(view->mode(), TableView::Mode::Script);
     const FlexGrid &g = view->viewGrid();
     ASSERT_TRUE(g.dataSource());
     EXPECT_TRUE(g.dataSource()->isPartial());
@@ -330,21 +330,21 @@ protected:
         if (test::postgresOdbcString().isEmpty())
             GTEST_SKIP() << "NORVANE_PG_PORT is not set: no PostgreSQL test server";
         ViewExtras::SetUp();
-        gDataConn = std::make_unique<Connection>();
-        gDataConn->open(test::postgresOdbcString());
+        session->accountSet = std::make_unique<Connection>();
+        session->accountSet->open(test::postgresOdbcString());
         table = QStringLiteral("nv_tvx_big_%1").arg(QCoreApplication::applicationPid());
-        gDataConn->execute("drop table if exists " + table);
-        gDataConn->execute("create table " + table + " (id int primary key, cname varchar(40))");
-        gDataConn->execute("insert into " + table +
+        session->accountSet->execute("drop table if exists " + table);
+        session->accountSet->execute("create table " + table + " (id int primary key, cname varchar(40))");
+        session->accountSet->execute("insert into " + table +
                            " select g, '名称' || g from generate_series(1, 60000) as g order by g");
         addField(table, "id", U("编号"), "int", 1);
         addField(table, "cname", U("名称"), "varchar", 2);
     }
     void TearDown() override
     {
-        if (gDataConn && gDataConn->state() == 1 && !table.isEmpty()) {
+        if (session->accountSet && session->accountSet->state() == 1 && !table.isEmpty()) {
             try {
-                gDataConn->execute("drop table if exists " + table);
+                session->accountSet->execute("drop table if exists " + table);
             } catch (const DbError &) {
             }
         }
@@ -359,8 +359,8 @@ TEST_F(ViewExtrasPg, StoppedLoadKeepsTheRowsReadOverOdbc)
     seam.messages.clear();
     StopAfter stop(5000);
     view->setLoadProgress(&stop);
-    view->m_tableName = table;
-    view->m_condition = QStringLiteral(" order by id");
+    view->setTableName(table);
+    view->setCondition(QStringLiteral(" order by id"));
     ASSERT_TRUE(view->loadTableData()) << seam.lastText().toStdString();
     const FlexGrid &g = view->viewGrid();
     ASSERT_TRUE(g.dataSource());

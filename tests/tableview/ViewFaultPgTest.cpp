@@ -3,7 +3,7 @@
 // edited row is written on leaving edit mode (reported, the edit kept,
 // nothing written until the user tries again).
 
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "grid/EditGrid.h"
@@ -33,7 +33,7 @@ protected:
     void endSession()
     {
         ResultSet pid;
-        pid.open("select pg_backend_pid()", gDataConn.get(), adOpenStatic, adLockReadOnly);
+        pid.open("select pg_backend_pid()", session->accountSet.get(), adOpenStatic, adLockReadOnly);
         ResultSet rs;
         rs.open(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid.textAt(0, 0)), &admin, adOpenStatic,
                 adLockReadOnly);
@@ -53,8 +53,8 @@ TEST_F(ViewFaultPg, SessionEndedDuringAReloadAndBeforeAWrite)
 {
     auto view = makeView(); // the default table is not on this server
     seam.messages.clear();
-    view->m_tableName = table;
-    view->m_condition = QStringLiteral(" order by id");
+    view->setTableName(table);
+    view->setCondition(QStringLiteral(" order by id"));
     ASSERT_TRUE(view->loadTableData()) << seam.lastText().toStdString();
     FlexGrid &g = view->viewGrid();
     ASSERT_EQ(g.rows(), 6);
@@ -67,7 +67,7 @@ TEST_F(ViewFaultPg, SessionEndedDuringAReloadAndBeforeAWrite)
     EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n")));
     EXPECT_EQ(g.cols(), 0);
     // Marked dropped, not opened again at once: the next statement opens it first.
-    EXPECT_TRUE(gDataConn->isDropped());
+    EXPECT_TRUE(session->accountSet->isDropped());
     // The next 刷新 works on the same connection.
     seam.messages.clear();
     view->refresh();

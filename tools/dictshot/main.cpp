@@ -1,8 +1,7 @@
 // dictshot picker|types|types-edit|edit [seconds]: opens one dictionary dialog on a
 // sample dictionary in a temporary folder and quits after the given time
 // (default 5 s), so that a screenshot can be taken meanwhile.
-#include "session/Globals.h"
-#include "session/ViewState.h"
+#include "db/Connection.h"
 #include "dictionary/TablePropertiesEditor.h"
 #include "dictionary/TablePicker.h"
 #include "dictionary/CategoryEditor.h"
@@ -56,17 +55,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "dictshot: cannot build the sample dictionary\n");
         return 1;
     }
-    nv::gDictConn = std::make_unique<nv::Connection>();
-    nv::gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
+    auto dictionary = std::make_unique<nv::Connection>();
+    dictionary->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
                                        "Jet OLEDB:DataBase Password=''")
                             .arg(path));
 
-    nv::ViewState view;
-    QLabel label;
-    view.m_tableLabel = &label;
     std::unique_ptr<QDialog> dialog;
     if (which.startsWith(QLatin1String("types"))) {
-        auto editor = std::make_unique<nv::CategoryEditor>();
+        auto editor = std::make_unique<nv::CategoryEditor>(dictionary.get());
         if (which == QLatin1String("types-edit")) {
             // The cell editor open over the second category's name.
             nv::CategoryEditor *e = editor.get();
@@ -78,18 +74,17 @@ int main(int argc, char **argv)
         }
         dialog = std::move(editor);
     } else if (which == QLatin1String("edit")) {
-        auto editor = std::make_unique<nv::TablePropertiesEditor>();
-        editor->EngName = QStringLiteral("GL_accvouch");
-        editor->ChiName = QStringLiteral("凭证及明细账");
-        editor->TType = QStringLiteral("总账");
+        auto editor = std::make_unique<nv::TablePropertiesEditor>(
+            dictionary.get(), nv::TablePropertiesEditor::Table{QStringLiteral("GL_accvouch"),
+                                                               QStringLiteral("凭证及明细账"), QStringLiteral("总账")});
         dialog = std::move(editor);
     } else {
-        dialog = std::make_unique<nv::TablePicker>(&view);
+        dialog = std::make_unique<nv::TablePicker>(dictionary.get());
     }
     dialog->show();
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     const int rc = app.exec();
     dialog.reset();
-    nv::gDictConn.reset();
+    dictionary.reset();
     return rc;
 }

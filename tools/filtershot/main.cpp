@@ -2,7 +2,6 @@
 // sample grid with the given editor up, then quits after the given time
 // (default 3 s), long enough for `import -window root` to take a picture.
 
-#include "session/ViewState.h"
 #include "filter/FilterDialog.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
@@ -41,10 +40,9 @@ int main(int argc, char **argv)
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("number");
     const int seconds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3;
 
-    nv::ViewState view;
     auto grid = sampleGrid();
-    nv::FilterDialog dialog(&view);
-    dialog.m_viewGrid = grid.get();
+    nv::FilterDialog dialog;
+    dialog.setViewGrid(grid.get());
     dialog.show();
 
     nv::FlexGrid &list = dialog.conditionList();

@@ -3,7 +3,7 @@
 // shows: both (the default), chinese, english, hidden (a column hidden by
 // the column dialog), edit (edit mode), script (after a script), setting (the
 // column dialog open), scriptwindow (the script window open).
-#include "session/Globals.h"
+#include "session/Session.h"
 #include "grid/CheckList.h"
 #include "db/Connection.h"
 #include "grid/FlexGrid.h"
@@ -125,15 +125,16 @@ int main(int argc, char **argv)
     QSqlDatabase::removeDatabase(QStringLiteral("shot-dict"));
 
     using namespace nv;
-    gSoftName = QStringLiteral("T3");
-    gNoticeIntro = QStringLiteral("诺凡软件工作室：用友小型企业软件的维护、数据修复与二次开发服务");
+    Session session;
+    session.productName = QStringLiteral("T3");
+    session.notice.intro = QStringLiteral("诺凡软件工作室：用友小型企业软件的维护、数据修复与二次开发服务");
     try {
-        gDictConn = std::make_unique<Connection>();
-        gDictConn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
+        session.dictionary = std::make_unique<Connection>();
+        session.dictionary->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
                                        "Jet OLEDB:DataBase Password=''")
                             .arg(dir.filePath(QStringLiteral("dict.db"))));
-        gDataConn = std::make_unique<Connection>();
-        gDataConn->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=acc;Uid=sa;Pwd=;").arg(dir.path()));
+        session.accountSet = std::make_unique<Connection>();
+        session.accountSet->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=acc;Uid=sa;Pwd=;").arg(dir.path()));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -148,7 +149,7 @@ int main(int argc, char **argv)
     window.move(10, 10);
     window.show();
 
-    auto *view = new TableView;
+    auto *view = new TableView(session);
     QMdiSubWindow *frame = area->addSubWindow(view);
     frame->showMaximized();
 
@@ -157,36 +158,36 @@ int main(int argc, char **argv)
         mode->setCurrentIndex(mode->findText(text));
         view->captionModeChosen();
     };
-    view->m_tableLabel->setText(QStringLiteral("Accinformation--账套参数"));
-    view->m_tableLabel->adjustSize();
+    auto *tableLabel = view->findChild<QLabel *>(QStringLiteral("lblTablename"));
+    tableLabel->setText(QStringLiteral("Accinformation--账套参数"));
+    tableLabel->adjustSize();
     view->applyLayout(); // the row count moves right after the table name
     if (scene == QStringLiteral("chinese")) {
         chooseMode(QStringLiteral("中文"));
     } else if (scene == QStringLiteral("english")) {
         chooseMode(QStringLiteral("英文"));
     } else if (scene == QStringLiteral("hidden")) {
-        ColumnDialog dialog(view);
-        dialog.m_viewGrid = &view->viewGrid();
+        ColumnDialog dialog(&view->viewGrid(), view);
         dialog.loadContents();
         dialog.list().setChecked(3, false);
         dialog.confirm();
+        showColumns(view->viewGrid(), *dialog.takeShownColumns());
         autoFitColumns(view->viewGrid());
         syncEditGrid(view->viewGrid(), view->editGrid());
         view->viewGrid().setMouseCell(0, 2);
         view->viewGridDoubleClicked();
     } else if (scene == QStringLiteral("setting")) {
-        auto *dialog = new ColumnDialog(view);
-        dialog->m_viewGrid = &view->viewGrid();
+        auto *dialog = new ColumnDialog(&view->viewGrid(), view);
         dialog->show();
     } else if (scene == QStringLiteral("scriptwindow")) {
-        auto *w = new ScriptWindow(view, view);
-        w->m_scriptEdit->setPlainText(QStringLiteral("select * from Accinformation where 1=1  And (cSysID = 'GL')"));
+        auto *w = new ScriptWindow(view);
+        w->setScriptText(QStringLiteral("select * from Accinformation where 1=1  And (cSysID = 'GL')"));
         w->show();
     } else if (scene == QStringLiteral("edit")) {
         view->toggleEditMode();
     } else if (scene == QStringLiteral("script")) {
-        view->m_script = QStringLiteral("select cInvCode, cInvName, iQty, iQty * 2 as iDouble from Item");
-        view->m_mode = 1;
+        view->setScript(QStringLiteral("select cInvCode, cInvName, iQty, iQty * 2 as iDouble from Item"));
+        view->setMode(TableView::Mode::Script);
         view->loadTableData();
     }
     return app.exec();
