@@ -18,13 +18,6 @@ namespace {
 const QString XlsxFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
 const QString CsvFilter = QStringLiteral("CSV 文件（逗号分隔，UTF-8） (*.csv)");
 
-/// The folder of the last export in this run.
-QString &lastFolder()
-{
-    static QString folder;
-    return folder;
-}
-
 } // namespace
 
 void setUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const QString &folder)
@@ -60,19 +53,21 @@ QString chosenExportPath(const QFileDialog &dialog)
     return path;
 }
 
-ExportResult exportViewInteractive(QWidget *parent, const FlexGrid &grid, const QString &suggestedName)
+ExportResult exportViewInteractive(QWidget *parent, const FlexGrid &grid, const QString &suggestedName,
+                                   QString *folder)
 {
     ExportResult cancelled;
     cancelled.cancelled = true;
 
     QFileDialog dialog(parent);
-    setUpExportDialog(dialog, suggestedName, lastFolder());
+    setUpExportDialog(dialog, suggestedName, folder ? *folder : QString());
     if (ui::execModal(dialog) != QDialog::Accepted)
         return cancelled;
     const QString path = chosenExportPath(dialog);
     if (path.isEmpty())
         return cancelled;
-    lastFolder() = QFileInfo(path).absolutePath();
+    if (folder)
+        *folder = QFileInfo(path).absolutePath();
 
     if (exportNeedsConfirmation(path)) {
         const QString question =

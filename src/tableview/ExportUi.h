@@ -26,7 +26,9 @@ QString chosenExportPath(const QFileDialog &dialog);
 /// (modal, through nv::ui::execModal), the question before an existing file
 /// is replaced, a progress dialog with 取消 for big views, then a message
 /// with the number of rows written, or the failure. Nothing is written when
-/// the user cancels at any step (cancelled is then set).
-ExportResult exportViewInteractive(QWidget *parent, const FlexGrid &grid, const QString &suggestedName);
+/// the user cancels at any step (cancelled is then set). folder, when given,
+/// is where the save dialog starts and receives the folder chosen.
+ExportResult exportViewInteractive(QWidget *parent, const FlexGrid &grid, const QString &suggestedName,
+                                   QString *folder = nullptr);
 
 } // namespace nv

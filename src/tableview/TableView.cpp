@@ -401,7 +401,8 @@ void TableView::openScriptWindow()
 
 void TableView::exportView()
 {
-    exportViewInteractive(this, viewGrid(), m_mode == Mode::Table ? m_tableName : QStringLiteral("脚本结果"));
+    exportViewInteractive(this, viewGrid(), m_mode == Mode::Table ? m_tableName : QStringLiteral("脚本结果"),
+                          &m_exportFolder);
 }
 
 void TableView::setChargeColour(const QColor &colour)

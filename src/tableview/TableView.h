@@ -134,6 +134,8 @@ private:
     QString m_script;
     Mode m_mode = Mode::Table;
     bool m_reload = false;
+    /// Where the last export went, for the next save dialog.
+    QString m_exportFolder;
 
     QWidget *m_topStrip = nullptr;
     QLabel *m_logo = nullptr;
