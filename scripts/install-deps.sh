@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-dev
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6sql6-sqlite libqt6sql6-odbc libqt6opengl6-dev
   libgl-dev libglx-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   unixodbc unixodbc-dev tdsodbc freetds-bin odbc-postgresql
