@@ -15,7 +15,7 @@ PACKAGES=(
   libsodium-dev
   libxlsxwriter-dev xlsx2csv
   libqscintilla2-qt6-dev
-  python3
+  python3 lintian
   xvfb xauth imagemagick fonts-noto-cjk x11-utils
   curl ca-certificates
 )
