@@ -132,9 +132,32 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
+    /// Rows "r<i>" (and "v<i>" in a second column) added below the grid's first, empty record.
+    static void showAddedRows(FlexGridView &view, int rows, int cols)
+    {
+        FlexGrid &g = view.grid();
+        g.setRedraw(false);
+        g.setCols(cols);
+        for (int i = 0; i < rows; ++i)
+            g.addItem(QStringLiteral("r%1\tv%1").arg(i));
+        g.setRedraw(true);
+        view.resize(300, 120);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    void showEditGrid(EditGrid &grid)
+    {
+        grid.setDataSource(rs);
+        grid.resize(500, 300);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    }
+
     QTemporaryDir dir;
     Connection conn;
     std::shared_ptr<ResultSet> rs;
+    test::TestSeam seam;
 };
 
 } // namespace
@@ -225,14 +248,7 @@ TEST_F(GridAccess, FlexGridCellsOutOfSightAndSelectionFromOutside)
 {
     FlexGridView view;
     FlexGrid &g = view.grid();
-    g.setRedraw(false);
-    g.setCols(2);
-    for (int i = 0; i < 200; ++i)
-        g.addItem(QStringLiteral("r%1\tv%1").arg(i));
-    g.setRedraw(true);
-    view.resize(300, 120);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    showAddedRows(view, 200, 2);
     QAccessibleTableInterface *t = QAccessible::queryAccessibleInterface(&view)->tableInterface();
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->rowCount(), 201); // the grid's empty first record, then the 200 added
@@ -311,16 +327,9 @@ TEST_F(GridAccess, FlexGridAnnouncesTheCurrentCellAndItsChanges)
 TEST_F(GridAccess, FlexGridAnnouncesAScrollAsVisibleData)
 {
     FlexGridView view;
-    FlexGrid &g = view.grid();
-    g.setRedraw(false);
-    for (int i = 0; i < 100; ++i)
-        g.addItem(QStringLiteral("r%1").arg(i));
-    g.setRedraw(true);
-    view.resize(300, 120);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    showAddedRows(view, 100, 1);
     EventLog events;
-    g.setTopRow(50);
+    view.grid().setTopRow(50);
     EXPECT_EQ(events.of(&view, QAccessible::VisibleDataChanged).size(), 1u);
     EXPECT_TRUE(events.of(&view, QAccessible::TableModelChanged).empty());
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(&view)->tableInterface()->cellAt(50, 0)->state().offscreen);
@@ -328,12 +337,8 @@ TEST_F(GridAccess, FlexGridAnnouncesAScrollAsVisibleData)
 
 TEST_F(GridAccess, EditGridIsATableWithFieldNameHeaders)
 {
-    test::TestSeam seam;
     EditGrid grid;
-    grid.setDataSource(rs);
-    grid.resize(500, 300);
-    grid.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    showEditGrid(grid);
     QAccessibleInterface *table = QAccessible::queryAccessibleInterface(&grid);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->role(), QAccessible::Table);
@@ -368,10 +373,8 @@ TEST_F(GridAccess, EditGridIsATableWithFieldNameHeaders)
 
 TEST_F(GridAccess, EditGridAnnouncesTheCurrentCellAndARebind)
 {
-    test::TestSeam seam;
     EditGrid grid;
-    grid.setDataSource(rs);
-    grid.show();
+    showEditGrid(grid);
     grid.activateWindow();
     grid.setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
