@@ -1,5 +1,7 @@
 #include "session/LoginDialog.h"
 #include "session/MainWindow.h"
+#include "settings/AppFolderArgument.h"
+#include "settings/Settings.h"
 #include "tableview/TableView.h"
 
 #include <QApplication>
@@ -22,10 +24,25 @@ void closeRemainingWindows()
 
 } // namespace
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Norvane"));
+
+    // The application folder: the executable's, or the one named with --app-dir.
+    const nv::AppFolderArgument folder = nv::appFolderArgument(QApplication::arguments().mid(1));
+    if (!folder.error.isEmpty()) {
+        std::fputs((folder.error + u'\n' + nv::appFolderUsage()).toUtf8().constData(), stderr);
+        return 2;
+    }
+    if (folder.help) {
+        std::fputs(nv::appFolderUsage().toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (!folder.folder.isEmpty())
+        nv::setAppFolder(folder.folder);
 
     nv::setDocumentWindowFactory(
         [](QWidget *parent, nv::Session &session) -> QWidget * { return new nv::TableView(session, parent); });

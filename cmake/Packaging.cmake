@@ -5,7 +5,8 @@
 #       converter, a Server.INI template, demo dictionaries, the notice file.
 #   cpack -G DEB   (in the build folder)
 #       builds norvane_<version>_<arch>.deb: that folder under /opt/norvane,
-#       a desktop entry and an icon, the Debian packages it needs.
+#       a desktop entry and an icon, the copyright file and changelog, the
+#       Debian packages it needs.
 #
 # Every library the program needs comes from Debian packages (Qt 6,
 # libsodium, mdbtools, SQLite, libxlsxwriter and, for SQL Server, unixODBC
@@ -57,12 +58,23 @@ install(CODE "
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 " COMPONENT app)
 
-# --- desktop integration, for the package only (component "desktop") ---
+# --- for the package only (component "desktop"): desktop integration, copyright and changelog ---
 install(FILES ${NORVANE_ASSETS}/norvane.desktop DESTINATION /usr/share/applications
         COMPONENT desktop EXCLUDE_FROM_ALL)
 install(FILES ${NORVANE_ASSETS}/norvane.png DESTINATION /usr/share/icons/hicolor/256x256/apps
         COMPONENT desktop EXCLUDE_FROM_ALL)
 install(FILES ${NORVANE_ASSETS}/norvane.svg DESTINATION /usr/share/icons/hicolor/scalable/apps
+        COMPONENT desktop EXCLUDE_FROM_ALL)
+
+# The package's copyright file and changelog (gzip -9n: the same bytes on every build).
+configure_file(${NORVANE_ASSETS}/changelog.in ${NORVANE_PACKAGING_DIR}/changelog @ONLY)
+find_program(NORVANE_GZIP gzip REQUIRED)
+execute_process(COMMAND ${NORVANE_GZIP} -9nc ${NORVANE_PACKAGING_DIR}/changelog
+                OUTPUT_FILE ${NORVANE_PACKAGING_DIR}/changelog.gz RESULT_VARIABLE _norvane_rc)
+if(NOT _norvane_rc EQUAL 0)
+  message(FATAL_ERROR "changelog: gzip failed")
+endif()
+install(FILES ${NORVANE_ASSETS}/copyright ${NORVANE_PACKAGING_DIR}/changelog.gz DESTINATION /usr/share/doc/norvane
         COMPONENT desktop EXCLUDE_FROM_ALL)
 
 # --- the .deb ---

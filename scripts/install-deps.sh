@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-dev
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-odbc libqt6opengl6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libqt6sql6-sqlite libqt6sql6-odbc libqt6opengl6-dev
   libgl-dev libglx-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   unixodbc unixodbc-dev tdsodbc freetds-bin odbc-postgresql
@@ -15,7 +15,7 @@ PACKAGES=(
   libsodium-dev
   libxlsxwriter-dev xlsx2csv
   libqscintilla2-qt6-dev
-  python3 python3-xlib
+  python3 python3-xlib lintian
   xvfb xauth imagemagick fonts-noto-cjk x11-utils
   curl ca-certificates
 )

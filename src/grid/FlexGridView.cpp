@@ -1,5 +1,7 @@
 #include "grid/FlexGridView.h"
 
+#include "grid/FlexGridAccessible.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,12 +39,64 @@ void FlexGridView::init()
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(1);
     horizontalScrollBar()->setSingleStep(1);
+    FlexGridAccessible::installFactory();
+    m_announced = shapeNow();
     connect(m_grid, &FlexGrid::changed, this, [this] {
         syncScrollBars();
         viewport()->update();
+        announceChange();
     });
-    connect(m_grid, &FlexGrid::currentChanged, this, [this] { viewport()->update(); });
+    connect(m_grid, &FlexGrid::currentChanged, this, [this] {
+        viewport()->update();
+        announceCurrent();
+    });
     syncScrollBars();
+}
+
+FlexGridView::Shape FlexGridView::shapeNow() const
+{
+    return {m_grid->rows(), m_grid->cols(), m_grid->fixedRows(), m_grid->topRow(), m_grid->leftCol()};
+}
+
+void FlexGridView::announceChange()
+{
+    const Shape now = shapeNow();
+    const Shape before = std::exchange(m_announced, now);
+    if (!QAccessible::isActive())
+        return;
+    if (now.rows != before.rows || now.cols != before.cols || now.fixedRows != before.fixedRows) {
+        QAccessibleTableModelChangeEvent reset(this, QAccessibleTableModelChangeEvent::ModelReset);
+        QAccessible::updateAccessibility(&reset);
+    } else if (now == before) {
+        QAccessibleTableModelChangeEvent data(this, QAccessibleTableModelChangeEvent::DataChanged);
+        data.setFirstRow(0);
+        data.setLastRow(std::max(0, now.rows - now.fixedRows) - 1);
+        data.setFirstColumn(0);
+        data.setLastColumn(now.cols - 1);
+        QAccessible::updateAccessibility(&data);
+    } else {
+        QAccessibleEvent scrolled(this, QAccessible::VisibleDataChanged);
+        QAccessible::updateAccessibility(&scrolled);
+    }
+}
+
+void FlexGridView::announceCurrent()
+{
+    if (!QAccessible::isActive())
+        return;
+    announceFocus();
+    QAccessibleEvent selection(this, QAccessible::SelectionWithin);
+    QAccessible::updateAccessibility(&selection);
+}
+
+void FlexGridView::announceFocus()
+{
+    const int cell = FlexGridAccessible::childIndex(*m_grid, m_grid->row(), m_grid->col());
+    if (!QAccessible::isActive() || !hasFocus() || cell < 0)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(cell);
+    QAccessible::updateAccessibility(&focus);
 }
 
 std::vector<FlexGridView::Span> FlexGridView::visibleCols() const
@@ -445,6 +499,7 @@ void FlexGridView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    announceFocus();
 }
 
 void FlexGridView::focusOutEvent(QFocusEvent *event)

@@ -68,6 +68,14 @@ private:
     int borderAt(const QPoint &pos) const;
     int stepRow(int from, int delta) const;
     int stepCol(int from, int delta) const;
+    /// Tells assistive technology (when it listens) what changed in the grid:
+    /// a new shape resets the table, other content changes its data, a
+    /// scroll the visible data.
+    void announceChange();
+    /// The current cell or the selection moved: the focus goes to the
+    /// current cell while the grid has the focus.
+    void announceCurrent();
+    void announceFocus();
 
     std::unique_ptr<FlexGrid> m_owned;
     FlexGrid *m_grid = nullptr;
@@ -77,6 +85,12 @@ private:
     int m_resizeCol = -1;
     int m_resizeLeft = 0;
     bool m_resized = false;
+    struct Shape {
+        int rows = -1, cols = -1, fixedRows = -1, topRow = -1, leftCol = -1;
+        bool operator==(const Shape &) const = default;
+    };
+    Shape shapeNow() const;
+    Shape m_announced; // the grid's shape at the last announcement
 };
 
 } // namespace nv

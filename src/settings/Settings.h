@@ -4,8 +4,9 @@
 
 namespace nv {
 
-/// The application folder: the folder of the executable, unless a test or
-/// tool has set another.
+/// The application folder: the folder of the executable, unless the
+/// program was started with another (--app-dir, AppFolderArgument.h) or a
+/// test or tool has set another.
 QString appFolder();
 void setAppFolder(const QString &folder);
 /// appFolder() + "/Server.INI".

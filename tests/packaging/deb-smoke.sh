@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# deb-smoke.sh BUILD SOURCE: builds the .deb of BUILD, checks its contents
-# and control data, unpacks it into a temporary root and starts the program
-# (and the per-user launcher) from there on the offscreen platform.
+# deb-smoke.sh BUILD SOURCE: builds the .deb of BUILD, checks its contents,
+# control data and lintian's verdict, unpacks it into a temporary root and
+# starts the program (and the per-user launcher) from there on the offscreen
+# platform.
 set -euo pipefail
 build=$1
 source=$2
@@ -41,9 +42,20 @@ dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 for f in /opt/norvane/norvane /opt/norvane/norvane-dict /opt/norvane/norvane-launch /opt/norvane/Server.INI \
          /opt/norvane/Readme.txt /opt/norvane/Dict_UFT.sqlite /opt/norvane/Dict_SMT10.sqlite \
          /usr/share/applications/norvane.desktop /usr/share/icons/hicolor/256x256/apps/norvane.png \
-         /usr/share/icons/hicolor/scalable/apps/norvane.svg; do
+         /usr/share/icons/hicolor/scalable/apps/norvane.svg \
+         /usr/share/doc/norvane/copyright /usr/share/doc/norvane/changelog.gz; do
   grep -qx "$f" "$work/contents" || fail "package lacks $f"
 done
+# lintian: nothing but the notices about /opt, where the package puts its
+# application folder (and, in a sanitizer build, the unstripped programs).
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh installs it)"
+allowed=dir-or-file-in-opt
+if grep -q '^NORVANE_SANITIZE:BOOL=ON$' "$build/CMakeCache.txt"; then
+  allowed=$allowed,unstripped-binary-or-object
+fi
+tags=$(lintian --suppress-tags "$allowed" "$deb" 2>&1 | grep -E '^[A-Z]: ' || true)
+[ -z "$tags" ] || fail "lintian: $tags"
+
 if grep -q '^/usr/share/applications/.*\.desktop$' "$work/contents" && command -v desktop-file-validate >/dev/null; then
   dpkg -x "$deb" "$work/validate"
   desktop-file-validate "$work/validate/usr/share/applications/norvane.desktop" || fail "desktop entry"
@@ -54,6 +66,7 @@ root=$work/root
 dpkg -x "$deb" "$root"
 app=$root/opt/norvane
 [ -x "$app/norvane" ] || fail "norvane not executable"
+(cd "$app" && find . | sort) >"$work/installed.before"
 grep -q '^Exec=/opt/norvane/norvane-launch$' "$root/usr/share/applications/norvane.desktop" || fail "desktop Exec"
 grep -q '^Icon=norvane$' "$root/usr/share/applications/norvane.desktop" || fail "desktop Icon"
 
@@ -85,18 +98,46 @@ started_and_waits() { # $1 label, then the command
 }
 started_and_waits program "$app/norvane"
 
-# 6. The launcher: a per-user copy of the folder, then the program from it.
-started_and_waits launcher "$app/norvane-launch"
+# A folder that is not there: a message and exit code 2, and nothing is made.
+set +e
+"$app/norvane" --app-dir "$work/missing" >"$work/missing.log" 2>&1
+rc=$?
+set -e
+[ "$rc" -eq 2 ] || { cat "$work/missing.log" >&2; fail "--app-dir of a missing folder ended with $rc"; }
+grep -q -- "$work/missing" "$work/missing.log" || fail "no message names the missing folder"
+[ ! -e "$work/missing" ] || fail "the missing folder was made"
+
+# 6. The launcher: the user's folder, seeded from the package, and the
+# installed program run on it.
 user=$XDG_DATA_HOME/norvane
-for f in norvane Server.INI Readme.txt Dict_UFT.sqlite; do
-  [ -f "$user/$f" ] || fail "launcher did not copy $f"
+# An earlier launcher left a copy of the program there.
+mkdir -p "$user"
+printf 'old program' >"$user/norvane"
+"$app/norvane-launch" >"$work/launcher.log" 2>&1 &
+pid=$!
+pids+=("$pid")
+sleep 2
+kill -0 "$pid" 2>/dev/null || { cat "$work/launcher.log" >&2; fail "launcher ended at once"; }
+[ "$(readlink -f "/proc/$pid/exe")" = "$(readlink -f "$app/norvane")" ] \
+  || fail "launcher runs $(readlink -f "/proc/$pid/exe"), not the installed program"
+tr '\0' '\n' <"/proc/$pid/cmdline" >"$work/cmdline"
+grep -qx -- --app-dir "$work/cmdline" && grep -qx -- "$user" "$work/cmdline" \
+  || fail "launcher did not pass the user's folder: $(tr '\n' ' ' <"$work/cmdline")"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+for f in Server.INI Readme.txt Dict_UFT.sqlite Dict_SMT10.sqlite; do
+  cmp -s "$app/$f" "$user/$f" || fail "launcher did not seed $f"
 done
-cmp -s "$app/norvane" "$user/norvane" || fail "launcher copy of the program differs"
-# The user's settings are kept on the next start; program files follow the package.
+for f in norvane norvane-dict; do
+  [ ! -e "$user/$f" ] || fail "the user's folder holds a copy of $f"
+done
+# The user's settings are kept on the next start.
 printf 'changed' >"$user/Server.INI"
-printf 'old' >"$user/norvane-dict"
 started_and_waits launcher-again "$app/norvane-launch"
 [ "$(cat "$user/Server.INI")" = changed ] || fail "launcher replaced the user's Server.INI"
-cmp -s "$app/norvane-dict" "$user/norvane-dict" || fail "launcher did not refresh norvane-dict"
+# Nothing was written into the installed folder.
+(cd "$app" && find . | sort) >"$work/installed.after"
+cmp -s "$work/installed.before" "$work/installed.after" \
+  || fail "the installed folder changed: $(diff "$work/installed.before" "$work/installed.after" | tr '\n' ' ')"
 
 echo "OK: $(basename "$deb")"
