@@ -376,4 +376,49 @@ SimpleSelect parseSimpleSelect(const QString &sql)
     return r;
 }
 
+namespace {
+
+// Words that no reading SELECT needs: T-SQL runs several statements in a row
+// without a separator, so any of them may start a second one.
+bool changesSomething(const QString &word)
+{
+    static const char *const words[] = {"into", "insert", "update", "delete", "merge", "exec", "execute", "drop",
+                                        "create", "alter", "truncate", "grant", "revoke", "deny", "backup",
+                                        "restore", "dbcc", "kill", "shutdown", "bulk", "openrowset",
+                                        "opendatasource", "openquery", "use", "set", "declare", "begin",
+                                        "commit", "rollback", "save", "waitfor", "reconfigure", "writetext",
+                                        "updatetext", "checkpoint", "disable", "enable"};
+    for (const char *w : words)
+        if (word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool isSingleReadingSelect(const QString &sql)
+{
+    const auto toks = tokenize(sql);
+    if (!isWord(toks[0], "select") && !isWord(toks[0], "with"))
+        return false;
+    int depth = 0;
+    bool select = isWord(toks[0], "select");
+    for (size_t i = 0; toks[i].kind != Token::End; ++i) {
+        const Token &t = toks[i];
+        if (isPunct(t, '('))
+            ++depth;
+        else if (isPunct(t, ')'))
+            --depth;
+        else if (isWord(t, "select"))
+            select = true;
+        else if (t.kind == Token::Word && changesSomething(t.text))
+            return false;   // writes, runs what it names, or changes the session
+        else if (isPunct(t, ';') && toks[i + 1].kind != Token::End)
+            return false;   // a second statement
+        else if (depth == 0 && isWord(t, "go"))
+            return false;   // a batch separator of the command-line tools
+    }
+    return select && depth == 0;
+}
+
 } // namespace nv

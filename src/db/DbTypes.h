@@ -40,4 +40,10 @@ struct SimpleSelect {
 };
 SimpleSelect parseSimpleSelect(const QString &sql);
 
+/// True when the text is one statement that only reads: a SELECT (or a
+/// WITH ... SELECT) without INTO, and nothing after it but an optional ";".
+/// Such a script may run again to show its current rows; any other runs
+/// once per 执行.
+bool isSingleReadingSelect(const QString &sql);
+
 } // namespace nv

@@ -103,6 +103,7 @@ public:
     /// \throws DbError: the driver's message, or "该行已被其他用户修改或删除，未能保存。";
     /// the pending edits are kept on failure.
     void update();
+    // isWriteConflict(e) tells the conflict apart from the driver's errors.
     /// Drops the pending edits of the current record.
     void cancelUpdate();
     bool hasPendingChanges() const;
@@ -150,5 +151,9 @@ private:
     LoadProgress *m_progress = nullptr;
     bool m_partial = false;
 };
+
+/// Whether an error of ResultSet::update is the conflict: the row changed
+/// or went since it was read (no row, or more than one, matched).
+bool isWriteConflict(const DbError &e);
 
 } // namespace nv

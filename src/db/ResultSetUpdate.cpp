@@ -21,6 +21,15 @@ namespace {
 const QString kConflict = QStringLiteral("该行已被其他用户修改或删除，未能保存。");
 
 // Long text and binary columns cannot be compared with "=" on SQL Server.
+} // namespace
+
+bool isWriteConflict(const DbError &e)
+{
+    return e.description() == kConflict;
+}
+
+namespace {
+
 bool comparable(Backend b, int type)
 {
     return b == Backend::Sqlite || (type != adLongVarChar && type != adLongVarWChar && type != adLongVarBinary);

@@ -52,17 +52,64 @@ void EditGrid::setDataSource(std::shared_ptr<ResultSet> rs)
         setColumnHidden(c, false);
 }
 
+void EditGrid::commitOpenEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    // The delegate's editor is a child of the viewport; a shortcut pressed
+    // while it has the focus would otherwise leave its text behind.
+    for (QWidget *editor : viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!editor->isVisible())
+            continue;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 bool EditGrid::submitPending()
 {
+    commitOpenEditor();
     if (m_model->pendingRow() < 0)
         return true;
     try {
         m_model->commitRow();
         return true;
     } catch (const DbError &e) {
-        ui::messageBox(e.description(), ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
-        return false;
+        if (!isWriteConflict(e)) {
+            ui::messageBox(e.description(), ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+            return false;
+        }
+        const QString question = e.description() + QStringLiteral("\n\n要继续修改这一行吗？\n选择“是”继续修改；"
+                                                                   "选择“否”放弃您对这一行的修改，重新读取数据库中的数据。");
+        if (ui::messageBox(question, ui::Icon::Question, {}, ui::Buttons::YesNo, this) != ui::Answer::No)
+            return false;
+        m_model->cancelRow();
+        emit rowDropped();
+        return true;
     }
+}
+
+bool EditGrid::settlePending()
+{
+    commitOpenEditor();
+    while (m_model->pendingRow() >= 0) {
+        try {
+            m_model->commitRow();
+        } catch (const DbError &e) {
+            const QString question = QStringLiteral("修改的数据未能保存：\n") + e.description()
+                                     + QStringLiteral("\n\n选择“是”再次保存；选择“否”放弃这些修改；选择“取消”留在这里。");
+            switch (ui::messageBox(question, ui::Icon::Question, {}, ui::Buttons::YesNoCancel, this)) {
+            case ui::Answer::Yes:
+                continue;
+            case ui::Answer::No:
+                m_model->cancelRow();
+                return true;
+            default:
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 void EditGrid::setCurrentNull()

@@ -13,7 +13,9 @@ class ResultSet;
 /// result set, headed by the field names, with editable cells. The edits of
 /// a row are written when the user leaves the row; a failed write shows the
 /// driver's message and puts the user back on the row with the edits kept.
-/// Escape drops the row's edits; Ctrl+0 makes the current cell Null.
+/// Escape drops the row's edits; Ctrl+0 makes the current cell Null. A row
+/// that another user changed meanwhile is refused; the user chooses between
+/// editing on and dropping the edits for the database's row (rowDropped).
 class EditGrid : public QTableView {
     Q_OBJECT
 public:
@@ -26,8 +28,23 @@ public:
     EditGridModel &gridModel() { return *m_model; }
 
     /// Writes the row with waiting edits now (before the grid is hidden or
-    /// rebound). Returns false, after showing the message, when it fails.
+    /// rebound), the open cell editor's text included. Returns false, after
+    /// showing the message, when it fails and the edits stay.
     bool submitPending();
+    /// Before the grid goes: writes the waiting edits; when that fails, asks
+    /// whether to write again, drop the edits or stay. False when the user
+    /// stays (the edits are kept).
+    bool settlePending();
+    /// Takes the text of the cell editor that is open into the row's edits.
+    void commitOpenEditor();
+    bool hasPendingEdits() const { return m_model->pendingRow() >= 0; }
+
+signals:
+    /// The user dropped a refused row's edits to see the database's row: the
+    /// view should read its rows again.
+    void rowDropped();
+
+public:
     /// Makes the current cell Null.
     void setCurrentNull();
 

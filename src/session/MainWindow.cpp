@@ -133,12 +133,20 @@ void MainWindow::loadContents()
     m_documentFrame->showMaximized();
 }
 
+bool MainWindow::closeDocument()
+{
+    // The document window writes its waiting edits first, or keeps itself
+    // (and so the program) when the user wants to stay.
+    if (m_documentFrame && !m_documentFrame->close())
+        return false;
+    delete m_documentFrame.data();
+    return true;
+}
+
 void MainWindow::logInAgain()
 {
-    if (m_documentFrame) {
-        m_documentFrame->close();
-        delete m_documentFrame.data();
-    }
+    if (!closeDocument())
+        return;
     if (m_about)
         m_about->close();
     // The fresh login dialog is shown first, so that the program does not
@@ -149,7 +157,11 @@ void MainWindow::logInAgain()
     close();
 }
 
-void MainWindow::quitProgram() { endProgram(); }
+void MainWindow::quitProgram()
+{
+    if (closeDocument())
+        endProgram();
+}
 
 void MainWindow::showAbout()
 {
@@ -168,6 +180,10 @@ void MainWindow::showAbout()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!m_relogin && !closeDocument()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QMainWindow::closeEvent(event);
     if (!m_relogin)

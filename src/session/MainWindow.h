@@ -56,6 +56,9 @@ protected:
 
 private:
     void buildMenus();
+    /// Closes the document window; false when it stays (its edits could not
+    /// be written and the user chose to stay).
+    bool closeDocument();
 
     QMdiArea *m_area = nullptr;
     QWidget *m_noticeStrip = nullptr;

@@ -8,6 +8,7 @@
 #include "filter/HeaderSort.h"
 #include "filter/FilterDialog.h"
 #include "db/DbError.h"
+#include "db/DbTypes.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
@@ -23,7 +24,9 @@
 #include "tableview/ScriptWindow.h"
 #include "tableview/ColumnDialog.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHeaderView>
@@ -157,6 +160,12 @@ void TableView::buildControls()
     connect(m_exportButton, &QPushButton::clicked, this, &TableView::exportView);
     connect(m_editButton, &QPushButton::clicked, this, &TableView::toggleEditMode);
     connect(m_viewGridView, &FlexGridView::doubleClicked, this, &TableView::viewGridDoubleClicked);
+    // The user gave up a refused row's edits: the rows are read again (the
+    // load under way, when there is one, does it already).
+    connect(m_editGridView, &EditGrid::rowDropped, this, [this] {
+        if (!m_loading)
+            QMetaObject::invokeMethod(this, [this] { loadTableData(); }, Qt::QueuedConnection);
+    });
 }
 
 Connection *TableView::currentConnection() const
@@ -218,6 +227,8 @@ bool TableView::loadTableData()
     }
     QElapsedTimer clock;
     clock.start();
+    m_loading = true;
+    auto loadingEnds = qScopeGuard([this] { m_loading = false; });
     m_reload = true;
     FlexGrid &grid = viewGrid();
     grid.setRedraw(false);
@@ -245,6 +256,10 @@ bool TableView::loadTableData()
         } else {
             if (trial) {
                 rs = trial;
+                bindViewResult(rs, grid);
+            } else if (m_keptScriptResult) {
+                // A script that changed data ran once, at 执行: its result stands.
+                rs = m_keptScriptResult;
                 bindViewResult(rs, grid);
             } else {
                 rs = bindViewQuery(QString(), currentConnection(), grid, m_script, progress);
@@ -279,6 +294,15 @@ bool TableView::loadTableData()
         ui::messageBox(changed >= 0 ? QStringLiteral("脚本已执行，没有返回数据行；%1 行数据被修改。").arg(changed)
                                 : QStringLiteral("脚本已执行，没有返回数据行。"),
                    ui::Icon::None, {}, ui::Buttons::Ok, this);
+        // Nothing to show: back to the table shown before the script, so that
+        // its rows as they are now are on screen and 刷新 reads them again.
+        m_mode = Mode::Table;
+        m_keptScriptResult.reset();
+        if (!m_tableName.isEmpty()) {
+            loadingEnds.dismiss();
+            m_loading = false;
+            return loadTableData();
+        }
     } else if (isEditMode()) {
         reportNotUpdatable();
     }
@@ -312,6 +336,10 @@ void TableView::reportNotUpdatable()
 
 void TableView::openTablePicker()
 {
+    // Waiting edits go before another table is chosen: a refused write keeps
+    // the rows and the label of the table they belong to.
+    if (!submitEdits())
+        return;
     if (!m_picker) {
         try {
             m_picker = std::make_unique<TablePicker>(m_session.dictionary.get(), this);
@@ -326,6 +354,8 @@ void TableView::openTablePicker()
         m_tableName = choice->name;
         m_database = choice->database;
         m_tableLabel->setText(choice->name + QStringLiteral("--") + choice->chineseName);
+        m_filter.reset();   // the filter list belongs to the table it was made for
+        m_keptScriptResult.reset();
     }
     m_tableLabel->adjustSize();
     placeRowCount(); // the row count follows the new table name
@@ -350,6 +380,8 @@ void TableView::refresh()
 
 void TableView::openFilter()
 {
+    if (!submitEdits())
+        return;
     if (m_reload || !m_filter)
         m_filter = std::make_unique<FilterDialog>(this);
     m_filter->setViewGrid(&viewGrid());
@@ -393,6 +425,10 @@ void TableView::openScriptWindow()
     if (auto script = m_scriptWindow->takeScript()) {
         m_script = std::move(*script);
         m_mode = Mode::Script;
+        m_filter.reset();
+        // Only one reading SELECT may run again on a reload; any other script
+        // ran once, now, and its result is what reloads show.
+        m_keptScriptResult = isSingleReadingSelect(m_script) ? nullptr : m_scriptResult;
     }
     if (!m_script.isEmpty())
         loadTableData();
@@ -450,6 +486,15 @@ bool TableView::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TableView::closeEvent(QCloseEvent *event)
+{
+    if (!m_editGridView->settlePending()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TableView::resizeEvent(QResizeEvent *event)

@@ -110,6 +110,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    /// The edits waiting in the edit grid are written first; when that fails
+    /// the user chooses to write again, drop them or keep the window.
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -160,6 +163,10 @@ private:
     std::shared_ptr<ResultSet> m_scriptResult;
     /// How long the accepted script's trial run took (part of the load that shows it).
     qint64 m_scriptResultMs = 0;
+    /// The result of the accepted script when it may not run again (it is not
+    /// one reading SELECT): what reloads show instead of running it again.
+    std::shared_ptr<ResultSet> m_keptScriptResult;
+    bool m_loading = false;
     LoadProgress *m_progressOverride = nullptr;
     int m_progressDelayMs = 500;
     QString m_rowCountText;

@@ -9,7 +9,7 @@ class QDialog;
 namespace nv::ui {
 
 enum class Icon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
-enum class Buttons { Ok = 0, OkCancel = 1, YesNo = 4 };
+enum class Buttons { Ok = 0, OkCancel = 1, YesNoCancel = 3, YesNo = 4 };
 enum class Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 
 struct Message {

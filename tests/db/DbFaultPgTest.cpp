@@ -372,7 +372,7 @@ TEST_F(PgEditGrid, AnotherUsersChangeIsNeverOverwritten)
     other.execute("update item set qty = 12 where id = 1"); // the second user, in between
     leaveTo(2);
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_EQ(seam.lastText(), QStringLiteral("该行已被其他用户修改或删除，未能保存。"));
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("该行已被其他用户修改或删除，未能保存。")));
     EXPECT_EQ(grid.currentIndex().row(), 0);
     EXPECT_EQ(grid.gridModel().pendingRow(), 0);
     EXPECT_EQ(grid.gridModel().data(at(0, 2)).toString(), "11");
@@ -397,7 +397,7 @@ TEST_F(PgEditGrid, AnotherUsersChangeIsNeverOverwritten)
     typeInto(1, 1, "x");
     leaveTo(0);
     ASSERT_EQ(seam.messages.size(), 3u);
-    EXPECT_EQ(seam.lastText(), QStringLiteral("该行已被其他用户修改或删除，未能保存。"));
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("该行已被其他用户修改或删除，未能保存。")));
     EXPECT_EQ(stored("select count(*) from item"), "2");
 }
 

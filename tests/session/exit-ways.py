@@ -94,15 +94,13 @@ def main():
     xvfb = None
     try:
         subprocess.run([demo, folder], check=True, stdout=subprocess.DEVNULL)
-        exe = os.path.join(folder, "norvane")
-        shutil.copy2(program, exe)
         xvfb, name = start_x()
         # libdbus (Qt's X11 platform) keeps a buffer to the end: leaks are not the question here.
         asan = os.environ.get("ASAN_OPTIONS", "")
         env = dict(os.environ, DISPLAY=name, QT_QPA_PLATFORM="xcb", HOME=folder,
                    ASAN_OPTIONS=(asan + ":" if asan else "") + "detect_leaks=0")
         env.pop("WAYLAND_DISPLAY", None)
-        proc = subprocess.Popen([exe], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        proc = subprocess.Popen([program, "--app-dir", folder], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         d = display.Display(name)
         login = wait_window(d, LOGIN_TITLE, proc)
         focus(d, login)

@@ -14,6 +14,8 @@ ui::Answer TestSeam::message(QWidget *, const ui::Message &m)
         answers.pop_front();
         return a;
     }
+    if (m.buttons == ui::Buttons::YesNoCancel)
+        return ui::Answer::Cancel;
     return m.buttons == ui::Buttons::YesNo ? ui::Answer::Yes : ui::Answer::Ok;
 }
 

@@ -20,7 +20,8 @@ public:
     int execDialog(QDialog &dialog) override;
 
     std::vector<ui::Message> messages;
-    /// Answers given in order; ui::Answer::Ok (or Yes for a yes/no box) when empty.
+    /// Answers given in order; when empty ui::Answer::Ok, Yes for a yes/no box,
+    /// Cancel for a yes/no/cancel box.
     std::deque<ui::Answer> answers;
     /// Called for each modal dialog, shown (non-modal) for the call; returns
     /// the result code. Without a handler the dialog is rejected.

@@ -67,7 +67,10 @@ TEST_F(EditMode, ConflictingEditIsReportedAndKept)
     edit.setCurrentIndex(edit.model()->index(row, 2));
     edit.setCurrentIndex(edit.model()->index(0, 2));
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_EQ(seam.lastText(), QStringLiteral("该行已被其他用户修改或删除，未能保存。"));
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("该行已被其他用户修改或删除，未能保存。")));
+    // The way out is offered; 是 (the seam's answer) goes on editing.
+    EXPECT_EQ(seam.messages[0].buttons, ui::Buttons::YesNo);
+    EXPECT_TRUE(seam.lastText().contains(QStringLiteral("放弃您对这一行的修改"))) << seam.lastText().toStdString();
     EXPECT_EQ(edit.gridModel().pendingRow(), row);
     EXPECT_EQ(edit.currentIndex().row(), row);
     EXPECT_EQ(edit.model()->index(row, 2).data().toString(), QStringLiteral("25"));
@@ -80,12 +83,35 @@ TEST_F(EditMode, ConflictingEditIsReportedAndKept)
     view->refresh();
     EXPECT_EQ(view->viewGrid().dataSource().get(), before);
     EXPECT_EQ(edit.gridModel().pendingRow(), row);
-    // Dropping the edit lets both go on.
-    edit.gridModel().cancelRow();
+    // 否 drops the edit and reads the rows again: the other user's value shows.
+    seam.answers = {ui::Answer::No};
     view->refresh();
     EXPECT_NE(view->viewGrid().dataSource().get(), before);
+    EXPECT_EQ(edit.gridModel().pendingRow(), -1);
+    EXPECT_EQ(view->editGrid().model()->index(editRow(view->editGrid(), QStringLiteral("2")), 2).data().toString(),
+              QStringLiteral("99"));
+    EXPECT_EQ(scalar("acc", "select iQty from Item where id = 2"), QStringLiteral("99"));
     view->toggleEditMode();
     EXPECT_FALSE(view->isEditMode());
+}
+
+TEST_F(EditMode, DroppingARefusedRowWhenLeavingItReadsTheRowsAgain)
+{
+    auto view = makeView();
+    view->setTableName(QStringLiteral("Item"));
+    ASSERT_TRUE(view->loadTableData());
+    view->toggleEditMode();
+    exec("acc", "update Item set iQty = 77 where id = 1"); // someone else
+    EditGrid &edit = view->editGrid();
+    const int row = editRow(edit, QStringLiteral("1"));
+    ASSERT_TRUE(edit.model()->setData(edit.model()->index(row, 2), QStringLiteral("11")));
+    edit.setCurrentIndex(edit.model()->index(row, 2));
+    seam.answers = {ui::Answer::No};
+    edit.setCurrentIndex(edit.model()->index(row == 0 ? 1 : 0, 2));   // leaving the row writes it
+    QCoreApplication::processEvents();                                // the reload the choice asks for
+    EXPECT_EQ(edit.gridModel().pendingRow(), -1);
+    EXPECT_EQ(edit.model()->index(editRow(edit, QStringLiteral("1")), 2).data().toString(), QStringLiteral("77"));
+    EXPECT_EQ(scalar("acc", "select iQty from Item where id = 1"), QStringLiteral("77"));
 }
 
 TEST_F(EditMode, TypeErrorKeepsTheEdit)

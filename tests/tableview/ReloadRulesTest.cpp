@@ -20,57 +20,7 @@ using namespace nv;
 
 namespace {
 
-class ReloadRules : public test::TableViewTest {
-protected:
-    /// Picker handler: chooses the named table, or cancels when the name is empty.
-    void pickerAnswers(const QString &table)
-    {
-        seam.onDialog = [table](QDialog &d) {
-            auto *picker = dynamic_cast<TablePicker *>(&d);
-            EXPECT_NE(picker, nullptr);
-            if (!picker || table.isEmpty())
-                return int(QDialog::Rejected);
-            FlexGrid &g = picker->grid();
-            for (int r = g.fixedRows(); r < g.rows(); ++r)
-                if (g.textMatrix(r, 0) == table)
-                    g.setRow(r);
-            picker->chooseTable();
-            return d.result();
-        };
-    }
-    /// Filter handler: leaves the condition text (null: as it was) and remembers the dialog.
-    void filterAnswers(TableView *view, const std::optional<QString> &condition)
-    {
-        seam.onDialog = [this, view, condition](QDialog &d) {
-            lastFilter = dynamic_cast<FilterDialog *>(&d);
-            EXPECT_NE(lastFilter, nullptr);
-            EXPECT_EQ(lastFilter ? lastFilter->viewGrid() : nullptr, &view->viewGrid());
-            if (condition)
-                view->setCondition(*condition);
-            return int(QDialog::Accepted);
-        };
-    }
-    /// Script handler: runs the script (empty: 退出 without running).
-    void scriptAnswers(const QString &script)
-    {
-        seam.onDialog = [this, script](QDialog &d) {
-            auto *w = dynamic_cast<ScriptWindow *>(&d);
-            EXPECT_NE(w, nullptr);
-            if (!w)
-                return int(QDialog::Rejected);
-            prefilled = w->scriptText();
-            if (script.isEmpty()) {
-                w->leave();
-            } else {
-                w->setScriptText(script);
-                w->run();
-            }
-            return d.result();
-        };
-    }
-    FilterDialog *lastFilter = nullptr;
-    QString prefilled;
-};
+using ReloadRules = test::TableViewTest;
 
 TEST_F(ReloadRules, EveryButton)
 {

@@ -76,11 +76,10 @@ TEST_F(ScriptWindowTest, ChangingScriptRunsExactlyOnce)
     EXPECT_EQ(scalar("acc", "select iQty from Item where id = 2"), QStringLiteral("21"));
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_EQ(seam.lastText(), QStringLiteral("脚本已执行，没有返回数据行；2 行数据被修改。"));
-    // Shown as an empty grid.
-    const FlexGrid &g = view->viewGrid();
-    EXPECT_EQ(g.cols(), 0);
-    EXPECT_EQ(g.fixedRows(), 3);
-    EXPECT_EQ(view->mode(), TableView::Mode::Script);
+    // Nothing to show: the view is back on the table it showed before.
+    EXPECT_EQ(view->mode(), TableView::Mode::Table);
+    EXPECT_EQ(view->viewGrid().dataSource()->fieldCount(), 4);   // Accinformation
+    EXPECT_EQ(view->viewGrid().textMatrix(1, 0), QStringLiteral("cSysID"));
 
     // An insert, too, lands once.
     runScripts(*view, {QStringLiteral("insert into Plain values (8, 'y')")});

@@ -5,6 +5,10 @@
 #include "db/DbError.h"
 #include "support/TestEnv.h"
 #include "tableview/TableView.h"
+#include "tableview/ScriptWindow.h"
+#include "grid/FlexGrid.h"
+#include "filter/FilterDialog.h"
+#include "dictionary/TablePicker.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -78,7 +82,6 @@ void TableViewTest::addField(const QString &table, const QString &field, const Q
 void TableViewTest::SetUp()
 {
     ASSERT_TRUE(dir.isValid());
-    session = std::make_unique<Session>();
     const QString acc = QStringLiteral("acc");
     exec(acc, "create table Accinformation (cSysID varchar(2), cID varchar(10) primary key, cName nvarchar(40), "
               "cValue nvarchar(40))");
@@ -121,19 +124,26 @@ void TableViewTest::SetUp()
     addField("UA_User", "cUser_Id", "操作员编号", "varchar", 1);
     addField("UA_User", "cUser_Name", "操作员姓名", "nvarchar", 2);
 
-    session->productName = QStringLiteral("T3");
-    if (const auto profile = productProfile(session->productName))
-        session->profile = *profile;
-    session->notice.intro = QStringLiteral("诺凡软件工作室：维护服务");
-    session->notice.webAddress = QStringLiteral("http://www.norvane.example");
-    session->dictionary = std::make_unique<Connection>();
-    session->dictionary->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
-                                   "Jet OLEDB:DataBase Password=''")
-                        .arg(pathOf(d)));
-    session->accountSet = std::make_unique<Connection>();
-    session->accountSet->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=acc;Uid=sa;Pwd=x;").arg(dir.path()));
-    session->catalog = std::make_unique<Connection>();
-    session->catalog->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=UFSystem;Uid=sa;Pwd=x;").arg(dir.path()));
+    session = openSession();
+}
+
+std::unique_ptr<Session> TableViewTest::openSession() const
+{
+    auto s = std::make_unique<Session>();
+    s->productName = QStringLiteral("T3");
+    if (const auto profile = productProfile(s->productName))
+        s->profile = *profile;
+    s->notice.intro = QStringLiteral("诺凡软件工作室：维护服务");
+    s->notice.webAddress = QStringLiteral("http://www.norvane.example");
+    s->dictionary = std::make_unique<Connection>();
+    s->dictionary->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
+                                       "Jet OLEDB:DataBase Password=''")
+                            .arg(pathOf(QStringLiteral("dict"))));
+    s->accountSet = std::make_unique<Connection>();
+    s->accountSet->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=acc;Uid=sa;Pwd=x;").arg(dir.path()));
+    s->catalog = std::make_unique<Connection>();
+    s->catalog->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=UFSystem;Uid=sa;Pwd=x;").arg(dir.path()));
+    return s;
 }
 
 void TableViewTest::TearDown()
@@ -179,6 +189,52 @@ void PostgresTableTest::TearDown()
         admin.execute("drop table if exists " + table);
     } catch (const DbError &) {
     }
+}
+
+void TableViewTest::pickerAnswers(const QString &table)
+{
+    seam.onDialog = [table](QDialog &d) {
+        auto *picker = dynamic_cast<TablePicker *>(&d);
+        EXPECT_NE(picker, nullptr);
+        if (!picker || table.isEmpty())
+            return int(QDialog::Rejected);
+        FlexGrid &g = picker->grid();
+        for (int r = g.fixedRows(); r < g.rows(); ++r)
+            if (g.textMatrix(r, 0) == table)
+                g.setRow(r);
+        picker->chooseTable();
+        return d.result();
+    };
+}
+
+void TableViewTest::filterAnswers(TableView *view, const std::optional<QString> &condition)
+{
+    seam.onDialog = [this, view, condition](QDialog &d) {
+        lastFilter = dynamic_cast<FilterDialog *>(&d);
+        EXPECT_NE(lastFilter, nullptr);
+        EXPECT_EQ(lastFilter ? lastFilter->viewGrid() : nullptr, &view->viewGrid());
+        if (condition)
+            view->setCondition(*condition);
+        return int(QDialog::Accepted);
+    };
+}
+
+void TableViewTest::scriptAnswers(const QString &script)
+{
+    seam.onDialog = [this, script](QDialog &d) {
+        auto *w = dynamic_cast<ScriptWindow *>(&d);
+        EXPECT_NE(w, nullptr);
+        if (!w)
+            return int(QDialog::Rejected);
+        prefilled = w->scriptText();
+        if (script.isEmpty()) {
+            w->leave();
+        } else {
+            w->setScriptText(script);
+            w->run();
+        }
+        return d.result();
+    };
 }
 
 } // namespace nv::test

@@ -9,8 +9,10 @@
 #include <QVariantList>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace nv {
+class FilterDialog;
 class TableView;
 }
 
@@ -38,9 +40,21 @@ protected:
     void addField(const QString &table, const QString &field, const QString &caption, const QString &type, int seq,
                   const QString &fieldTable = QStringLiteral("数据库字段文档"));
 
+    /// Picker handler: chooses the named table, or cancels when the name is empty.
+    void pickerAnswers(const QString &table);
+    /// Filter handler: leaves the condition text (null: as it was) and remembers the dialog.
+    void filterAnswers(TableView *view, const std::optional<QString> &condition);
+    /// Script handler: runs the script (empty: 退出 without running).
+    void scriptAnswers(const QString &script);
+    FilterDialog *lastFilter = nullptr;
+    /// The text the script window was opened with.
+    QString prefilled;
+
     /// A table view made on the session (its load runs at once).
     std::unique_ptr<TableView> makeView();
 
+    /// A login on the folder: product T3, the three connections open.
+    std::unique_ptr<Session> openSession() const;
     /// The login the views of a test work on.
     std::unique_ptr<Session> session;
 

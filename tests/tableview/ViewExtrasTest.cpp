@@ -188,11 +188,13 @@ TEST_F(ViewExtras, RowCountAndTimeFollowEveryLoad)
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_TRUE(count->text().isEmpty()) << count->text().toStdString();
 
-    // A script without rows.
+    // A script without rows: the view goes back to its table, whose rows it counts.
+    view->setTableName(QStringLiteral("Area"));
     view->setMode(TableView::Mode::Script);
     view->setScript(QStringLiteral("update Item set iQty = iQty"));
     view->loadTableData();
-    EXPECT_TRUE(count->text().startsWith(U("脚本已执行，用时 "))) << count->text().toStdString();
+    EXPECT_EQ(view->mode(), TableView::Mode::Table);
+    EXPECT_TRUE(count->text().startsWith(U("共 2 行，用时 "))) << count->text().toStdString();
 
     // A narrow window: the count is cut short before the right-hand group, whole in its tooltip.
     view->setMode(TableView::Mode::Table);
@@ -342,7 +344,7 @@ protected:
     }
     void TearDown() override
     {
-        if (session->accountSet && session->accountSet->state() == 1 && !table.isEmpty()) {
+        if (session && session->accountSet && session->accountSet->state() == 1 && !table.isEmpty()) {
             try {
                 session->accountSet->execute("drop table if exists " + table);
             } catch (const DbError &) {
