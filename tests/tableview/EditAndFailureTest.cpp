@@ -19,15 +19,6 @@ namespace {
 
 using EditMode = test::TableViewTest;
 
-/// The row of the edit grid whose first cell is the text.
-int editRow(EditGrid &g, const QString &first)
-{
-    for (int r = 0; r < g.model()->rowCount(); ++r)
-        if (g.model()->index(r, 0).data().toString() == first)
-            return r;
-    return -1;
-}
-
 TEST_F(EditMode, WriteBackShowsAfterRefresh)
 {
     auto view = makeView();
@@ -61,7 +52,7 @@ TEST_F(EditMode, ConflictingEditIsReportedAndKept)
     view->toggleEditMode();
     exec("acc", "update Item set iQty = 99 where id = 2"); // someone else
     EditGrid &edit = view->editGrid();
-    const int row = editRow(edit, QStringLiteral("2"));
+    const int row = test::editRow(edit, QStringLiteral("2"));
     ASSERT_GE(row, 0);
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(row, 2), QStringLiteral("25")));
     edit.setCurrentIndex(edit.model()->index(row, 2));
@@ -88,7 +79,7 @@ TEST_F(EditMode, ConflictingEditIsReportedAndKept)
     view->refresh();
     EXPECT_NE(view->viewGrid().dataSource().get(), before);
     EXPECT_EQ(edit.gridModel().pendingRow(), -1);
-    EXPECT_EQ(view->editGrid().model()->index(editRow(view->editGrid(), QStringLiteral("2")), 2).data().toString(),
+    EXPECT_EQ(view->editGrid().model()->index(test::editRow(view->editGrid(), QStringLiteral("2")), 2).data().toString(),
               QStringLiteral("99"));
     EXPECT_EQ(scalar("acc", "select iQty from Item where id = 2"), QStringLiteral("99"));
     view->toggleEditMode();
@@ -103,14 +94,14 @@ TEST_F(EditMode, DroppingARefusedRowWhenLeavingItReadsTheRowsAgain)
     view->toggleEditMode();
     exec("acc", "update Item set iQty = 77 where id = 1"); // someone else
     EditGrid &edit = view->editGrid();
-    const int row = editRow(edit, QStringLiteral("1"));
+    const int row = test::editRow(edit, QStringLiteral("1"));
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(row, 2), QStringLiteral("11")));
     edit.setCurrentIndex(edit.model()->index(row, 2));
     seam.answers = {ui::Answer::No};
     edit.setCurrentIndex(edit.model()->index(row == 0 ? 1 : 0, 2));   // leaving the row writes it
     QCoreApplication::processEvents();                                // the reload the choice asks for
     EXPECT_EQ(edit.gridModel().pendingRow(), -1);
-    EXPECT_EQ(edit.model()->index(editRow(edit, QStringLiteral("1")), 2).data().toString(), QStringLiteral("77"));
+    EXPECT_EQ(edit.model()->index(test::editRow(edit, QStringLiteral("1")), 2).data().toString(), QStringLiteral("77"));
     EXPECT_EQ(scalar("acc", "select iQty from Item where id = 1"), QStringLiteral("77"));
 }
 

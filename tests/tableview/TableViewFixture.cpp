@@ -6,6 +6,7 @@
 #include "support/TestEnv.h"
 #include "tableview/TableView.h"
 #include "tableview/ScriptWindow.h"
+#include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
 #include "filter/FilterDialog.h"
 #include "dictionary/TablePicker.h"
@@ -235,6 +236,14 @@ void TableViewTest::scriptAnswers(const QString &script)
         }
         return d.result();
     };
+}
+
+int editRow(EditGrid &grid, const QString &first)
+{
+    for (int r = 0; r < grid.model()->rowCount(); ++r)
+        if (grid.model()->index(r, 0).data().toString() == first)
+            return r;
+    return -1;
 }
 
 } // namespace nv::test

@@ -12,11 +12,15 @@
 #include <optional>
 
 namespace nv {
+class EditGrid;
 class FilterDialog;
 class TableView;
 }
 
 namespace nv::test {
+
+/// The row of the edit grid whose first cell is the text (-1 when none).
+int editRow(EditGrid &grid, const QString &first);
 
 /// An account-set server folder (acc.sqlite, UFSystem.sqlite) and a
 /// dictionary file in a temporary folder, the three connections open on

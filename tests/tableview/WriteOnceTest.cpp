@@ -26,15 +26,6 @@ namespace {
 
 using WriteOnce = test::TableViewTest;
 
-/// The edit grid's row of the record whose first field shows key.
-int rowOf(EditGrid &edit, const QString &key)
-{
-    for (int r = 0; r < edit.model()->rowCount(); ++r)
-        if (edit.model()->index(r, 0).data().toString() == key)
-            return r;
-    return -1;
-}
-
 TEST_F(WriteOnce, AChangingScriptRunsOncePerRunWhateverReloadsFollow)
 {
     auto view = makeView();
@@ -112,7 +103,7 @@ QLineEdit *typeIntoCell(TableView &view, const QString &text)
 {
     view.toggleEditMode();
     EditGrid &edit = view.editGrid();
-    const QModelIndex cell = edit.model()->index(rowOf(edit, QStringLiteral("2")), 2);
+    const QModelIndex cell = edit.model()->index(test::editRow(edit, QStringLiteral("2")), 2);
     edit.setCurrentIndex(cell);
     edit.edit(cell);
     auto *editor = edit.viewport()->findChild<QLineEdit *>();
@@ -162,7 +153,7 @@ TEST_F(WriteOnce, ClosingTheViewWritesWaitingEditsOrLetsTheUserChoose)
         view->show();
         view->toggleEditMode();
         EditGrid &edit = view->editGrid();
-        ASSERT_TRUE(edit.model()->setData(edit.model()->index(rowOf(edit, QStringLiteral("1")), 1),
+        ASSERT_TRUE(edit.model()->setData(edit.model()->index(test::editRow(edit, QStringLiteral("1")), 1),
                                           QString::fromUtf8(c.typed)));
         seam.messages.clear();
         seam.answers = c.answers;
