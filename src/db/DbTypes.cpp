@@ -115,8 +115,9 @@ QVariant typedValue(int code, QByteArrayView utf8)
     switch (code) {
     case adSmallInt: case adInteger: case adTinyInt: case adBigInt: {
         const qlonglong v = s.toLongLong(&ok);
+        // An int only where it fits: SQLite keeps 64 bits in a column of any declared type.
         if (ok)
-            return code == adBigInt ? QVariant(v) : QVariant(int(v));
+            return code == adBigInt || v != qlonglong(int(v)) ? QVariant(v) : QVariant(int(v));
         break;
     }
     case adSingle: case adDouble: {

@@ -127,6 +127,9 @@ private:
     /// \throws DbError
     QSqlDatabase writableDatabase() const;
     void writeChanges();
+    /// The original value of a column of the current record, bound in full
+    /// (an integer key keeps its 64 bits) to find the row by.
+    QVariant locatingValue(int col) const;
     void insertNew();
 
     QString m_tableSql;      // the base table, ready to stand in SQL

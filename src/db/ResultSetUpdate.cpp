@@ -5,7 +5,10 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <charconv>
+#include <limits>
 #include <optional>
 
 // Rows are written back the way the Windows component does for a client-side
@@ -27,6 +30,54 @@ bool comparable(Backend b, int type)
 }
 
 bool isDateType(int type) { return type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp; }
+
+bool isIntegerType(int type) { return type == adTinyInt || type == adSmallInt || type == adInteger || type == adBigInt; }
+
+// An integer's digits read whole, never through int; nothing for any other text.
+std::optional<qlonglong> wholeInteger(QByteArrayView digits)
+{
+    qlonglong v = 0;
+    const char *end = digits.data() + digits.size();
+    const auto r = std::from_chars(digits.data(), end, v);
+    if (r.ec != std::errc() || r.ptr != end || digits.isEmpty())
+        return std::nullopt;
+    return v;
+}
+
+// The range of an integer column: 64 bits on SQLite whatever the declared
+// type; the ODBC types' own sizes otherwise (tinyint's sign differs between
+// drivers and is left to the server).
+std::pair<qlonglong, qlonglong> integerRange(Backend b, int type)
+{
+    if (b == Backend::Odbc && type == adInteger)
+        return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+    if (b == Backend::Odbc && type == adSmallInt)
+        return {std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
+    return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+}
+
+// A value typed for an integer column that the column cannot hold is
+// refused before anything is sent: never stored cut, wrapped or rounded.
+void requireFits(Backend b, const FieldInfo &f, const QVariant &typed, const QVariant &bound)
+{
+    if (!isIntegerType(f.type) || bound.isNull())
+        return;
+    const auto [lo, hi] = integerRange(b, f.type);
+    bool beyond = false;
+    if (bound.typeId() == QMetaType::QString) {
+        // Digits that did not read as a 64-bit integer are too wide for any.
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+        beyond = digits.match(bound.toString().trimmed()).hasMatch();
+    } else if (bound.canConvert<qlonglong>()) {
+        const qlonglong v = bound.toLongLong();
+        beyond = v < lo || v > hi;
+    }
+    if (beyond)
+        throw DbError(QStringLiteral("值“%1”超出了列“%2”能存放的整数范围（%3 到 %4），未能保存。")
+                          .arg(typed.toString().trimmed(), f.name)
+                          .arg(lo)
+                          .arg(hi));
+}
 
 // SQLite keeps dates as text: written in the form the rows are read in
 // ("yyyy-MM-dd hh:mm:ss"), not in Qt's binding form with a 'T'.
@@ -104,22 +155,18 @@ void ResultSet::writeChanges()
     for (const auto &[col, v] : m_pending) {
         sets << column(col) + QStringLiteral(" = ?");
         values << forBackend(m_conn->backend(), m_fields[size_t(col)].type, v);
+        requireFits(m_conn->backend(), m_fields[size_t(col)], v, values.back());
     }
     bool hasKey = false;
     for (const auto &f : m_fields)
         hasKey = hasKey || f.primaryKey;
     const Backend backend = m_conn->backend();
     auto locate = [&](int i) {
-        const int type = m_fields[size_t(i)].type;
         if (isNullAt(m_pos, i)) {
             where << column(i) + QStringLiteral(" IS NULL");
         } else {
             where << column(i) + QStringLiteral(" = ?");
-            // A SQLite date is found by the very text it is stored as.
-            if (backend == Backend::Sqlite && isDateType(type))
-                values << textAt(m_pos, i);
-            else
-                values << forBackend(backend, type, valueAt(m_pos, i));
+            values << locatingValue(i);
         }
     };
     for (int i = 0; i < fieldCount(); ++i) {
@@ -143,6 +190,28 @@ void ResultSet::writeChanges()
     m_pending.clear();
 }
 
+QVariant ResultSet::locatingValue(int col) const
+{
+    const int type = m_fields[size_t(col)].type;
+    const Backend backend = m_conn->backend();
+    // The value as loaded (or as last written), from its text: keys and
+    // original values are bound whole, whatever the conversions for display.
+    QByteArray text;
+    if (auto it = m_written.find({m_pos, col}); it != m_written.end())
+        text = cellText(it->second);
+    else
+        text = m_cells->utf8(m_pos, col).toByteArray();
+    if (isIntegerType(type)) {
+        if (const auto v = wholeInteger(text))
+            return *v;
+        return QString::fromUtf8(text); // SQLite: a column may hold other values than integers
+    }
+    // A SQLite date is found by the very text it is stored as.
+    if (backend == Backend::Sqlite && isDateType(type))
+        return QString::fromUtf8(text);
+    return forBackend(backend, type, typedValue(type, text));
+}
+
 void ResultSet::insertNew()
 {
     QSqlDatabase db = writableDatabase();
@@ -153,6 +222,7 @@ void ResultSet::insertNew()
         cols << drv->escapeIdentifier(m_fields[size_t(col)].baseColumn, QSqlDriver::FieldName);
         marks << QStringLiteral("?");
         values << forBackend(m_conn->backend(), m_fields[size_t(col)].type, v);
+        requireFits(m_conn->backend(), m_fields[size_t(col)], v, values.back());
     }
     const QString sql = cols.isEmpty()
                             ? QStringLiteral("INSERT INTO ") + m_tableSql + QStringLiteral(" DEFAULT VALUES")
