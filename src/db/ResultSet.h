@@ -52,10 +52,17 @@ public:
 
     /// Runs sql on conn (or the active connection) and reads every row.
     /// A statement that returns no rows leaves an open, empty result with no
-    /// fields and rowsAffected() set.
+    /// fields and rowsAffected() set. For the program's own statements: a
+    /// text that holds more than one is refused before anything is sent
+    /// (Connection::requireOneStatement).
     /// \throws DbError
     void open(const QString &sql, Connection *conn = nullptr, int cursorType = adOpenUnspecified,
               int lockType = adLockUnspecified, int options = -1);
+    /// The same for the user's script: every statement of the text runs, as
+    /// typed, in order; the rows are those of the first that returns rows.
+    /// \throws DbError
+    void openScript(const QString &sql, Connection *conn = nullptr, int cursorType = adOpenUnspecified,
+                    int lockType = adLockUnspecified);
 
     /// Told how open() reads its rows, and able to stop it (not owned; null
     /// for none). A stopped read leaves an open result with the rows read
@@ -120,6 +127,7 @@ public:
     std::shared_ptr<const CellStore> cells() const { return m_cells; }
 
 private:
+    void openText(const QString &sql, Connection *conn, int lockType, bool script);
     QVariant typed(qint64 row, int col) const;
     void requireCurrent() const;
     void requireUpdatable() const;

@@ -91,8 +91,9 @@ QVariant forBackend(Backend b, int type, const QVariant &v)
     return bound;
 }
 
-int runWrite(QSqlDatabase &db, const QString &sql, const QVariantList &values, bool exactlyOne)
+int runWrite(QSqlDatabase &db, Backend backend, const QString &sql, const QVariantList &values, bool exactlyOne)
 {
+    Connection::requireOneStatement(sql, backend);
     const bool tx = exactlyOne && db.driver()->hasFeature(QSqlDriver::Transactions) && db.transaction();
     int n = -1;
     std::optional<DbError> failure;
@@ -180,7 +181,7 @@ void ResultSet::writeChanges()
     const QString sql = QStringLiteral("UPDATE ") + m_tableSql + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
                         + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     try {
-        runWrite(db, sql, values, true);
+        runWrite(db, m_conn->backend(), sql, values, true);
     } catch (const DbError &e) {
         m_conn->noteFailure(e);
         throw;
@@ -229,7 +230,7 @@ void ResultSet::insertNew()
                             : QStringLiteral("INSERT INTO ") + m_tableSql + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
                                   + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')';
     try {
-        runWrite(db, sql, values, false);
+        runWrite(db, m_conn->backend(), sql, values, false);
     } catch (const DbError &e) {
         m_conn->noteFailure(e);
         throw;

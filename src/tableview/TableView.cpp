@@ -242,7 +242,7 @@ bool TableView::loadTableData()
                 rs = trial;
                 bindViewResult(rs, grid);
             } else {
-                rs = bindViewQuery(QString(), m_database, grid, m_script, progress);
+                rs = bindViewQuery(QString(), m_database, grid, m_script, progress, QueryText::Script);
             }
             loadResultCaptions(m_script, *rs, grid);
         }

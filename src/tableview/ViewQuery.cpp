@@ -15,7 +15,8 @@ Connection *connectionFor(const QString &dbSource)
     return gDataConn.get();
 }
 
-std::shared_ptr<ResultSet> openViewResult(const QString &sql, const QString &dbSource, LoadProgress *progress)
+std::shared_ptr<ResultSet> openViewResult(const QString &sql, const QString &dbSource, LoadProgress *progress,
+                                          QueryText kind)
 {
     Connection *conn = connectionFor(dbSource);
     if (!conn)
@@ -25,7 +26,10 @@ std::shared_ptr<ResultSet> openViewResult(const QString &sql, const QString &dbS
     auto rs = std::make_shared<ResultSet>();
     rs->setCursorLocation(adUseClient);
     rs->setProgress(progress);
-    rs->open(sql, conn, adOpenStatic, adLockOptimistic, -1);
+    if (kind == QueryText::Script)
+        rs->openScript(sql, conn, adOpenStatic, adLockOptimistic);
+    else
+        rs->open(sql, conn, adOpenStatic, adLockOptimistic, -1);
     rs->setProgress(nullptr); // the progress object need not outlive the read
     return rs;
 }
@@ -58,9 +62,9 @@ void bindViewResult(std::shared_ptr<ResultSet> rs, FlexGrid &grid)
 }
 
 std::shared_ptr<ResultSet> bindViewQuery(const QString &tableName, const QString &dbSource, FlexGrid &grid,
-                                         const QString &text, LoadProgress *progress)
+                                         const QString &text, LoadProgress *progress, QueryText kind)
 {
-    std::shared_ptr<ResultSet> rs = openViewResult(viewQueryText(tableName, text), dbSource, progress);
+    std::shared_ptr<ResultSet> rs = openViewResult(viewQueryText(tableName, text), dbSource, progress, kind);
     bindViewResult(rs, grid);
     return rs;
 }

@@ -272,7 +272,7 @@ TEST_F(DbSqlite, NonRowStatementRunsOnceAndCountsRows)
     EXPECT_EQ(rs.rowsAffected(), 2);
     EXPECT_EQ(conn.execute("delete from Note where cText = 'nobody'"), 0);
     // A script: the statements run in order, the rows are the selection's.
-    rs.open("insert into Note values ('y', 1); select count(*) from Note", &conn, adOpenStatic, adLockReadOnly);
+    rs.openScript("insert into Note values ('y', 1); select count(*) from Note", &conn, adOpenStatic, adLockReadOnly);
     EXPECT_EQ(rs.value(0).toInt(), 5);
     // The dictionary's Jet form of a delete.
     EXPECT_EQ(conn.execute("Delete * from Note"), 5);
