@@ -107,8 +107,10 @@ public:
     /// The row is located by its primary key plus the original values of the
     /// changed columns, or by all original values when the table has no key;
     /// a statement that would change no row or more than one is undone.
-    /// \throws DbError: the driver's message, or "该行已被其他用户修改或删除，未能保存。";
-    /// the pending edits are kept on failure.
+    /// \throws DbError: the driver's message; "该行已被其他用户修改或删除，未能保存。" when
+    /// the row is gone or holds other values than were loaded; what is the
+    /// matter when its values cannot be matched exactly or match more than
+    /// one row. The pending edits are kept on failure.
     void update();
     /// Drops the pending edits of the current record.
     void cancelUpdate();
@@ -135,9 +137,16 @@ private:
     /// \throws DbError
     QSqlDatabase writableDatabase() const;
     void writeChanges();
-    /// The original value of a column of the current record, bound in full
-    /// (an integer key keeps its 64 bits) to find the row by.
-    QVariant locatingValue(int col) const;
+    /// The text of a column of the current record as loaded or as last written.
+    QByteArray originalText(int col) const;
+    /// The condition that finds a column of the current record by its
+    /// original value, bound in full (an integer key keeps its 64 bits);
+    /// appends the value to bind.
+    QString locate(QSqlDatabase &db, int col, QVariantList &values) const;
+    /// After a write that found no row: the columns that kept it from being
+    /// found when the row, read back by the others, still holds what was
+    /// loaded (so no other user changed it); empty otherwise.
+    QStringList unmatchedColumns(QSqlDatabase &db, const std::vector<int> &used) const;
     void insertNew();
 
     QString m_tableSql;      // the base table, ready to stand in SQL

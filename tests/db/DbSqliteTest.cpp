@@ -179,7 +179,8 @@ TEST_F(DbSqlite, UpdateWithoutKeyIsLocatedByAllOriginalValues)
         rs.update();
         FAIL() << "changed two rows";
     } catch (const DbError &e) {
-        EXPECT_EQ(e.description(), "该行已被其他用户修改或删除，未能保存。");
+        EXPECT_EQ(e.description(), "未能保存：数据表没有主键，表中另有 1 行与这一行的值完全相同，无法只修改这一行。"
+                                   "修改仍保留在表格中。");
     }
     EXPECT_EQ(countWhere("select count(*) from Note where cText = 'a'"), 2);
     EXPECT_TRUE(rs.hasPendingChanges());
