@@ -40,6 +40,24 @@ const std::vector<Column> &columns()
 
 class EditGridProperty : public EditGridOnServer {
 protected:
+    /// The columns' names in the table, as SQL (quoted by the test itself).
+    QStringList names;
+
+    void SetUp() override
+    {
+        EditGridOnServer::SetUp();
+        for (const Column &c : columns())
+            names << QString::fromLatin1(c.name);
+    }
+
+    /// Gives the columns names that need quoting: a quote, a semicolon, brackets, a dot, a blank, a back quote.
+    void useHostileNames()
+    {
+        names = {"i\"d", "i;i", "b]b", "t t", "d.d", "f`f", "[dt]"};
+    }
+
+    static QString quoted(const QString &name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
     /// The hostile rows (rowno, then the columns above).
     QStringList rows() const
     {
@@ -69,10 +87,12 @@ protected:
     QString columnsSql(bool key) const
     {
         QStringList c = {"rowno int"};
-        for (const Column &col : columns())
+        for (size_t i = 0; i < columns().size(); ++i) {
+            const Column &col = columns()[i];
             c << QStringLiteral("%1 %2%3")
-                     .arg(col.name, pg() ? col.pgType : col.sqliteType,
+                     .arg(quoted(names[int(i)]), pg() ? col.pgType : col.sqliteType,
                           key && QLatin1String(col.name) == u"id" ? " primary key" : "");
+        }
         return c.join(", ");
     }
 
@@ -90,10 +110,10 @@ protected:
         const QString t = makeTable(key ? "nvprop_key" : "nvprop_plain", columnsSql(key), columnsSql(key), rows());
         const QString twin = makeTable(key ? "nvprop_key_twin" : "nvprop_plain_twin", columnsSql(false),
                                        columnsSql(false), rows());
-        QStringList names = {"rowno"};
-        for (const Column &c : columns())
-            names << c.name;
-        ASSERT_EQ(dump(t, names, "rowno"), dump(twin, names, "rowno"));
+        QStringList all = {"rowno"};
+        for (const QString &n : names)
+            all << quoted(n);
+        ASSERT_EQ(dump(t, all, "rowno"), dump(twin, all, "rowno"));
         const int n = int(rows().size());
         for (int col = 0; col < int(columns().size()); ++col) {
             const Column &c = columns()[size_t(col)];
@@ -114,9 +134,9 @@ protected:
                     continue;
                 }
                 conn.execute(QStringLiteral("update %1 set %2 = %3 where rowno = %4")
-                                 .arg(twin, c.name, literal(c, typed))
+                                 .arg(twin, quoted(names[col]), literal(c, typed))
                                  .arg(row + 1));
-                const QStringList got = dump(t, names, "rowno"), want = dump(twin, names, "rowno");
+                const QStringList got = dump(t, all, "rowno"), want = dump(twin, all, "rowno");
                 ASSERT_EQ(got, want) << got.join("\n").toStdString() << "\n---\n" << want.join("\n").toStdString();
             }
         }
@@ -126,6 +146,22 @@ protected:
 TEST_P(EditGridProperty, OneCellEditedChangesThatCellToTheValueTypedAndNothingElse_Keyed) { editEveryCell(true); }
 
 TEST_P(EditGridProperty, OneCellEditedChangesThatCellToTheValueTypedAndNothingElse_Keyless) { editEveryCell(false); }
+
+// To be enabled once the row writer quotes names with the per-back-end
+// quoting function (ResultSetUpdate.cpp's columnName() still uses
+// QSqlDriver::escapeIdentifier, which leaves names holding brackets or
+// quotes as they are).
+TEST_P(EditGridProperty, DISABLED_HostileColumnNames_Keyed)
+{
+    useHostileNames();
+    editEveryCell(true);
+}
+
+TEST_P(EditGridProperty, DISABLED_HostileColumnNames_Keyless)
+{
+    useHostileNames();
+    editEveryCell(false);
+}
 
 INSTANTIATE_TEST_SUITE_P(Servers, EditGridProperty, ::testing::Values(Server::Sqlite, Server::Postgres), serverName);
 
