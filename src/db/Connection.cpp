@@ -3,6 +3,7 @@
 #include "db/AccessImport.h"
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
+#include "db/DbTypes.h"
 #include "db/ResultSet.h"
 
 #include <QFileInfo>
@@ -154,12 +155,27 @@ QString Connection::readOnlyReason() const
     return fileChangeReason();
 }
 
+void Connection::requireOneStatement(const QString &sql, Backend backend)
+{
+    const qsizetype at =
+        secondStatementAt(sql, backend == Backend::Sqlite ? StatementReader::Sqlite : StatementReader::Any);
+    if (at < 0)
+        return;
+    constexpr qsizetype shown = 40;
+    QString from = sql.mid(at, shown).simplified();
+    if (sql.size() - at > shown)
+        from += QStringLiteral("……");
+    throw DbError(QStringLiteral("要执行的语句中含有不止一条语句（第二条从“%1”开始），为安全起见没有执行任何语句。"
+                                 "请检查数据表名、字段名和过滤条件。")
+                      .arg(from));
+}
+
 int Connection::execute(const QString &sql, int)
 {
     // A statement without rows changes the database: not into a file that is gone.
     if (const QString why = fileChangeReason(); !why.isEmpty())
         throw DbError(why);
-    ResultSet rs;
+    ResultSet rs; // refuses more than one statement
     rs.open(sql, this, adOpenForwardOnly, adLockReadOnly);
     const int n = rs.rowsAffected();
     rs.close();

@@ -31,9 +31,19 @@ public:
     const QString &connectionString() const { return m_connectionString; }
 
     /// Runs a statement that returns no rows; returns the number of rows it changed (-1 when unknown).
-    /// On a read-only database a change fails with readOnlyReason().
+    /// On a read-only database a change fails with readOnlyReason(). The
+    /// program's own statements only: a text holding more than one is
+    /// refused (requireOneStatement).
     /// \throws DbError
     int execute(const QString &sql, int options = -1);
+
+    /// Refuses a text that the program built when it holds more than one
+    /// statement (secondStatementAt, as the back end reads it; any reading
+    /// counts when it is not known): a name or a condition that carried a
+    /// ";" or a statement of its own. Nothing has been sent when it throws.
+    /// Only the user's script runs as typed (ResultSet::openScript).
+    /// \throws DbError
+    static void requireOneStatement(const QString &sql, Backend backend = Backend::None);
 
     void close();
     /// 1 while open, 0 when closed.

@@ -115,8 +115,9 @@ QVariant typedValue(int code, QByteArrayView utf8)
     switch (code) {
     case adSmallInt: case adInteger: case adTinyInt: case adBigInt: {
         const qlonglong v = s.toLongLong(&ok);
+        // An int only where it fits: SQLite keeps 64 bits in a column of any declared type.
         if (ok)
-            return code == adBigInt ? QVariant(v) : QVariant(int(v));
+            return code == adBigInt || v != qlonglong(int(v)) ? QVariant(v) : QVariant(int(v));
         break;
     }
     case adSingle: case adDouble: {
@@ -213,9 +214,30 @@ namespace {
 struct Token {
     enum Kind { Word, Quoted, String, Number, Punct, End } kind = End;
     QString text;
+    qsizetype at = 0; // where it begins in the text
 };
 
-std::vector<Token> tokenize(const QString &s)
+/// How a back end reads the characters that enclose names, literals and
+/// comments. The default is SQLite's reading.
+struct Reading {
+    bool backQuotes = true;      // `name` (SQLite; an operator character in PostgreSQL)
+    bool brackets = true;        // [name] (SQLite, SQL Server; a subscript in PostgreSQL)
+    bool nestedComments = false; // /* /* */ */ closes once per opening (SQL Server, PostgreSQL)
+    bool dollarQuotes = false;   // $tag$...$tag$ and E'\'' literals (PostgreSQL)
+    bool splitNumbers = false;   // 1delete is 1 followed by delete (SQL Server)
+};
+
+// At i, a PostgreSQL dollar quote opens: "$$" or "$tag$" (a tag does not begin with a digit).
+bool startsDollarQuote(const QString &s, qsizetype i)
+{
+    qsizetype j = i + 1;
+    while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == u'_' || s[j].unicode() >= 0x80)
+           && !(j == i + 1 && s[j].isDigit()))
+        ++j;
+    return j < s.size() && s[j] == u'$';
+}
+
+std::vector<Token> tokenize(const QString &s, const Reading &how = {})
 {
     std::vector<Token> out;
     const qsizetype n = s.size();
@@ -223,20 +245,68 @@ std::vector<Token> tokenize(const QString &s)
     auto closeQuoted = [&](QChar close) { return readEnclosed(s, i, close); };
     while (i < n) {
         const QChar c = s[i];
+        const qsizetype start = i;
+        const size_t before = out.size();
         if (c.isSpace()) {
             ++i;
         } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
             while (i < n && s[i] != u'\n')
                 ++i;
         } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            const qsizetype e = s.indexOf(QStringLiteral("*/"), i + 2);
-            i = e < 0 ? n : e + 2;
-        } else if (c == u'[') {
+            int depth = 1;
+            i += 2;
+            while (i < n && depth > 0) {
+                if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/') {
+                    --depth;
+                    i += 2;
+                } else if (how.nestedComments && s[i] == u'/' && i + 1 < n && s[i + 1] == u'*') {
+                    ++depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            }
+        } else if (c == u'[' && how.brackets) {
             out.push_back({Token::Quoted, closeQuoted(u']')});
-        } else if (c == u'"' || c == u'`') {
+        } else if (c == u'"' || (c == u'`' && how.backQuotes)) {
             out.push_back({Token::Quoted, closeQuoted(c)});
+        } else if (c == u'\'' && how.dollarQuotes && !out.empty() && out.back().kind == Token::Word
+                   && out.back().at + out.back().text.size() == i && out.back().text.compare(u"E", Qt::CaseInsensitive) == 0) {
+            // E'...': a backslash escapes the next character, a quote among them.
+            QString v;
+            for (++i; i < n; ++i) {
+                if (s[i] == u'\\' && i + 1 < n) {
+                    v += s[++i];
+                } else if (s[i] == u'\'') {
+                    if (i + 1 < n && s[i + 1] == u'\'') {
+                        v += s[++i];
+                        continue;
+                    }
+                    ++i;
+                    break;
+                } else {
+                    v += s[i];
+                }
+            }
+            out.back() = {Token::String, v, out.back().at};
         } else if (c == u'\'') {
             out.push_back({Token::String, closeQuoted(u'\'')});
+        } else if (c == u'$' && how.dollarQuotes && startsDollarQuote(s, i)) {
+            const qsizetype open = s.indexOf(u'$', i + 1) + 1;
+            const QString tag = s.mid(i, open - i);
+            const qsizetype close = s.indexOf(tag, open);
+            out.push_back({Token::String, s.mid(open, (close < 0 ? n : close) - open)});
+            i = close < 0 ? n : close + tag.size();
+        } else if (c.isDigit() && how.splitNumbers) {
+            while (i < n && (s[i].isDigit() || s[i] == u'.'))
+                ++i;
+            if (i + 1 < n && (s[i] == u'e' || s[i] == u'E')
+                && (s[i + 1].isDigit() || ((s[i + 1] == u'+' || s[i + 1] == u'-') && i + 2 < n && s[i + 2].isDigit()))) {
+                i += 2;
+                while (i < n && s[i].isDigit())
+                    ++i;
+            }
+            out.push_back({Token::Number, s.mid(start, i - start)});
         } else if (c.isDigit()) {
             const qsizetype b = i;
             while (i < n && (s[i].isLetterOrNumber() || s[i] == u'.'))
@@ -252,8 +322,10 @@ std::vector<Token> tokenize(const QString &s)
             out.push_back({Token::Punct, QString(c)});
             ++i;
         }
+        if (out.size() > before)
+            out.back().at = start;
     }
-    out.push_back({Token::End, {}});
+    out.push_back({Token::End, {}, n});
     return out;
 }
 
@@ -271,6 +343,129 @@ bool isReserved(const Token &t)
 }
 
 } // namespace
+
+namespace {
+
+bool isAnyWord(const Token *t, std::initializer_list<const char *> words)
+{
+    if (!t)
+        return false;
+    for (const char *w : words)
+        if (isWord(*t, w))
+            return true;
+    return false;
+}
+
+// Whether the word t, standing outside parentheses after the first word of a
+// statement, begins another statement the way SQL Server reads a batch (it
+// needs no ";" between statements). first: the statement's first word; prev,
+// next: the tokens around t; setSeen: an update's own "set" has been passed.
+bool beginsStatement(const Token &t, const Token *prev, const Token &next, const Token &first, bool &setSeen)
+{
+    if (isWord(t, "select"))
+        return !isAnyWord(&first, {"insert", "with", "create", "alter", "explain"})
+               && !isAnyWord(prev, {"union", "all", "except", "intersect", "as"});
+    if (isWord(t, "set")) {
+        if (isWord(first, "update") && !setSeen) {
+            setSeen = true;
+            return false;
+        }
+        return !isAnyWord(prev, {"update"}) && !isWord(first, "alter");
+    }
+    if (isWord(t, "update"))
+        return !isAnyWord(prev, {"for", "on", "do", "then"});
+    if (isWord(t, "delete"))
+        return !isAnyWord(prev, {"on", "then"});
+    if (isWord(t, "insert"))
+        return !isAnyWord(prev, {"then"});
+    if (isWord(t, "if")) // drop table if exists, create table if not exists
+        return !isAnyWord(prev, {"table", "view", "index", "sequence", "schema", "type", "trigger", "function",
+                                 "procedure", "database", "extension", "column", "constraint", "role", "user"});
+    if (isWord(t, "exec") || isWord(t, "execute"))
+        return !isWord(first, "insert") && !isAnyWord(prev, {"grant", "revoke", "deny", "with"});
+    if (isWord(t, "drop") || isWord(t, "alter"))
+        return !isWord(first, "alter");
+    if (isWord(t, "fetch")) // offset n rows fetch next m rows only
+        return !isAnyWord(prev, {"rows", "row"});
+    if (isWord(t, "commit")) // on commit drop
+        return !isAnyWord(prev, {"on"});
+    // Words that begin a statement only with the word after them (they may name a column).
+    if (isWord(t, "enable") || isWord(t, "disable"))
+        return isWord(next, "trigger");
+    if (isWord(t, "move") || isWord(t, "get"))
+        return isWord(next, "conversation");
+    if (isWord(t, "send"))
+        return isWord(next, "on");
+    return isAnyWord(&t, {"declare", "print", "raiserror", "waitfor", "goto", "return", "use", "truncate", "create",
+                          "rollback", "save", "merge", "grant", "revoke", "deny", "while", "break", "continue",
+                          "begin", "backup", "restore", "dbcc", "kill", "shutdown", "checkpoint", "reconfigure",
+                          "bulk", "open", "close", "deallocate", "readtext", "writetext", "updatetext", "setuser",
+                          "revert"});
+}
+
+// Where the tokens hold a second statement, or -1.
+qsizetype secondStatementIn(const std::vector<Token> &toks)
+{
+    const Token *first = nullptr;
+    const Token *prev = nullptr;
+    bool ended = false, setSeen = false;
+    int depth = 0;
+    for (size_t i = 0; toks[i].kind != Token::End; ++i) {
+        const Token &t = toks[i];
+        if (isPunct(t, ';')) {
+            // Inside parentheses too: a driver may split the text there.
+            ended = first != nullptr;
+            continue;
+        }
+        if (ended)
+            return t.at;
+        if (!first) {
+            first = prev = &t;
+            continue;
+        }
+        // An ODBC escape that calls a procedure: {call p} and {? = call p}.
+        if (isPunct(t, '{') && (isWord(toks[i + 1], "call") || isPunct(toks[i + 1], '?')))
+            return t.at;
+        if (isPunct(t, '('))
+            ++depth;
+        else if (isPunct(t, ')'))
+            --depth;
+        else if (depth <= 0 && t.kind == Token::Word && beginsStatement(t, prev, toks[i + 1], *first, setSeen))
+            return t.at;
+        prev = &t;
+    }
+    return -1;
+}
+
+} // namespace
+
+qsizetype secondStatementAt(const QString &sql, StatementReader reader)
+{
+    if (reader == StatementReader::Sqlite) {
+        Reading sqlite;
+        sqlite.splitNumbers = true;
+        return secondStatementIn(tokenize(sql, sqlite));
+    }
+    // Every way of reading the quotes and comments, one per back end and
+    // driver in front of it (and their mixtures): one statement means one
+    // statement to each of them. A way that concerns characters the text
+    // does not hold reads it as the others do.
+    const bool matters[] = {sql.contains(u'`'), sql.contains(u'['), sql.contains(QLatin1String("/*")),
+                            sql.contains(u'$') || sql.contains(QLatin1String("e'"), Qt::CaseInsensitive)};
+    for (int r = 0; r < 16; ++r) {
+        if ((r & 1 && !matters[0]) || (r & 2 && !matters[1]) || (r & 4 && !matters[2]) || (r & 8 && !matters[3]))
+            continue;
+        Reading how;
+        how.backQuotes = r & 1;
+        how.brackets = r & 2;
+        how.nestedComments = r & 4;
+        how.dollarQuotes = r & 8;
+        how.splitNumbers = true;
+        if (const qsizetype at = secondStatementIn(tokenize(sql, how)); at >= 0)
+            return at;
+    }
+    return -1;
+}
 
 SimpleSelect parseSimpleSelect(const QString &sql)
 {

@@ -25,6 +25,19 @@ QVariant bindableValue(int typeCode, const QVariant &v);
 bool isTextType(int typeCode);
 bool isBinaryType(int typeCode);
 
+/// Whose reading of quotes, brackets and comments decides what a statement
+/// is: SQLite's alone (its own lexer splits the text), or every back end's
+/// and driver's (over ODBC both the driver and the server read the text:
+/// nested comments, PostgreSQL's dollar quotes and E'' literals, brackets
+/// and back quotes read as names or not).
+enum class StatementReader { Sqlite, Any };
+
+/// Where a second statement begins in the text, or -1 when it holds at most
+/// one: after a ";", or, as SQL Server reads a batch, at a word that begins
+/// another statement without one ("select * from T delete from U"). The
+/// text counts as one statement only when it is one to every reader.
+qsizetype secondStatementAt(const QString &sql, StatementReader reader = StatementReader::Any);
+
 /// "select <columns> from <one table> [where ...] [order by ...]" read far
 /// enough to tell whether every column comes straight from one table.
 struct SimpleSelect {

@@ -17,9 +17,23 @@ ResultSet::~ResultSet() = default;
 
 void ResultSet::open(const QString &sql, Connection *conn, int cursorType, int lockType, int)
 {
+    Q_UNUSED(cursorType);
+    openText(sql, conn, lockType, false);
+}
+
+void ResultSet::openScript(const QString &sql, Connection *conn, int cursorType, int lockType)
+{
+    Q_UNUSED(cursorType);
+    openText(sql, conn, lockType, true);
+}
+
+void ResultSet::openText(const QString &sql, Connection *conn, int lockType, bool script)
+{
     close();
     if (conn)
         m_conn = conn;
+    if (!script)
+        Connection::requireOneStatement(sql, m_conn ? m_conn->backend() : Backend::None);
     // A connection the server dropped earlier is opened again before this
     // statement runs; the statement that failed is never run again.
     if (m_conn)
@@ -45,7 +59,6 @@ void ResultSet::open(const QString &sql, Connection *conn, int cursorType, int l
     m_tableSql = r.tableSql;
     m_pos = 0;
     m_open = true;
-    Q_UNUSED(cursorType);
     if (!r.hasRows)
         m_notUpdatableReason = QStringLiteral("语句没有返回数据行，没有可以修改的记录");
     else if (lockType != adLockOptimistic && lockType != adLockPessimistic)

@@ -52,10 +52,17 @@ public:
 
     /// Runs sql on conn (or the active connection) and reads every row.
     /// A statement that returns no rows leaves an open, empty result with no
-    /// fields and rowsAffected() set.
+    /// fields and rowsAffected() set. For the program's own statements: a
+    /// text that holds more than one is refused before anything is sent
+    /// (Connection::requireOneStatement).
     /// \throws DbError
     void open(const QString &sql, Connection *conn = nullptr, int cursorType = adOpenUnspecified,
               int lockType = adLockUnspecified, int options = -1);
+    /// The same for the user's script: every statement of the text runs, as
+    /// typed, in order; the rows are those of the first that returns rows.
+    /// \throws DbError
+    void openScript(const QString &sql, Connection *conn = nullptr, int cursorType = adOpenUnspecified,
+                    int lockType = adLockUnspecified);
 
     /// Told how open() reads its rows, and able to stop it (not owned; null
     /// for none). A stopped read leaves an open result with the rows read
@@ -100,8 +107,10 @@ public:
     /// The row is located by its primary key plus the original values of the
     /// changed columns, or by all original values when the table has no key;
     /// a statement that would change no row or more than one is undone.
-    /// \throws DbError: the driver's message, or "该行已被其他用户修改或删除，未能保存。";
-    /// the pending edits are kept on failure.
+    /// \throws DbError: the driver's message; "该行已被其他用户修改或删除，未能保存。" when
+    /// the row is gone or holds other values than were loaded; what is the
+    /// matter when its values cannot be matched exactly or match more than
+    /// one row. The pending edits are kept on failure.
     void update();
     // isWriteConflict(e) tells the conflict apart from the driver's errors.
     /// Drops the pending edits of the current record.
@@ -121,6 +130,7 @@ public:
     std::shared_ptr<const CellStore> cells() const { return m_cells; }
 
 private:
+    void openText(const QString &sql, Connection *conn, int lockType, bool script);
     QVariant typed(qint64 row, int col) const;
     void requireCurrent() const;
     void requireUpdatable() const;
@@ -128,6 +138,16 @@ private:
     /// \throws DbError
     QSqlDatabase writableDatabase() const;
     void writeChanges();
+    /// The text of a column of the current record as loaded or as last written.
+    QByteArray originalText(int col) const;
+    /// The condition that finds a column of the current record by its
+    /// original value, bound in full (an integer key keeps its 64 bits);
+    /// appends the value to bind.
+    QString locate(QSqlDatabase &db, int col, QVariantList &values) const;
+    /// After a write that found no row: the columns that kept it from being
+    /// found when the row, read back by the others, still holds what was
+    /// loaded (so no other user changed it); empty otherwise.
+    QStringList unmatchedColumns(QSqlDatabase &db, const std::vector<int> &used) const;
     void insertNew();
 
     QString m_tableSql;      // the base table, ready to stand in SQL

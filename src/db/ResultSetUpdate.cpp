@@ -5,7 +5,12 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <charconv>
+#include <limits>
 #include <optional>
 
 // Rows are written back the way the Windows component does for a client-side
@@ -19,6 +24,19 @@ namespace nv {
 namespace {
 
 const QString kConflict = QStringLiteral("该行已被其他用户修改或删除，未能保存。");
+const QString kNotLocated =
+    QStringLiteral("无法在数据库中准确地找到这一行，未能保存：它仍是读取时的样子，但列“%1”的原值不能原样交给数据库比较"
+                   "（例如比驱动程序能读出的更精细或超出其范围的日期、时间和浮点数）。修改仍保留在表格中。");
+const QString kBeyondDriver =
+    QStringLiteral("无法在数据库中准确地找到这一行，未能保存：列“%1”的原值“%2”超出了驱动程序能交给数据库比较的范围。"
+                   "修改仍保留在表格中。");
+const QString kNotAlone =
+    QStringLiteral("未能保存：数据表没有主键，表中另有 %1 行与这一行的值完全相同，无法只修改这一行。修改仍保留在表格中。");
+
+// A write that changed no row or more than one, undone.
+struct NotOneRow {
+    int rows;
+};
 
 // Long text and binary columns cannot be compared with "=" on SQL Server.
 } // namespace
@@ -37,6 +55,68 @@ bool comparable(Backend b, int type)
 
 bool isDateType(int type) { return type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp; }
 
+bool isIntegerType(int type) { return type == adTinyInt || type == adSmallInt || type == adInteger || type == adBigInt; }
+
+// A column's name as it stands in the statement.
+QString columnName(const QSqlDatabase &db, const FieldInfo &f)
+{
+    return db.driver()->escapeIdentifier(f.baseColumn, QSqlDriver::FieldName);
+}
+
+// Types whose original value is bound exactly as the server holds it; the
+// others (dates, times, doubles) may be held more finely than they are read.
+bool boundExactly(int type)
+{
+    return isIntegerType(type) || isTextType(type) || isBinaryType(type) || type == adNumeric || type == adCurrency
+           || type == adBoolean;
+}
+
+// An integer's digits read whole, never through int; nothing for any other text.
+std::optional<qlonglong> wholeInteger(QByteArrayView digits)
+{
+    qlonglong v = 0;
+    const char *end = digits.data() + digits.size();
+    const auto r = std::from_chars(digits.data(), end, v);
+    if (r.ec != std::errc() || r.ptr != end || digits.isEmpty())
+        return std::nullopt;
+    return v;
+}
+
+// The range of an integer column: 64 bits on SQLite whatever the declared
+// type; the ODBC types' own sizes otherwise (tinyint's sign differs between
+// drivers and is left to the server).
+std::pair<qlonglong, qlonglong> integerRange(Backend b, int type)
+{
+    if (b == Backend::Odbc && type == adInteger)
+        return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+    if (b == Backend::Odbc && type == adSmallInt)
+        return {std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
+    return {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+}
+
+// A value typed for an integer column that the column cannot hold is
+// refused before anything is sent: never stored cut, wrapped or rounded.
+void requireFits(Backend b, const FieldInfo &f, const QVariant &typed, const QVariant &bound)
+{
+    if (!isIntegerType(f.type) || bound.isNull())
+        return;
+    const auto [lo, hi] = integerRange(b, f.type);
+    bool beyond = false;
+    if (bound.typeId() == QMetaType::QString) {
+        // Digits that did not read as a 64-bit integer are too wide for any.
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+        beyond = digits.match(bound.toString().trimmed()).hasMatch();
+    } else if (bound.canConvert<qlonglong>()) {
+        const qlonglong v = bound.toLongLong();
+        beyond = v < lo || v > hi;
+    }
+    if (beyond)
+        throw DbError(QStringLiteral("值“%1”超出了列“%2”能存放的整数范围（%3 到 %4），未能保存。")
+                          .arg(typed.toString().trimmed(), f.name)
+                          .arg(lo)
+                          .arg(hi));
+}
+
 // SQLite keeps dates as text: written in the form the rows are read in
 // ("yyyy-MM-dd hh:mm:ss"), not in Qt's binding form with a 'T'.
 QVariant forBackend(Backend b, int type, const QVariant &v)
@@ -49,8 +129,9 @@ QVariant forBackend(Backend b, int type, const QVariant &v)
     return bound;
 }
 
-int runWrite(QSqlDatabase &db, const QString &sql, const QVariantList &values, bool exactlyOne)
+int runWrite(QSqlDatabase &db, Backend backend, const QString &sql, const QVariantList &values, bool exactlyOne)
 {
+    Connection::requireOneStatement(sql, backend);
     const bool tx = exactlyOne && db.driver()->hasFeature(QSqlDriver::Transactions) && db.transaction();
     int n = -1;
     std::optional<DbError> failure;
@@ -77,7 +158,7 @@ int runWrite(QSqlDatabase &db, const QString &sql, const QVariantList &values, b
     if (exactlyOne && n != 1) {
         if (tx)
             db.rollback();
-        throw DbError(kConflict);
+        throw NotOneRow{n};
     }
     if (tx && !db.commit()) {
         const QSqlError e = db.lastError();
@@ -105,44 +186,42 @@ void ResultSet::writeChanges()
     // The user's own attempt (leaving the row again) may reopen a connection
     // that dropped; a write that failed is never repeated behind their back.
     QSqlDatabase db = writableDatabase();
-    QSqlDriver *drv = db.driver();
-    auto column = [&](int i) { return drv->escapeIdentifier(m_fields[size_t(i)].baseColumn, QSqlDriver::FieldName); };
+    auto column = [&](int i) { return columnName(db, m_fields[size_t(i)]); };
 
     QStringList sets, where;
     QVariantList values;
     for (const auto &[col, v] : m_pending) {
         sets << column(col) + QStringLiteral(" = ?");
         values << forBackend(m_conn->backend(), m_fields[size_t(col)].type, v);
+        requireFits(m_conn->backend(), m_fields[size_t(col)], v, values.back());
     }
     bool hasKey = false;
     for (const auto &f : m_fields)
         hasKey = hasKey || f.primaryKey;
     const Backend backend = m_conn->backend();
-    auto locate = [&](int i) {
-        const int type = m_fields[size_t(i)].type;
-        if (isNullAt(m_pos, i)) {
-            where << column(i) + QStringLiteral(" IS NULL");
-        } else {
-            where << column(i) + QStringLiteral(" = ?");
-            // A SQLite date is found by the very text it is stored as.
-            if (backend == Backend::Sqlite && isDateType(type))
-                values << textAt(m_pos, i);
-            else
-                values << forBackend(backend, type, valueAt(m_pos, i));
-        }
-    };
+    std::vector<int> used;
     for (int i = 0; i < fieldCount(); ++i) {
         const bool changed = m_pending.count(i) > 0;
         const bool use = hasKey ? (m_fields[size_t(i)].primaryKey || changed) : true;
-        if (use && comparable(backend, m_fields[size_t(i)].type))
-            locate(i);
+        if (use && comparable(backend, m_fields[size_t(i)].type)) {
+            where << locate(db, i, values);
+            used.push_back(i);
+        }
     }
     if (where.isEmpty())
         throw DbError(QStringLiteral("没有可以用来找到这一行的列，未能保存。"));
     const QString sql = QStringLiteral("UPDATE ") + m_tableSql + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
                         + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     try {
-        runWrite(db, sql, values, true);
+        runWrite(db, m_conn->backend(), sql, values, true);
+    } catch (const NotOneRow &miss) {
+        if (miss.rows > 1)
+            throw DbError(kNotAlone.arg(miss.rows - 1));
+        // No row: changed by another user, or its values cannot be matched exactly.
+        if (miss.rows == 0)
+            if (const QStringList inexact = unmatchedColumns(db, used); !inexact.isEmpty())
+                throw DbError(kNotLocated.arg(inexact.join(QStringLiteral("”、“"))));
+        throw DbError(kConflict);
     } catch (const DbError &e) {
         m_conn->noteFailure(e);
         throw;
@@ -150,6 +229,95 @@ void ResultSet::writeChanges()
     for (const auto &[col, v] : m_pending)
         m_written[{m_pos, col}] = forBackend(backend, m_fields[size_t(col)].type, v);
     m_pending.clear();
+}
+
+QByteArray ResultSet::originalText(int col) const
+{
+    if (auto it = m_written.find({m_pos, col}); it != m_written.end())
+        return cellText(it->second);
+    return m_cells->utf8(m_pos, col).toByteArray();
+}
+
+QString ResultSet::locate(QSqlDatabase &db, int col, QVariantList &values) const
+{
+    const QString name = columnName(db, m_fields[size_t(col)]);
+    if (isNullAt(m_pos, col))
+        return name + QStringLiteral(" IS NULL");
+    const int type = m_fields[size_t(col)].type;
+    const Backend backend = m_conn->backend();
+    // The value as loaded (or as last written), from its text: keys and
+    // original values are bound whole, whatever the conversions for display.
+    const QByteArray text = originalText(col);
+    if (backend == Backend::Sqlite && !isBinaryType(type) && QString::fromUtf8(text).toUtf8() != text) {
+        // Bytes SQLite keeps as text that are no UTF-8: found by the very bytes.
+        values << text;
+        return name + QStringLiteral(" = CAST(? AS TEXT)");
+    }
+    if (isIntegerType(type)) {
+        if (const auto v = wholeInteger(text))
+            values << *v;
+        else
+            values << QString::fromUtf8(text); // SQLite: a column may hold other values than integers
+    } else if (backend == Backend::Sqlite && isDateType(type)) {
+        values << QString::fromUtf8(text); // a SQLite date is found by the very text it is stored as
+    } else if (isDateType(type)) {
+        // ODBC's date structures hold the years 1 to 9999; a date read as
+        // something else (a server's infinity, a year BC) cannot be bound.
+        const QVariant v = typedValue(type, text);
+        const QDate d = v.typeId() == QMetaType::QDateTime ? v.toDateTime().date()
+                        : v.typeId() == QMetaType::QDate   ? v.toDate()
+                                                           : QDate(1, 1, 1);
+        if (v.typeId() == QMetaType::QString || d.year() < 1 || d.year() > 9999)
+            throw DbError(kBeyondDriver.arg(m_fields[size_t(col)].name, QString::fromUtf8(text)));
+        values << forBackend(backend, type, v);
+    } else {
+        values << forBackend(backend, type, typedValue(type, text));
+    }
+    return name + QStringLiteral(" = ?");
+}
+
+QStringList ResultSet::unmatchedColumns(QSqlDatabase &db, const std::vector<int> &used) const
+{
+    // Found by the columns that are bound exactly, the row is read back and
+    // the others compared as the program reads them.
+    QStringList where, read, names;
+    QVariantList values;
+    std::vector<int> compared;
+    for (int i : used) {
+        if (isNullAt(m_pos, i) || boundExactly(m_fields[size_t(i)].type)) {
+            where << locate(db, i, values);
+        } else {
+            read << columnName(db, m_fields[size_t(i)]);
+            compared.push_back(i);
+            names << m_fields[size_t(i)].name;
+        }
+    }
+    if (where.isEmpty() || compared.empty())
+        return {};
+    const QString sql = QStringLiteral("SELECT ") + read.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_tableSql
+                        + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    Connection::requireOneStatement(sql, m_conn->backend());
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q.prepare(sql))
+        return {};
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec())
+        return {};
+    while (q.next()) {
+        bool same = true;
+        for (size_t k = 0; k < compared.size() && same; ++k) {
+            const int type = m_fields[size_t(compared[k])].type;
+            const QVariant v = q.value(int(k));
+            same = !v.isNull()
+                   && cellText(typedValue(type, cellText(v))) == cellText(typedValue(type, originalText(compared[k])));
+        }
+        if (same)
+            return names;
+    }
+    return {};
 }
 
 void ResultSet::insertNew()
@@ -162,13 +330,14 @@ void ResultSet::insertNew()
         cols << drv->escapeIdentifier(m_fields[size_t(col)].baseColumn, QSqlDriver::FieldName);
         marks << QStringLiteral("?");
         values << forBackend(m_conn->backend(), m_fields[size_t(col)].type, v);
+        requireFits(m_conn->backend(), m_fields[size_t(col)], v, values.back());
     }
     const QString sql = cols.isEmpty()
                             ? QStringLiteral("INSERT INTO ") + m_tableSql + QStringLiteral(" DEFAULT VALUES")
                             : QStringLiteral("INSERT INTO ") + m_tableSql + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
                                   + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')';
     try {
-        runWrite(db, sql, values, false);
+        runWrite(db, m_conn->backend(), sql, values, false);
     } catch (const DbError &e) {
         m_conn->noteFailure(e);
         throw;

@@ -21,6 +21,7 @@ QSqlDatabase databaseOf(Connection &conn)
 /// \throws DbError
 QSqlQuery run(QSqlDatabase db, const QString &sql, const QVariantList &values)
 {
+    Connection::requireOneStatement(sql);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))

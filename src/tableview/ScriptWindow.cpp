@@ -27,9 +27,9 @@ QString testScript(const QString &script, Connection *conn, std::shared_ptr<Resu
         if (kept) {
             // The kept result is the one the view shows and edits: client-side, optimistic.
             rs->setCursorLocation(adUseClient);
-            rs->open(script, conn, adOpenStatic, adLockOptimistic, -1);
+            rs->openScript(script, conn, adOpenStatic, adLockOptimistic);
         } else {
-            rs->open(script, conn, adOpenStatic, adLockReadOnly, -1);
+            rs->openScript(script, conn, adOpenStatic, adLockReadOnly);
         }
         rs->setProgress(nullptr);
         if (kept)

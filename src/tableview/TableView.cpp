@@ -262,7 +262,7 @@ bool TableView::loadTableData()
                 rs = m_keptScriptResult;
                 bindViewResult(rs, grid);
             } else {
-                rs = bindViewQuery(QString(), currentConnection(), grid, m_script, progress);
+                rs = bindViewQuery(QString(), currentConnection(), grid, m_script, progress, QueryText::Script);
             }
             loadResultCaptions(captionSourceOf(m_session), m_script, *rs, grid);
         }

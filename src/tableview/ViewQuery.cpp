@@ -7,7 +7,7 @@
 
 namespace nv {
 
-std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn, LoadProgress *progress)
+std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn, LoadProgress *progress, QueryText kind)
 {
     if (!conn)
         throw DbError(QStringLiteral("没有打开的数据库连接，请重新注册。"));
@@ -16,7 +16,10 @@ std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn, 
     auto rs = std::make_shared<ResultSet>();
     rs->setCursorLocation(adUseClient);
     rs->setProgress(progress);
-    rs->open(sql, conn, adOpenStatic, adLockOptimistic, -1);
+    if (kind == QueryText::Script)
+        rs->openScript(sql, conn, adOpenStatic, adLockOptimistic);
+    else
+        rs->open(sql, conn, adOpenStatic, adLockOptimistic, -1);
     rs->setProgress(nullptr); // the progress object need not outlive the read
     return rs;
 }
@@ -49,9 +52,9 @@ void bindViewResult(std::shared_ptr<ResultSet> rs, FlexGrid &grid)
 }
 
 std::shared_ptr<ResultSet> bindViewQuery(const QString &tableName, Connection *conn, FlexGrid &grid,
-                                         const QString &text, LoadProgress *progress)
+                                         const QString &text, LoadProgress *progress, QueryText kind)
 {
-    std::shared_ptr<ResultSet> rs = openViewResult(viewQueryText(tableName, text), conn, progress);
+    std::shared_ptr<ResultSet> rs = openViewResult(viewQueryText(tableName, text), conn, progress, kind);
     bindViewResult(rs, grid);
     return rs;
 }

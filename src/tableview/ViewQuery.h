@@ -10,13 +10,17 @@ class FlexGrid;
 class LoadProgress;
 class ResultSet;
 
+/// Whose text a view query is: the program's own (table mode: exactly one
+/// statement, anything more is refused) or the user's accepted script (run as typed).
+enum class QueryText { Built, Script };
+
 /// Opens the SQL on the connection (Session::connectionFor gives the one of a
 /// dictionary database label) as a client-side, static,
 /// optimistic result set. progress, when given, is told how the rows are
 /// read and can stop the read (the result is then partial).
 /// \throws DbError (also when there is no connection)
 std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn,
-                                          LoadProgress *progress = nullptr);
+                                          LoadProgress *progress = nullptr, QueryText kind = QueryText::Built);
 
 /// "select * from " + table + " where 1=1 " + text, or the text alone when
 /// the table name is empty.
@@ -27,7 +31,8 @@ QString viewQueryText(const QString &tableName, const QString &text);
 /// bound result.
 /// \throws DbError
 std::shared_ptr<ResultSet> bindViewQuery(const QString &tableName, Connection *conn, FlexGrid &grid,
-                                         const QString &text, LoadProgress *progress = nullptr);
+                                         const QString &text, LoadProgress *progress = nullptr,
+                                         QueryText kind = QueryText::Built);
 
 /// After a failed load: opens a connection that was left closed again (errors
 /// ignored), so that the next action can work. A connection the server

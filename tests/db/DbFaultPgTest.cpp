@@ -9,6 +9,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "grid/EditGrid.h"
+#include "grid/EditGridDriver.h"
 #include "db/LoadProgress.h"
 #include "db/ResultSet.h"
 #include "support/TestEnv.h"
@@ -328,34 +329,19 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     }
     QModelIndex at(int row, int col) { return grid.gridModel().index(row, col); }
-    QLineEdit *openEditor()
-    {
-        for (QLineEdit *e : grid.findChildren<QLineEdit *>())
-            if (e->isVisible())
-                return e;
-        return nullptr;
-    }
-    static void finishEditor()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     /// Opens the cell's editor, replaces its text (empty: erases it; null: leaves it untouched) and confirms.
     void typeInto(int row, int col, const QString &text)
     {
+        if (!text.isNull()) {
+            ASSERT_TRUE(test::typeIntoCell(grid, row, col, text));
+            return;
+        }
         grid.setCurrentIndex(at(row, col));
         grid.edit(at(row, col));
-        QLineEdit *editor = openEditor();
+        QLineEdit *editor = test::openCellEditor(grid);
         ASSERT_NE(editor, nullptr);
-        if (!text.isNull()) {
-            editor->selectAll();
-            if (text.isEmpty())
-                QTest::keyClick(editor, Qt::Key_Backspace);
-            else
-                editor->insert(text);
-        }
         QTest::keyClick(editor, Qt::Key_Return);
-        finishEditor();
+        test::finishCellEditor();
     }
     void leaveTo(int row) { grid.setCurrentIndex(at(row, 0)); }
 

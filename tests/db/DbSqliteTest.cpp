@@ -179,7 +179,8 @@ TEST_F(DbSqlite, UpdateWithoutKeyIsLocatedByAllOriginalValues)
         rs.update();
         FAIL() << "changed two rows";
     } catch (const DbError &e) {
-        EXPECT_EQ(e.description(), "该行已被其他用户修改或删除，未能保存。");
+        EXPECT_EQ(e.description(), "未能保存：数据表没有主键，表中另有 1 行与这一行的值完全相同，无法只修改这一行。"
+                                   "修改仍保留在表格中。");
     }
     EXPECT_EQ(countWhere("select count(*) from Note where cText = 'a'"), 2);
     EXPECT_TRUE(rs.hasPendingChanges());
@@ -272,7 +273,7 @@ TEST_F(DbSqlite, NonRowStatementRunsOnceAndCountsRows)
     EXPECT_EQ(rs.rowsAffected(), 2);
     EXPECT_EQ(conn.execute("delete from Note where cText = 'nobody'"), 0);
     // A script: the statements run in order, the rows are the selection's.
-    rs.open("insert into Note values ('y', 1); select count(*) from Note", &conn, adOpenStatic, adLockReadOnly);
+    rs.openScript("insert into Note values ('y', 1); select count(*) from Note", &conn, adOpenStatic, adLockReadOnly);
     EXPECT_EQ(rs.value(0).toInt(), 5);
     // The dictionary's Jet form of a delete.
     EXPECT_EQ(conn.execute("Delete * from Note"), 5);

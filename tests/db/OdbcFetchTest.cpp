@@ -145,17 +145,17 @@ TEST_F(OdbcFetch, ATextOfStatementsGivesTheRowsOfItsSelect)
 {
     conn.execute("create table " + table + " (id int, name varchar(20))");
     ResultSet rs;
-    rs.open("insert into " + table + " values (1, 'a'); insert into " + table + " values (2, 'b'); select * from " +
+    rs.openScript("insert into " + table + " values (1, 'a'); insert into " + table + " values (2, 'b'); select * from " +
                 table + " order by id",
             &conn, adOpenStatic, adLockReadOnly);
     ASSERT_EQ(rs.recordCount(), 2);
     EXPECT_EQ(rs.textAt(1, 1), "b");
-    rs.open("update " + table + " set name = 'c'; delete from " + table + " where id = 1", &conn, adOpenStatic,
+    rs.openScript("update " + table + " set name = 'c'; delete from " + table + " where id = 1", &conn, adOpenStatic,
             adLockReadOnly);
     EXPECT_EQ(rs.fieldCount(), 0);
     EXPECT_EQ(rs.rowsAffected(), 3);
     try {
-        rs.open("select * from " + table + "; select nope from " + table, &conn, adOpenStatic, adLockReadOnly);
+        rs.openScript("select * from " + table + "; select nope from " + table, &conn, adOpenStatic, adLockReadOnly);
         FAIL() << "a failing statement after the select was not reported";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.description().contains("nope")) << e.description().toStdString();

@@ -1,4 +1,5 @@
 #include "grid/EditGrid.h"
+#include "EditGridDriver.h"
 #include "db/DbTestSupport.h"
 #include "db/Connection.h"
 #include "db/ResultSet.h"
@@ -47,35 +48,11 @@ protected:
     QModelIndex at(int row, int col) { return grid.gridModel().index(row, col); }
 
     /// Types text into a cell through its editor, as the user does.
-    void typeInto(int row, int col, const QString &text)
-    {
-        grid.setCurrentIndex(at(row, col));
-        grid.edit(at(row, col));
-        QLineEdit *editor = openEditor();
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(editor, Qt::Key_Backspace);
-        else
-            editor->insert(text); // as typed (keyClicks knows ASCII only)
-        QTest::keyClick(editor, Qt::Key_Return);
-        finishEditor();
-    }
+    void typeInto(int row, int col, const QString &text) { ASSERT_TRUE(test::typeIntoCell(grid, row, col, text)); }
 
-    /// The delegate commits and closes on a queued call; the closed editor is deleted later.
-    static void finishEditor()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    static void finishEditor() { test::finishCellEditor(); }
 
-    QLineEdit *openEditor()
-    {
-        for (QLineEdit *e : grid.findChildren<QLineEdit *>())
-            if (e->isVisible())
-                return e;
-        return nullptr;
-    }
+    QLineEdit *openEditor() { return test::openCellEditor(grid); }
 
     QTemporaryDir dir;
     Connection conn;

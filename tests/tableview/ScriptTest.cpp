@@ -168,3 +168,34 @@ TEST_F(ScriptWindowTest, WhichScriptResultsCanBeEdited)
 }
 
 } // namespace
+
+TEST_F(ScriptWindowTest, TableModeRunsOneStatementWhereTheScriptRunsAsTyped)
+{
+    auto view = makeView();
+    // A table name from the picker and a field name in a filter that each carry a second statement.
+    const struct { const char *table, *condition; } loads[] = {
+        {"Item; delete from Plain; --", ""},
+        {"Item", " And (cName; delete from Plain; --='x')"},
+        {"Item delete from Plain", ""},
+    };
+    for (const auto &l : loads) {
+        seam.messages.clear();
+        view->setTableName(QString::fromUtf8(l.table));
+        view->setCondition(QString::fromUtf8(l.condition));
+        EXPECT_FALSE(view->loadTableData()) << l.table;
+        ASSERT_EQ(seam.messages.size(), 1u) << l.table;
+        EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n"))) << seam.lastText().toStdString();
+        EXPECT_TRUE(seam.lastText().contains(QStringLiteral("不止一条语句"))) << seam.lastText().toStdString();
+        EXPECT_EQ(scalar("acc", "select count(*) from Plain"), QStringLiteral("1")) << l.table;
+    }
+
+    // The user's own script of two statements runs as typed, each once.
+    seam.messages.clear();
+    view->setTableName(QStringLiteral("Item"));
+    view->setCondition(QString());
+    runScripts(*view, {QStringLiteral("insert into Plain values (9, 'z'); select * from Plain order by a")});
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    EXPECT_EQ(view->mode(), TableView::Mode::Script);
+    EXPECT_EQ(scalar("acc", "select count(*) from Plain"), QStringLiteral("2"));
+    EXPECT_EQ(view->viewGrid().rows(), 3 + 2);
+}
