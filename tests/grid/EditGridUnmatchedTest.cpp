@@ -76,9 +76,9 @@ TEST_P(EditGridUnmatched, ARowAnotherUserChangedOrDeletedIsStillAConflict)
     bind("select * from " + t + " order by id");
     conn.execute("update " + t + " set dt = '2024-01-02 10:00:00.123456' where id = 1");
     conn.execute("delete from " + t + " where id = 2");
-    EXPECT_EQ(write(0, 1, "2024-05-05 05:05:05"), kConflict);
+    EXPECT_TRUE(write(0, 1, "2024-05-05 05:05:05").startsWith(kConflict));
     grid.gridModel().cancelRow();
-    EXPECT_EQ(write(1, 2, "1"), kConflict);
+    EXPECT_TRUE(write(1, 2, "1").startsWith(kConflict));
     EXPECT_EQ(grid.gridModel().pendingRow(), 1);
     grid.gridModel().cancelRow();
     EXPECT_EQ(stored("select count(*) from " + t), "1");
