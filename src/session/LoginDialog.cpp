@@ -159,18 +159,23 @@ void LoginDialog::buildControls()
 
 void LoginDialog::loadContents()
 {
-    m_serverEdit->setText(readSetting(QStringLiteral("ServerName"), QStringLiteral("SERVER"), QString()));
-    m_userEdit->setText(readSetting(QStringLiteral("UserName"), QStringLiteral("User"), QString()));
-    m_passwordEdit->setText(unprotectPassword(readSetting(QStringLiteral("PassWord"), QStringLiteral("Pwd"), QString())));
-    loadProductList();
+    // One read of the file for everything the dialog shows at load.
+    const ProfileSnapshot settings(settingsPath());
+    m_serverEdit->setText(settings.value(QStringLiteral("ServerName"), QStringLiteral("SERVER")));
+    m_userEdit->setText(settings.value(QStringLiteral("UserName"), QStringLiteral("User")));
+    m_passwordEdit->setText(unprotectPassword(settings.value(QStringLiteral("PassWord"), QStringLiteral("Pwd"))));
+    loadProductList(settings);
 }
 
-void LoginDialog::loadProductList()
+void LoginDialog::loadProductList(const ProfileSnapshot &settings)
 {
     m_productBox->clear();
-    const int n = settingCount(readSetting(QStringLiteral("Count"), QStringLiteral("Count"), QString()));
+    const int n = settingCount(settings.value(QStringLiteral("Count"), QStringLiteral("Count")));
+    QStringList names;
+    names.reserve(qMax(n, 0));
     for (int i = 1; i <= n; ++i)
-        m_productBox->addItem(readSetting(QStringLiteral("SoftNames"), QStringLiteral("Name%1").arg(i), QString()));
+        names << settings.value(QStringLiteral("SoftNames"), QStringLiteral("Name%1").arg(i));
+    m_productBox->addItems(names);
     m_productBox->setCurrentIndex(-1);
 }
 

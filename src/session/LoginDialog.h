@@ -11,6 +11,8 @@ class QWidget;
 
 namespace nv {
 
+class ProfileSnapshot;
+
 /// The login dialog, the program's first window. Server step (m_serverPanel):
 /// server, login name and password, checked by a test login. Account-set
 /// step (m_accountPanel): product, account set and year. 确认 saves the choices,
@@ -34,7 +36,7 @@ public:
 private:
     void loadContents();
     void buildControls();
-    void loadProductList();
+    void loadProductList(const ProfileSnapshot &settings);
     void productChoice();
     bool loadAccountSets();   // true when it went on to load the years
     void loadYears();

@@ -80,16 +80,45 @@ QString stripChar(const QString &text, int code)
     return out;
 }
 
+namespace {
+
+/// A value as the reader gives it: the raw bytes of the key (or the
+/// default) cut to 254 bytes, the comment cut off, NULs removed, spaces trimmed.
+QString cleanValue(const std::optional<QByteArray> &raw, const QString &def)
+{
+    const QByteArray bytes = profile::cutCp936(raw ? *raw : toCp936(def), ValueBytes);
+    QString value = cutComment(fromCp936(bytes));
+    value = stripChar(value, 0);
+    return trimSpaces(value);
+}
+
+QByteArray wholeFile(const QString &file)
+{
+    QByteArray content;
+    return readWholeFile(file, content) ? content : QByteArray();
+}
+
+} // namespace
+
 QString readProfileValue(const QString &file, const QString &section, const QString &key, const QString &def)
 {
     QByteArray content;
     std::optional<QByteArray> raw;
     if (readWholeFile(file, content))
         raw = profile::lookup(content, section, key);
-    const QByteArray bytes = profile::cutCp936(raw ? *raw : toCp936(def), ValueBytes);
-    QString value = cutComment(fromCp936(bytes));
-    value = stripChar(value, 0);
-    return trimSpaces(value);
+    return cleanValue(raw, def);
+}
+
+ProfileSnapshot::ProfileSnapshot(const QString &file) : m_index(wholeFile(file)) {}
+
+QString ProfileSnapshot::value(const QString &section, const QString &key, const QString &def) const
+{
+    return cleanValue(m_index.find(section, key), def);
+}
+
+bool ProfileSnapshot::contains(const QString &section, const QString &key) const
+{
+    return m_index.find(section, key).has_value();
 }
 
 bool writeProfileValue(const QString &file, const QString &section, const QString &key, const QString &value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ProfileText.h"
+
 #include <QString>
 
 namespace nv {
@@ -29,6 +31,20 @@ QString stripChar(const QString &text, int code);
 QString readProfileValue(const QString &file, const QString &section, const QString &key, const QString &def);
 /// Returns false when the file could not be written (the old file stays intact).
 bool writeProfileValue(const QString &file, const QString &section, const QString &key, const QString &value);
+
+/// A profile file read once, for a run of lookups that each give what
+/// readProfileValue gives (the login dialog reads every product name at load;
+/// reading the file for each of them would take the square of its size).
+class ProfileSnapshot {
+public:
+    explicit ProfileSnapshot(const QString &file);
+    QString value(const QString &section, const QString &key, const QString &def = {}) const;
+    /// Whether the key is present (with any value, empty included).
+    bool contains(const QString &section, const QString &key) const;
+
+private:
+    profile::Index m_index;
+};
 
 /// "Count" as a number: the leading number of the value rounded half to
 /// even, 0 when it does not begin with a number, 16-bit signed.
