@@ -163,6 +163,10 @@ void LoginDialog::loadContents()
     const ProfileSnapshot settings(settingsPath());
     m_serverEdit->setText(settings.value(QStringLiteral("ServerName"), QStringLiteral("SERVER")));
     m_userEdit->setText(settings.value(QStringLiteral("UserName"), QStringLiteral("User")));
+    // A long server path shows its beginning, not its end, until the user goes into the box.
+    for (QLineEdit *e : {m_serverEdit, m_userEdit})
+        if (!e->hasFocus())
+            e->home(false);
     m_passwordEdit->setText(unprotectPassword(settings.value(QStringLiteral("PassWord"), QStringLiteral("Pwd"))));
     loadProductList(settings);
 }

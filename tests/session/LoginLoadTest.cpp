@@ -77,4 +77,22 @@ TEST_F(LoginLoad, ReadsTheSettingsFileOnceHoweverLongTheProductListIs)
     EXPECT_EQ(d.edit("txtUser")->text(), QStringLiteral("sa"));
 }
 
+TEST_F(LoginLoad, LongServerPathShowsItsBeginning)
+{
+    const QString longPath = QStringLiteral("/home/operator/用友/备份/") + QString(40, u'x') + QStringLiteral("/demo-server");
+    const QString longUser = QStringLiteral("operator_") + QString(60, u'u');
+    writeSetting(QStringLiteral("ServerName"), QStringLiteral("Server"), longPath);
+    writeSetting(QStringLiteral("UserName"), QStringLiteral("User"), longUser);
+    LoginDriver d;
+    for (const char *name : {"txtServerName", "txtUser"}) {
+        SCOPED_TRACE(name);
+        QLineEdit *e = d.edit(name);
+        ASSERT_GT(e->fontMetrics().horizontalAdvance(e->text()), e->width());  // it does not fit
+        EXPECT_FALSE(e->hasFocus());
+        EXPECT_EQ(e->cursorPosition(), 0);
+        EXPECT_LT(e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), e->width() / 4);  // shown from its first character
+    }
+    EXPECT_EQ(d.edit("txtServerName")->text(), longPath);
+}
+
 } // namespace
