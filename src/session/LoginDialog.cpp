@@ -167,7 +167,7 @@ void LoginDialog::loadContents()
     for (QLineEdit *e : {m_serverEdit, m_userEdit})
         if (!e->hasFocus())
             e->home(false);
-    m_passwordEdit->setText(unprotectPassword(settings.value(QStringLiteral("PassWord"), QStringLiteral("Pwd"))));
+    m_passwordEdit->setText(storedPassword(settings));
     loadProductList(settings);
 }
 
@@ -320,7 +320,7 @@ void LoginDialog::saveLoginSettings()
 {
     writeSetting(QStringLiteral("ServerName"), QStringLiteral("Server"), m_serverEdit->text());
     writeSetting(QStringLiteral("UserName"), QStringLiteral("User"), m_userEdit->text());
-    writeSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), protectPassword(m_passwordEdit->text()));
+    storePassword(m_passwordEdit->text());
     writeSetting(QStringLiteral("ZTName"), QStringLiteral("ZT"), m_accountSetBox->currentText());
     writeSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), m_productBox->currentText());
     writeSetting(QStringLiteral("Year"), QStringLiteral("Year"), m_yearBox->currentText());

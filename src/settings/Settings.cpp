@@ -123,11 +123,17 @@ bool ProfileSnapshot::contains(const QString &section, const QString &key) const
 
 bool writeProfileValue(const QString &file, const QString &section, const QString &key, const QString &value)
 {
+    return writeProfileValues(file, section, {{key, value}});
+}
+
+bool writeProfileValues(const QString &file, const QString &section, const QList<QPair<QString, QString>> &values)
+{
     QByteArray content;
     if (!readWholeFile(file, content))
         return false;
-    const QByteArray updated = profile::update(content, section, key, toCp936(oneLine(value)));
-    return replaceFileContents(file, updated, true);
+    for (const auto &[key, value] : values)
+        content = profile::update(content, section, key, toCp936(oneLine(value)));
+    return replaceFileContents(file, content, true);
 }
 
 QString readSetting(const QString &section, const QString &key, const QString &def)
@@ -138,6 +144,11 @@ QString readSetting(const QString &section, const QString &key, const QString &d
 void writeSetting(const QString &section, const QString &key, const QString &value)
 {
     writeProfileValue(settingsPath(), section, key, value);
+}
+
+bool writeSettings(const QString &section, const QList<QPair<QString, QString>> &values)
+{
+    return writeProfileValues(settingsPath(), section, values);
 }
 
 int settingCount(const QString &value)

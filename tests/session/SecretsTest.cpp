@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <string>
 #include <sys/stat.h>
 
 using namespace nv;
@@ -163,6 +164,7 @@ TEST_F(Secrets, WrongOrMissingKeyFallsBackWithoutShowingThePassword)
         QFile f(keyFile());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("short");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
     EXPECT_TRUE(protectPassword(Secret).isEmpty());
     confirmWith(Secret);
@@ -172,6 +174,37 @@ TEST_F(Secrets, WrongOrMissingKeyFallsBackWithoutShowingThePassword)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("short"));
     expectNoMessageShows(Secret);
+}
+
+TEST_F(Secrets, EveryPasswordSqlServerTakesSurvivesASaveAndARestart)
+{
+    const QString extB = QString::fromUcs4(std::u32string(128, U'\U00020000').data(), 128);  // four bytes each in UTF-8
+    const struct {
+        const char *label;
+        QString password;
+    } cases[] = {
+        {"30 Chinese characters", QString(30, QChar(0x53E3))},
+        {"128 Chinese characters", QString(128, QChar(0x4E2D))},
+        {"128 characters outside the BMP", extB},
+        {"128 ASCII characters with braces and quotes", QString(120, u'a') + QStringLiteral("};{='\"/")},
+        {"87 bytes", QString(87, u'p')},
+        {"88 bytes", QString(88, u'p')},
+        {"short again after long ones", QStringLiteral("short")},
+        {"none", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        confirmWith(c.password);
+        if (!c.password.isEmpty())
+            expectNotInClear(c.password);
+        // Every line of the file holds at most 254 bytes of value.
+        for (const QByteArray &line : bytes(settingsPath()).split('\n'))
+            EXPECT_LE(line.size() - line.indexOf('=') - 1, 255) << line.toStdString();
+        LoginDriver restarted;
+        EXPECT_EQ(restarted.edit("txtPwd")->text(), c.password);
+        delete restarted.dlg.data();
+    }
+    expectNoMessageShows(QString(30, QChar(0x53E3)));
 }
 
 TEST_F(Secrets, FailedLoginsAndOpensNeverShowThePassword)
