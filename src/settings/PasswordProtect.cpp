@@ -1,5 +1,6 @@
 // The stored password: a libsodium secret box under a random key of the
-// current user, kept in the user's configuration folder with mode 0600.
+// current user, kept in the user's configuration folder with mode 0600 (a
+// key file that others can reach, or another user's, is never used).
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -34,7 +35,8 @@ bool sodiumReady()
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
-/// Reads the key. Empty text when it was read; else why not (missing set when there is no file).
+/// Reads the key from a file of the current user that nobody else can read.
+/// Empty text when it was read; else why not (missing set when there is no file).
 QString readKey(const QString &file, Key &key, bool &missing)
 {
     missing = false;
@@ -47,6 +49,17 @@ QString readKey(const QString &file, Key &key, bool &missing)
     QString problem;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         problem = QStringLiteral("密钥文件“%1”不是普通文件").arg(file);
+    else if (st.st_uid != ::geteuid())
+        problem = QStringLiteral("密钥文件“%1”属于另一个用户（uid %2），不属于当前用户（uid %3），不能使用。"
+                                 "请删除它，程序会为当前用户生成新的密钥")
+                      .arg(file)
+                      .arg(st.st_uid)
+                      .arg(::geteuid());
+    else if ((st.st_mode & 077) != 0)
+        problem = QStringLiteral("密钥文件“%1”其他用户也能访问（权限 %2），不能使用。请执行 chmod 600 \"%1\" "
+                                 "使它只有本人能读写")
+                      .arg(file)
+                      .arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
     if (problem.isEmpty()) {
         const ssize_t n = ::read(fd, key.data(), key.size());
         unsigned char extra;
