@@ -30,6 +30,7 @@ TablePropertiesEditor::TablePropertiesEditor(QWidget *parent) : QDialog(parent)
 
     Label3 = new QLabel(QStringLiteral("表中文名"), m_nameFrame);
     Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTextFormat(Qt::PlainText);
     Label3->setFont(font);
     place(Label3, 180, 420, 960, 300);
     m_nameEdit = new QLineEdit(m_nameFrame);
@@ -39,6 +40,7 @@ TablePropertiesEditor::TablePropertiesEditor(QWidget *parent) : QDialog(parent)
 
     Label5 = new QLabel(QStringLiteral("分类"), m_nameFrame);
     Label5->setObjectName(QStringLiteral("Label5"));
+    Label5->setTextFormat(Qt::PlainText);
     Label5->setFont(font);
     place(Label5, 180, 870, 960, 300);
     m_categoryBox = new QComboBox(m_nameFrame);

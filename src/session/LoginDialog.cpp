@@ -52,7 +52,9 @@ void paint(QWidget *w, const QColor &c)
 
 QLabel *rowLabel(QWidget *panel, const QString &text, int y, QWidget *buddy)
 {
-    auto *l = new QLabel(text, panel);
+    auto *l = new QLabel(panel);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     l->setFont(songTi());
     l->setGeometry(twipRect(240, y + 15, 780, 300));
     l->setBuddy(buddy);
