@@ -200,7 +200,7 @@ bool saveTableProperties(Connection &conn, const QString &engName, const QString
     const QVariant type = typeId.isNull() ? QVariant(QMetaType::fromType<double>()) : typeId;
     QSqlQuery q = run(db,
                       QStringLiteral("update [数据库表文档] set [表中文名] = ?, [类型] = ? where rowid = "
-                                     "(select rowid from [数据库表文档] where [表名] = ? limit 1)"),
+                                     "(select rowid from [数据库表文档] where [表名] = ? collate nocase limit 1)"),
                       {chiName, type, engName});
     return q.numRowsAffected() > 0;
 }
@@ -225,20 +225,26 @@ QVariant categoryIdByName(Connection &conn, const QString &type)
     return lookupFieldValue(conn, QStringLiteral("ID"), CategoryTable, QStringLiteral("[Type] = ?"), {type});
 }
 
+QString tableFieldsSql(const QString &fieldTable, const QString &tableName)
+{
+    return QStringLiteral("select * from %1 where [表名] = '%2' collate nocase order by [序号]")
+        .arg(bracket(fieldTable), QuoteLiteral(tableName));
+}
+
+QString columnCaptionsSql(const QString &fieldTable, const QString &columnName)
+{
+    return QStringLiteral("select * from %1 where [字段名] = '%2' collate nocase order by [序号]")
+        .arg(bracket(fieldTable), QuoteLiteral(columnName));
+}
+
 std::shared_ptr<ResultSet> openTableFields(Connection &conn, const QString &fieldTable, const QString &tableName)
 {
-    return openResult(conn,
-                      QStringLiteral("select * from %1 where [表名] = '%2' order by [序号]")
-                          .arg(bracket(fieldTable), QuoteLiteral(tableName)),
-                      adOpenStatic, adLockPessimistic);
+    return openResult(conn, tableFieldsSql(fieldTable, tableName), adOpenStatic, adLockPessimistic);
 }
 
 std::shared_ptr<ResultSet> openColumnCaptions(Connection &conn, const QString &fieldTable, const QString &columnName)
 {
-    return openResult(conn,
-                      QStringLiteral("select * from %1 where [字段名] = '%2' order by [序号]")
-                          .arg(bracket(fieldTable), QuoteLiteral(columnName)),
-                      adOpenStatic, adLockPessimistic);
+    return openResult(conn, columnCaptionsSql(fieldTable, columnName), adOpenStatic, adLockPessimistic);
 }
 
 } // namespace nv::dict
