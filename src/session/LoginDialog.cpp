@@ -6,6 +6,7 @@
 #include "settings/Settings.h"
 #include "session/MainWindow.h"
 #include "db/Connection.h"
+#include "db/ConnectionString.h"
 #include "db/DbError.h"
 #include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
@@ -26,6 +27,13 @@ namespace nv {
 namespace {
 
 const QString ComboTip = QStringLiteral("选择查询方式");
+
+/// A failure message: the fixed text, and below it the cause the driver gave (without the password).
+QString withCause(const QString &message, const QString &cause, const QString &password)
+{
+    const QString shown = redactPassword(cause, password).trimmed();
+    return shown.isEmpty() ? message : message + u'\n' + shown;
+}
 
 QRect twipRect(int x, int y, int w, int h)
 {
@@ -195,8 +203,10 @@ void LoginDialog::showYearList(bool show)
 
 void LoginDialog::connectToServer()
 {
-    if (!login::testServerLogin(m_serverEdit->text(), m_userEdit->text(), m_passwordEdit->text())) {
-        ui::messageBox(QStringLiteral("输入数据库用户名或密码有误,请重新输入！"), ui::Icon::Question, {}, ui::Buttons::Ok, this);
+    if (const QString cause = login::testServerLogin(m_serverEdit->text(), m_userEdit->text(), m_passwordEdit->text());
+        !cause.isEmpty()) {
+        ui::messageBox(withCause(QStringLiteral("输入数据库用户名或密码有误,请重新输入！"), cause, m_passwordEdit->text()),
+                       ui::Icon::Question, {}, ui::Buttons::Ok, this);
         m_passwordEdit->selectAll();
         m_passwordEdit->setFocus();
         return;
@@ -255,11 +265,12 @@ bool LoginDialog::loadAccountSets()
     gListConn = std::make_unique<Connection>();
     try {
         gListConn->open(login::catalogConnectionString(gServerName, gUserName, gPassword, gCatalogDb));
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         gListConn->close();
         gListConn.reset();
-        ui::messageBox(QStringLiteral("可能由于服务器断开或设置不正确,未能连接服务器,请查看！"), ui::Icon::Exclamation,
-                   QStringLiteral("服务连接出错提示"), ui::Buttons::Ok, this);
+        ui::messageBox(withCause(QStringLiteral("可能由于服务器断开或设置不正确,未能连接服务器,请查看！"), e.description(),
+                                 gPassword),
+                       ui::Icon::Exclamation, QStringLiteral("服务连接出错提示"), ui::Buttons::Ok, this);
         return false;
     }
 
@@ -352,15 +363,16 @@ QString LoginDialog::openDatabases()
         gDataConn->open();
         return {};
     } catch (const DbError &e) {
-        return e.description().isEmpty() ? QStringLiteral("error") : e.description();
+        return e.description().isEmpty() ? QStringLiteral("未知错误。") : e.description();
     }
 }
 
 void LoginDialog::confirm()
 {
     saveLoginSettings();
-    if (!openDatabases().isEmpty()) {
-        ui::messageBox(QStringLiteral("连接数据库出错，请查看!"), ui::Icon::None, {}, ui::Buttons::Ok, this);
+    if (const QString cause = openDatabases(); !cause.isEmpty()) {
+        ui::messageBox(withCause(QStringLiteral("连接数据库出错，请查看!"), cause, gPassword), ui::Icon::None, {},
+                       ui::Buttons::Ok, this);
         return;
     }
     // The main window is shown before the dialog goes, so that the program
