@@ -83,11 +83,12 @@ std::shared_ptr<ResultSet> openCategoryGrid(Connection &conn);
 struct CategoryRow {
     double id = 0;
     QString type;
+    int gridRow = 0;  // the editor's grid row it comes from (0: none), for messages
 };
 
 /// 4. Category save: empties 数据表分类 and inserts the rows, in one
 /// transaction; on any failure the table is left as it was.
-/// \throws DbError
+/// \throws DbError; for a row the table refuses, naming the row and why
 void saveCategories(Connection &conn, const std::vector<CategoryRow> &rows);
 
 /// 5. Table properties save: sets 表中文名 and 类型 (a Null QVariant for no
