@@ -333,12 +333,13 @@ void LoginDialog::saveLoginSettings()
 {
     writeSetting(QStringLiteral("ServerName"), QStringLiteral("Server"), m_serverEdit->text());
     writeSetting(QStringLiteral("UserName"), QStringLiteral("User"), m_userEdit->text());
-    if (const QString whyNot = storePassword(m_passwordEdit->text()); !whyNot.isEmpty())
-        ui::messageBox(QStringLiteral("口令没有保存，下次登录时需要重新输入：\n") + whyNot + QStringLiteral("。"),
-                       ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+    const QString whyNot = storePassword(m_passwordEdit->text());
     writeSetting(QStringLiteral("ZTName"), QStringLiteral("ZT"), m_accountSetBox->currentText());
     writeSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), m_productBox->currentText());
     writeSetting(QStringLiteral("Year"), QStringLiteral("Year"), m_yearBox->currentText());
+    if (!whyNot.isEmpty())  // told once the choices are all written
+        ui::messageBox(QStringLiteral("口令没有保存，下次登录时需要重新输入：\n") + whyNot + QStringLiteral("。"),
+                       ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
 }
 
 QString LoginDialog::openDatabases()
