@@ -3,6 +3,7 @@
 // section and it) and leaves every other line byte for byte; the raw value
 // reads back exactly; through readProfileValue a value the file's rules keep
 // intact reads back equal, and a longer one reads as its first 254 bytes.
+// The index read once finds what the line-by-line lookup finds.
 #include "FuzzSupport.h"
 
 #include "settings/ProfileText.h"
@@ -142,7 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QByteArray updated = profile::update(content, section, key, valueBytes);
     // Reading any content never fails; cutting never splits a character.
-    (void)profile::lookup(content, section, key);
+    const std::optional<QByteArray> looked = profile::lookup(content, section, key);
+    FUZZ_CHECK(profile::Index(content).find(section, key) == looked, "index and lookup differ for [%s] %s",
+               show(section).c_str(), show(key).c_str());
     const QByteArray cut = profile::cutCp936(content, 254);
     FUZZ_CHECK(cut.size() <= 254 && content.startsWith(cut), "cut");
 

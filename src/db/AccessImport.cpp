@@ -54,7 +54,8 @@ QString quoteName(const QString &name)
 
 QString fromMdb(const char *s) { return QString::fromUtf8(s); }
 
-// The SQLite column type that keeps an Access column's values.
+// The SQLite column type that keeps an Access column's values. Text compares
+// without regard to case, as Jet compares it.
 QString sqliteType(int colType)
 {
     switch (colType) {
@@ -75,7 +76,7 @@ QString sqliteType(int colType)
     case MDB_OLE:
         return QStringLiteral("BLOB");
     default:  // TEXT, MEMO, REPID and anything newer
-        return QStringLiteral("TEXT");
+        return QStringLiteral("TEXT COLLATE NOCASE");
     }
 }
 

@@ -529,4 +529,12 @@ QString redactConnectionString(const QString &connectionString)
     return out;
 }
 
+QString redactPassword(const QString &message, const QString &password)
+{
+    QString out = redactConnectionString(message);
+    if (password.size() >= 4)
+        out.replace(password, QStringLiteral("***"));
+    return out;
+}
+
 } // namespace nv

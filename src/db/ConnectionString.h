@@ -68,5 +68,9 @@ ConnectionTarget mapConnectionString(const QString &connectionString, const SqlS
 
 /// Text of a connection string safe to show: every password value replaced.
 QString redactConnectionString(const QString &connectionString);
+/// A driver's message safe to show: password values of any connection string
+/// in it replaced, and the given password itself wherever it appears (when it
+/// has 4 characters or more; a shorter one would hide ordinary words).
+QString redactPassword(const QString &message, const QString &password);
 
 } // namespace nv

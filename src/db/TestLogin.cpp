@@ -14,6 +14,9 @@ QString testDatabaseLogin(const QString &server, const QString &user, const QStr
 {
     if (!embeddedServerFolder(server).isEmpty())
         return {};
+    // No SQL Server name holds a slash: the name of a local folder that is not there.
+    if (server.contains(u'/'))
+        return QStringLiteral("本机没有文件夹“%1”（以文件夹为服务器时，它必须已经存在）。").arg(server);
     // The catalog string without a database: the login's default database.
     // Built here rather than by appending, so the values are escaped.
     ConnectionTarget target;
@@ -22,7 +25,7 @@ QString testDatabaseLogin(const QString &server, const QString &user, const QStr
                                      + QStringLiteral(";Uid=") + odbcEscape(user) + QStringLiteral(";Pwd=")
                                      + odbcEscape(password) + u';');
     } catch (const DbError &e) {
-        return e.description();
+        return redactPassword(e.description(), password);
     }
     static std::atomic<int> counter{0};
     const QString name = QStringLiteral("nv-test-login-%1").arg(++counter);
@@ -37,9 +40,7 @@ QString testDatabaseLogin(const QString &server, const QString &user, const QStr
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
-    if (password.size() >= 4)
-        error.replace(password, QStringLiteral("***"));
-    return error;
+    return redactPassword(error, password);
 }
 
 } // namespace nv

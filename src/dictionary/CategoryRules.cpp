@@ -74,7 +74,7 @@ std::vector<CategoryRow> categoryRowsToSave(const FlexGrid &grid)
         const double id = leadingNumber(grid.textMatrix(r, 0));
         const QString name = grid.textMatrix(r, 1).trimmed();
         if (!name.isEmpty() && id > 0 && !isDuplicateId(grid, r, id))
-            rows.push_back({id, name});
+            rows.push_back({id, name, r});
     }
     return rows;
 }

@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <cmath>
+
 namespace nv::dict {
 
 namespace {
@@ -46,6 +48,18 @@ const QString &filterColumnName(int index)
 {
     static const QString names[] = {QStringLiteral("表名"), QStringLiteral("表中文名"), QStringLiteral("数据库")};
     return names[(index >= 0 && index < 3) ? index : 0];
+}
+
+/// The error of a category row the table refuses: which row, and why in words.
+DbError refusedRow(const CategoryRow &row, const DbError &error)
+{
+    const QString id = QString::number(row.id, 'g', 15);
+    QString why = error.description();
+    // SQLite's words when an integer key column is given a fraction.
+    if (row.id != std::floor(row.id) && why.contains(QLatin1String("datatype mismatch"), Qt::CaseInsensitive))
+        why = QStringLiteral("这个词典的 ID 列只能存整数，%1 不是整数（%2）").arg(id, why);
+    const QString where = row.gridRow > 0 ? QStringLiteral("第 %1 行").arg(row.gridRow) : QStringLiteral("一行");
+    return DbError(QStringLiteral("%1（ID %2，名称“%3”）无法保存：%4").arg(where, id, row.type, why), error.sqlState());
 }
 
 std::shared_ptr<ResultSet> openResult(Connection &conn, const QString &sql, int cursor, int lock)
@@ -187,7 +201,7 @@ void saveCategories(Connection &conn, const std::vector<CategoryRow> &rows)
         insert.bindValue(0, row.id);
         insert.bindValue(1, row.type);
         if (!insert.exec())
-            throw dbErrorFrom(insert.lastError());
+            throw refusedRow(row, dbErrorFrom(insert.lastError()));
     }
     insert.finish();
     t.commit();
@@ -200,7 +214,7 @@ bool saveTableProperties(Connection &conn, const QString &engName, const QString
     const QVariant type = typeId.isNull() ? QVariant(QMetaType::fromType<double>()) : typeId;
     QSqlQuery q = run(db,
                       QStringLiteral("update [数据库表文档] set [表中文名] = ?, [类型] = ? where rowid = "
-                                     "(select rowid from [数据库表文档] where [表名] = ? limit 1)"),
+                                     "(select rowid from [数据库表文档] where [表名] = ? collate nocase limit 1)"),
                       {chiName, type, engName});
     return q.numRowsAffected() > 0;
 }
@@ -225,20 +239,26 @@ QVariant categoryIdByName(Connection &conn, const QString &type)
     return lookupFieldValue(conn, QStringLiteral("ID"), CategoryTable, QStringLiteral("[Type] = ?"), {type});
 }
 
+QString tableFieldsSql(const QString &fieldTable, const QString &tableName)
+{
+    return QStringLiteral("select * from %1 where [表名] = '%2' collate nocase order by [序号]")
+        .arg(bracket(fieldTable), QuoteLiteral(tableName));
+}
+
+QString columnCaptionsSql(const QString &fieldTable, const QString &columnName)
+{
+    return QStringLiteral("select * from %1 where [字段名] = '%2' collate nocase order by [序号]")
+        .arg(bracket(fieldTable), QuoteLiteral(columnName));
+}
+
 std::shared_ptr<ResultSet> openTableFields(Connection &conn, const QString &fieldTable, const QString &tableName)
 {
-    return openResult(conn,
-                      QStringLiteral("select * from %1 where [表名] = '%2' order by [序号]")
-                          .arg(bracket(fieldTable), QuoteLiteral(tableName)),
-                      adOpenStatic, adLockPessimistic);
+    return openResult(conn, tableFieldsSql(fieldTable, tableName), adOpenStatic, adLockPessimistic);
 }
 
 std::shared_ptr<ResultSet> openColumnCaptions(Connection &conn, const QString &fieldTable, const QString &columnName)
 {
-    return openResult(conn,
-                      QStringLiteral("select * from %1 where [字段名] = '%2' order by [序号]")
-                          .arg(bracket(fieldTable), QuoteLiteral(columnName)),
-                      adOpenStatic, adLockPessimistic);
+    return openResult(conn, columnCaptionsSql(fieldTable, columnName), adOpenStatic, adLockPessimistic);
 }
 
 } // namespace nv::dict

@@ -83,15 +83,16 @@ std::shared_ptr<ResultSet> openCategoryGrid(Connection &conn);
 struct CategoryRow {
     double id = 0;
     QString type;
+    int gridRow = 0;  // the editor's grid row it comes from (0: none), for messages
 };
 
 /// 4. Category save: empties 数据表分类 and inserts the rows, in one
 /// transaction; on any failure the table is left as it was.
-/// \throws DbError
+/// \throws DbError; for a row the table refuses, naming the row and why
 void saveCategories(Connection &conn, const std::vector<CategoryRow> &rows);
 
 /// 5. Table properties save: sets 表中文名 and 类型 (a Null QVariant for no
-/// category) of the first row of 数据库表文档 whose 表名 is engName.
+/// category) of the first row of 数据库表文档 whose 表名 is engName (in any ASCII case).
 /// Returns false when no row has that name (nothing is written).
 /// \throws DbError
 bool saveTableProperties(Connection &conn, const QString &engName, const QString &chiName, const QVariant &typeId);
@@ -104,6 +105,12 @@ QVariant lookupFieldValue(Connection &conn, const QString &column, const QString
 
 /// 6. Category ID lookup: the ID of the first category with that name, or Null.
 QVariant categoryIdByName(Connection &conn, const QString &type);
+
+/// The SQL of statements 7 and 8. Table and field names match without regard
+/// to ASCII case, as Jet and SQL Server compare them; "collate nocase" (rather
+/// than a function of the column) lets an index of that collation serve.
+QString tableFieldsSql(const QString &fieldTable, const QString &tableName);
+QString columnCaptionsSql(const QString &fieldTable, const QString &columnName);
 
 /// 7. Columns of a table from the product's field table, ordered by 序号.
 /// \throws DbError

@@ -31,6 +31,7 @@ TablePropertiesEditor::TablePropertiesEditor(Connection *dictionary, Table table
 
     m_nameLabel = new QLabel(QStringLiteral("表中文名"), m_nameFrame);
     m_nameLabel->setObjectName(QStringLiteral("Label3"));
+    m_nameLabel->setTextFormat(Qt::PlainText);
     m_nameLabel->setFont(font);
     place(m_nameLabel, 180, 420, 960, 300);
     m_nameEdit = new QLineEdit(m_nameFrame);
@@ -40,6 +41,7 @@ TablePropertiesEditor::TablePropertiesEditor(Connection *dictionary, Table table
 
     m_categoryLabel = new QLabel(QStringLiteral("分类"), m_nameFrame);
     m_categoryLabel->setObjectName(QStringLiteral("Label5"));
+    m_categoryLabel->setTextFormat(Qt::PlainText);
     m_categoryLabel->setFont(font);
     place(m_categoryLabel, 180, 870, 960, 300);
     m_categoryBox = new QComboBox(m_nameFrame);

@@ -77,7 +77,9 @@ QDateEdit *makeDatePicker(QGroupBox *frame, const char *name, int top, const QSt
 
 QLabel *makeDash(QGroupBox *frame, const char *name)
 {
-    auto *label = new QLabel(QStringLiteral("--"), frame);
+    auto *label = new QLabel(frame);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(QStringLiteral("--"));
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(Qt::AlignCenter);
     label->setGeometry(twips(BoxLeft, DashTop, BoxWidth, DashHeight));

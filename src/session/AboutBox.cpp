@@ -39,6 +39,7 @@ QLabel *label(QWidget *parent, const char *name)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);  // the maker and rights lines come from the notice file
     return l;
 }
 

@@ -6,6 +6,7 @@
 #include "settings/Settings.h"
 #include "session/MainWindow.h"
 #include "db/Connection.h"
+#include "db/ConnectionString.h"
 #include "db/DbError.h"
 #include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
@@ -26,6 +27,13 @@ namespace nv {
 namespace {
 
 const QString ComboTip = QStringLiteral("选择查询方式");
+
+/// A failure message: the fixed text, and below it the cause the driver gave (without the password).
+QString withCause(const QString &message, const QString &cause, const QString &password)
+{
+    const QString shown = redactPassword(cause, password).trimmed();
+    return shown.isEmpty() ? message : message + u'\n' + shown;
+}
 
 QRect twipRect(int x, int y, int w, int h)
 {
@@ -52,7 +60,9 @@ void paint(QWidget *w, const QColor &c)
 
 QLabel *rowLabel(QWidget *panel, const QString &text, int y, QWidget *buddy)
 {
-    auto *l = new QLabel(text, panel);
+    auto *l = new QLabel(panel);
+    l->setTextFormat(Qt::PlainText);
+    l->setText(text);
     l->setFont(songTi());
     l->setGeometry(twipRect(240, y + 15, 780, 300));
     l->setBuddy(buddy);
@@ -159,18 +169,27 @@ void LoginDialog::buildControls()
 
 void LoginDialog::loadContents()
 {
-    m_serverEdit->setText(readSetting(QStringLiteral("ServerName"), QStringLiteral("SERVER"), QString()));
-    m_userEdit->setText(readSetting(QStringLiteral("UserName"), QStringLiteral("User"), QString()));
-    m_passwordEdit->setText(unprotectPassword(readSetting(QStringLiteral("PassWord"), QStringLiteral("Pwd"), QString())));
-    loadProductList();
+    // One read of the file for everything the dialog shows at load.
+    const ProfileSnapshot settings(settingsPath());
+    m_serverEdit->setText(settings.value(QStringLiteral("ServerName"), QStringLiteral("SERVER")));
+    m_userEdit->setText(settings.value(QStringLiteral("UserName"), QStringLiteral("User")));
+    // A long server path shows its beginning, not its end, until the user goes into the box.
+    for (QLineEdit *e : {m_serverEdit, m_userEdit})
+        if (!e->hasFocus())
+            e->home(false);
+    m_passwordEdit->setText(storedPassword(settings));
+    loadProductList(settings);
 }
 
-void LoginDialog::loadProductList()
+void LoginDialog::loadProductList(const ProfileSnapshot &settings)
 {
     m_productBox->clear();
-    const int n = settingCount(readSetting(QStringLiteral("Count"), QStringLiteral("Count"), QString()));
+    const int n = settingCount(settings.value(QStringLiteral("Count"), QStringLiteral("Count")));
+    QStringList names;
+    names.reserve(qMax(n, 0));
     for (int i = 1; i <= n; ++i)
-        m_productBox->addItem(readSetting(QStringLiteral("SoftNames"), QStringLiteral("Name%1").arg(i), QString()));
+        names << settings.value(QStringLiteral("SoftNames"), QStringLiteral("Name%1").arg(i));
+    m_productBox->addItems(names);
     m_productBox->setCurrentIndex(-1);
 }
 
@@ -184,8 +203,10 @@ void LoginDialog::showYearList(bool show)
 
 void LoginDialog::connectToServer()
 {
-    if (!login::testServerLogin(m_serverEdit->text(), m_userEdit->text(), m_passwordEdit->text())) {
-        ui::messageBox(QStringLiteral("输入数据库用户名或密码有误,请重新输入！"), ui::Icon::Question, {}, ui::Buttons::Ok, this);
+    if (const QString cause = login::testServerLogin(m_serverEdit->text(), m_userEdit->text(), m_passwordEdit->text());
+        !cause.isEmpty()) {
+        ui::messageBox(withCause(QStringLiteral("输入数据库用户名或密码有误,请重新输入！"), cause, m_passwordEdit->text()),
+                       ui::Icon::Question, {}, ui::Buttons::Ok, this);
         m_passwordEdit->selectAll();
         m_passwordEdit->setFocus();
         return;
@@ -252,11 +273,12 @@ bool LoginDialog::loadAccountSets()
     s.catalog = std::make_unique<Connection>();
     try {
         s.catalog->open(login::catalogConnectionString(s.serverName, s.userName, s.password, s.profile.catalogDb));
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
         s.catalog->close();
         s.catalog.reset();
-        ui::messageBox(QStringLiteral("可能由于服务器断开或设置不正确,未能连接服务器,请查看！"), ui::Icon::Exclamation,
-                   QStringLiteral("服务连接出错提示"), ui::Buttons::Ok, this);
+        ui::messageBox(withCause(QStringLiteral("可能由于服务器断开或设置不正确,未能连接服务器,请查看！"), e.description(),
+                                 s.password),
+                       ui::Icon::Exclamation, QStringLiteral("服务连接出错提示"), ui::Buttons::Ok, this);
         return false;
     }
 
@@ -319,10 +341,13 @@ void LoginDialog::saveLoginSettings()
 {
     writeSetting(QStringLiteral("ServerName"), QStringLiteral("Server"), m_serverEdit->text());
     writeSetting(QStringLiteral("UserName"), QStringLiteral("User"), m_userEdit->text());
-    writeSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), protectPassword(m_passwordEdit->text()));
+    const QString whyNot = storePassword(m_passwordEdit->text());
     writeSetting(QStringLiteral("ZTName"), QStringLiteral("ZT"), m_accountSetBox->currentText());
     writeSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), m_productBox->currentText());
     writeSetting(QStringLiteral("Year"), QStringLiteral("Year"), m_yearBox->currentText());
+    if (!whyNot.isEmpty())  // told once the choices are all written
+        ui::messageBox(QStringLiteral("口令没有保存，下次登录时需要重新输入：\n") + whyNot + QStringLiteral("。"),
+                       ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
 }
 
 QString LoginDialog::openDatabases()
@@ -351,15 +376,16 @@ QString LoginDialog::openDatabases()
         s.accountSet->open();
         return {};
     } catch (const DbError &e) {
-        return e.description().isEmpty() ? QStringLiteral("error") : e.description();
+        return e.description().isEmpty() ? QStringLiteral("未知错误。") : e.description();
     }
 }
 
 void LoginDialog::confirm()
 {
     saveLoginSettings();
-    if (!openDatabases().isEmpty()) {
-        ui::messageBox(QStringLiteral("连接数据库出错，请查看!"), ui::Icon::None, {}, ui::Buttons::Ok, this);
+    if (const QString cause = openDatabases(); !cause.isEmpty()) {
+        ui::messageBox(withCause(QStringLiteral("连接数据库出错，请查看!"), cause, m_session ? m_session->password : m_passwordEdit->text()), ui::Icon::None, {},
+                       ui::Buttons::Ok, this);
         return;
     }
     // The main window is shown before the dialog goes, so that the program

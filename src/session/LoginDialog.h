@@ -15,6 +15,7 @@ namespace nv {
 
 class Connection;
 class Session;
+class ProfileSnapshot;
 
 /// The login dialog, the program's first window. Server step (m_serverPanel):
 /// server, login name and password, checked by a test login. Account-set
@@ -44,7 +45,7 @@ private:
     Connection *catalog() const;
     void loadContents();
     void buildControls();
-    void loadProductList();
+    void loadProductList(const ProfileSnapshot &settings);
     void productChoice();
     bool loadAccountSets();   // true when it went on to load the years
     void loadYears();

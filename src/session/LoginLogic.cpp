@@ -59,11 +59,11 @@ QString accountConnectionString(const QString &server, const QString &database, 
            + odbcEscape(password) + u';';
 }
 
-bool testServerLogin(const QString &server, const QString &user, const QString &password)
+QString testServerLogin(const QString &server, const QString &user, const QString &password)
 {
     if (const TestLoginFunction &f = testLoginOverride())
         return f(server, user, password);
-    return testDatabaseLogin(server, user, password, TestLoginTimeoutSeconds).isEmpty();
+    return testDatabaseLogin(server, user, password, TestLoginTimeoutSeconds);
 }
 
 void setTestLoginFunction(TestLoginFunction f) { testLoginOverride() = std::move(f); }

@@ -30,11 +30,12 @@ constexpr int TestLoginTimeoutSeconds = 5;
 
 /// Tests a server login with name and password and keeps no connection
 /// (testDatabaseLogin): a local-folder server succeeds when the folder
-/// exists; any other server is tried with a short login timeout.
-bool testServerLogin(const QString &server, const QString &user, const QString &password);
+/// exists; any other server is tried with a short login timeout. Returns
+/// empty text on success, else the cause the driver gave (never the password).
+QString testServerLogin(const QString &server, const QString &user, const QString &password);
 
 /// Replaces the test login (tests); an empty function restores the default.
-using TestLoginFunction = std::function<bool(const QString &server, const QString &user, const QString &password)>;
+using TestLoginFunction = std::function<QString(const QString &server, const QString &user, const QString &password)>;
 void setTestLoginFunction(TestLoginFunction f);
 
 } // namespace nv::login

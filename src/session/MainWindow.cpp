@@ -74,6 +74,7 @@ MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget *parent)
 
     m_noticeLabel = new QLabel(m_noticeStrip);
     m_noticeLabel->setObjectName(QStringLiteral("lblNotice"));
+    m_noticeLabel->setTextFormat(Qt::PlainText);  // the notice comes from a downloaded file
     m_noticeLabel->setAttribute(Qt::WA_TranslucentBackground);
     m_noticeLabel->move(twipsToPixels(120), twipsToPixels(120));
     setCentralWidget(client);

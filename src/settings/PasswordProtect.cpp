@@ -1,5 +1,6 @@
 // The stored password: a libsodium secret box under a random key of the
-// current user, kept in the user's configuration folder with mode 0600.
+// current user, kept in the user's configuration folder with mode 0600 (a
+// key file that others can reach, or another user's, is never used).
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,47 +35,114 @@ bool sodiumReady()
 
 using Key = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
 
-bool readKey(const QByteArray &path, Key &key)
+/// Reads the key from a file of the current user that nobody else can read.
+/// Empty text when it was read; else why not (missing set when there is no file).
+QString readKey(const QString &file, Key &key, bool &missing)
 {
-    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ssize_t n = ::read(fd, key.data(), key.size());
-    unsigned char extra;
-    const bool exact = n == ssize_t(key.size()) && ::read(fd, &extra, 1) == 0;
+    missing = false;
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        missing = errno == ENOENT;
+        return QStringLiteral("密钥文件“%1”无法打开（%2）").arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    struct stat st {};
+    QString problem;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        problem = QStringLiteral("密钥文件“%1”不是普通文件").arg(file);
+    else if (st.st_uid != ::geteuid())
+        problem = QStringLiteral("密钥文件“%1”属于另一个用户（uid %2），不属于当前用户（uid %3），不能使用。"
+                                 "请删除它，程序会为当前用户生成新的密钥")
+                      .arg(file)
+                      .arg(st.st_uid)
+                      .arg(::geteuid());
+    else if ((st.st_mode & 077) != 0)
+        problem = QStringLiteral("密钥文件“%1”其他用户也能访问（权限 %2），不能使用。请执行 chmod 600 \"%1\" "
+                                 "使它只有本人能读写")
+                      .arg(file)
+                      .arg(st.st_mode & 0777, 3, 8, QLatin1Char('0'));
+    if (problem.isEmpty()) {
+        const ssize_t n = ::read(fd, key.data(), key.size());
+        unsigned char extra;
+        if (n != ssize_t(key.size()) || ::read(fd, &extra, 1) != 0)
+            problem = QStringLiteral("密钥文件“%1”已损坏（长度不是 %2 字节）。请删除它，程序会生成新的密钥")
+                          .arg(file)
+                          .arg(key.size());
+    }
     ::close(fd);
-    return exact;
+    if (!problem.isEmpty())
+        sodium_memzero(key.data(), key.size());
+    return problem;
 }
 
-/// The user's key; created on first use when create is set.
-bool userKey(Key &key, bool create)
+/// The user's key; created on first use when create is set. Empty text when
+/// there is one, else why not.
+QString userKey(Key &key, bool create)
 {
     if (!sodiumReady())
-        return false;
+        return QStringLiteral("加密库 libsodium 无法初始化");
     const QString file = keyFilePath();
-    const QByteArray path = QFile::encodeName(file);
-    if (readKey(path, key))
-        return true;
-    if (!create || QFileInfo::exists(file)) // never replace a key: it would orphan stored passwords
-        return false;
+    bool missing = false;
+    const QString problem = readKey(file, key, missing);
+    if (problem.isEmpty())
+        return {};
+    if (!create || !missing) // never replace a key: it would orphan stored passwords
+        return problem;
     const QString folder = QFileInfo(file).absolutePath();
     const bool newFolder = !QFileInfo::exists(folder);
     if (!QDir().mkpath(folder))
-        return false;
+        return QStringLiteral("无法建立密钥文件夹“%1”").arg(folder);
     if (newFolder) // a folder of our own is private too; an existing one is left as it is
         ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const QByteArray path = QFile::encodeName(file);
     int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno == EEXIST && readKey(path, key);
+    if (fd < 0) {
+        if (errno == EEXIST) // made by another run just now
+            return readKey(file, key, missing);
+        return QStringLiteral("无法建立密钥文件“%1”（%2）").arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+    }
     randombytes_buf(key.data(), key.size());
     bool ok = ::write(fd, key.data(), key.size()) == ssize_t(key.size()) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
         ::unlink(path.constData());
         sodium_memzero(key.data(), key.size());
+        return QStringLiteral("无法写入密钥文件“%1”").arg(file);
     }
-    return ok;
+    return {};
 }
+
+/// The password in a protected form, or nothing when it does not unprotect.
+std::optional<QString> openProtected(const QString &stored)
+{
+    constexpr qsizetype minBytes = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
+    bool isHex = stored.size() % 2 == 0 && stored.size() > 2 * minBytes;
+    for (QChar c : stored)
+        isHex = isHex && ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
+    if (!isHex)
+        return std::nullopt;
+    Key key;
+    if (!userKey(key, false).isEmpty())
+        return std::nullopt;
+    const QByteArray box = QByteArray::fromHex(stored.toLatin1());
+    const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
+    QByteArray plain(box.size() - minBytes, '\0');
+    const bool opened =
+        crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                   box.size() - crypto_secretbox_NONCEBYTES, nonce, key.data()) == 0;
+    sodium_memzero(key.data(), key.size());
+    if (!opened)
+        return std::nullopt;
+    return QString::fromUtf8(plain);
+}
+
+const QString PasswordSection = QStringLiteral("Password");
+const QString PasswordKey = QStringLiteral("Pwd");
+/// A value holds at most 254 bytes; the protected form of a longer password
+/// goes on in Pwd2, Pwd3, ... (128 four-byte characters take five pieces).
+constexpr int PieceChars = 254;
+constexpr int MaxPieces = 32;
+
+QString pieceKey(int n) { return n == 1 ? PasswordKey : PasswordKey + QString::number(n); }
 
 } // namespace
 
@@ -89,13 +159,18 @@ void setKeyFilePath(const QString &path)
     keyFileOverride() = path;
 }
 
-QString protectPassword(const QString &password)
+QString protectPassword(const QString &password, QString *whyNot)
 {
+    if (whyNot)
+        whyNot->clear();
     if (password.isEmpty())
         return {};
     Key key;
-    if (!userKey(key, true))
+    if (const QString problem = userKey(key, true); !problem.isEmpty()) {
+        if (whyNot)
+            *whyNot = problem;
         return {}; // never store the password in clear
+    }
     const QByteArray plain = password.toUtf8();
     QByteArray box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
     auto *nonce = reinterpret_cast<unsigned char *>(box.data());
@@ -108,26 +183,40 @@ QString protectPassword(const QString &password)
 
 QString unprotectPassword(const QString &stored)
 {
-    if (stored.isEmpty())
-        return {};
-    constexpr qsizetype minBytes = crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES;
-    const QByteArray hex = stored.toLatin1();
-    bool isHex = stored.size() % 2 == 0 && stored.size() > 2 * minBytes;
-    for (QChar c : stored)
-        isHex = isHex && ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'));
-    if (!isHex)
-        return stored;
-    Key key;
-    if (!userKey(key, false))
-        return stored;
-    const QByteArray box = QByteArray::fromHex(hex);
-    const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
-    QByteArray plain(box.size() - minBytes, '\0');
-    const bool opened =
-        crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
-                                   box.size() - crypto_secretbox_NONCEBYTES, nonce, key.data()) == 0;
-    sodium_memzero(key.data(), key.size());
-    return opened ? QString::fromUtf8(plain) : stored;
+    return openProtected(stored).value_or(stored);
+}
+
+QString storePassword(const QString &password)
+{
+    QString whyNot;
+    const QString stored = protectPassword(password, &whyNot);
+    QList<QPair<QString, QString>> values;
+    int n = 1;
+    for (qsizetype at = 0; at < stored.size() || n == 1; at += PieceChars, ++n)
+        values.append({pieceKey(n), stored.mid(at, PieceChars)});
+    // Pieces of an earlier, longer password are emptied: the reader stops at the first empty one.
+    const ProfileSnapshot before(settingsPath());
+    for (; n <= MaxPieces && before.contains(PasswordSection, pieceKey(n)); ++n)
+        values.append({pieceKey(n), QString()});
+    if (!writeSettings(PasswordSection, values) && whyNot.isEmpty())
+        whyNot = QStringLiteral("设置文件“%1”无法写入").arg(settingsPath());
+    return whyNot;
+}
+
+QString storedPassword(const ProfileSnapshot &settings)
+{
+    const QString first = settings.value(PasswordSection, PasswordKey);
+    QString joined = first;
+    for (int n = 2; n <= MaxPieces; ++n) {
+        const QString piece = settings.value(PasswordSection, pieceKey(n));
+        if (piece.isEmpty())
+            break;
+        joined += piece;
+    }
+    if (joined.size() > first.size())
+        if (std::optional<QString> password = openProtected(joined))
+            return *password;
+    return unprotectPassword(first);
 }
 
 } // namespace nv

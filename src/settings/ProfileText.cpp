@@ -127,6 +127,35 @@ std::optional<QByteArray> lookup(const QByteArray &content, const QString &secti
     return content.mid(eq + 1, l.bodyEnd - eq - 1);
 }
 
+Index::Index(const QByteArray &content)
+{
+    QHash<QString, QByteArray> *keys = nullptr; // the first section of its name, or none
+    for (const Line &l : splitLines(content)) {
+        if (auto name = sectionName(content, l)) {
+            const QString folded = name->toCaseFolded();
+            keys = m_sections.contains(folded) ? nullptr : &m_sections[folded];
+            continue;
+        }
+        const qsizetype eq = equalsPos(content, l);
+        if (!keys || eq < 0)
+            continue;
+        const QString key = trimBlanks(fromCp936(content.mid(l.begin, eq - l.begin))).toCaseFolded();
+        if (!keys->contains(key))
+            keys->insert(key, content.mid(eq + 1, l.bodyEnd - eq - 1));
+    }
+}
+
+std::optional<QByteArray> Index::find(const QString &section, const QString &key) const
+{
+    const auto s = m_sections.constFind(section.toCaseFolded());
+    if (s == m_sections.constEnd())
+        return std::nullopt;
+    const auto k = s->constFind(key.toCaseFolded());
+    if (k == s->constEnd())
+        return std::nullopt;
+    return *k;
+}
+
 QByteArray update(const QByteArray &content, const QString &section, const QString &key, const QByteArray &value)
 {
     const auto lines = splitLines(content);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -13,6 +14,19 @@ namespace nv::profile {
 /// Raw value bytes (everything after the first '=' up to the line end) of
 /// key in section, or nothing when the key is missing.
 std::optional<QByteArray> lookup(const QByteArray &content, const QString &section, const QString &key);
+
+/// Every key of a content read once, for many lookups: find() gives what
+/// lookup() gives on the same content.
+class Index {
+public:
+    explicit Index(const QByteArray &content);
+    std::optional<QByteArray> find(const QString &section, const QString &key) const;
+
+private:
+    // Case-folded section name -> case-folded key -> raw value bytes, for the
+    // first section of each name and the first key of each name inside it.
+    QHash<QString, QHash<QString, QByteArray>> m_sections;
+};
 
 /// The content with key set to value: the value of an existing key is
 /// replaced in place, a missing key is added at the end of its section, a

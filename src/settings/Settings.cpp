@@ -80,25 +80,60 @@ QString stripChar(const QString &text, int code)
     return out;
 }
 
-QString readProfileValue(const QString &file, const QString &section, const QString &key, const QString &def)
+namespace {
+
+/// A value as the reader gives it: the raw bytes of the key (or the
+/// default) cut to 254 bytes, the comment cut off, NULs removed, spaces trimmed.
+QString cleanValue(const std::optional<QByteArray> &raw, const QString &def)
 {
-    QByteArray content;
-    std::optional<QByteArray> raw;
-    if (readWholeFile(file, content))
-        raw = profile::lookup(content, section, key);
     const QByteArray bytes = profile::cutCp936(raw ? *raw : toCp936(def), ValueBytes);
     QString value = cutComment(fromCp936(bytes));
     value = stripChar(value, 0);
     return trimSpaces(value);
 }
 
+QByteArray wholeFile(const QString &file)
+{
+    QByteArray content;
+    return readWholeFile(file, content) ? content : QByteArray();
+}
+
+} // namespace
+
+QString readProfileValue(const QString &file, const QString &section, const QString &key, const QString &def)
+{
+    QByteArray content;
+    std::optional<QByteArray> raw;
+    if (readWholeFile(file, content))
+        raw = profile::lookup(content, section, key);
+    return cleanValue(raw, def);
+}
+
+ProfileSnapshot::ProfileSnapshot(const QString &file) : m_index(wholeFile(file)) {}
+
+QString ProfileSnapshot::value(const QString &section, const QString &key, const QString &def) const
+{
+    return cleanValue(m_index.find(section, key), def);
+}
+
+bool ProfileSnapshot::contains(const QString &section, const QString &key) const
+{
+    return m_index.find(section, key).has_value();
+}
+
 bool writeProfileValue(const QString &file, const QString &section, const QString &key, const QString &value)
+{
+    return writeProfileValues(file, section, {{key, value}});
+}
+
+bool writeProfileValues(const QString &file, const QString &section, const QList<QPair<QString, QString>> &values)
 {
     QByteArray content;
     if (!readWholeFile(file, content))
         return false;
-    const QByteArray updated = profile::update(content, section, key, toCp936(oneLine(value)));
-    return replaceFileContents(file, updated, true);
+    for (const auto &[key, value] : values)
+        content = profile::update(content, section, key, toCp936(oneLine(value)));
+    return replaceFileContents(file, content, true);
 }
 
 QString readSetting(const QString &section, const QString &key, const QString &def)
@@ -109,6 +144,11 @@ QString readSetting(const QString &section, const QString &key, const QString &d
 void writeSetting(const QString &section, const QString &key, const QString &value)
 {
     writeProfileValue(settingsPath(), section, key, value);
+}
+
+bool writeSettings(const QString &section, const QList<QPair<QString, QString>> &values)
+{
+    return writeProfileValues(settingsPath(), section, values);
 }
 
 int settingCount(const QString &value)

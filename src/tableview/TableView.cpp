@@ -95,6 +95,7 @@ void TableView::buildControls()
 
     m_logo = new QLabel(m_topStrip);
     m_logo->setObjectName(QStringLiteral("imgLogo"));
+    m_logo->setTextFormat(Qt::PlainText);
     m_logo->setAccessibleName(QStringLiteral("标志"));
     m_logo->setScaledContents(true);
     m_logo->setPixmap(about_art::logo(twipsToPixels(300) * 2));
@@ -106,11 +107,13 @@ void TableView::buildControls()
 
     m_tableLabel = new QLabel(m_topStrip);
     m_tableLabel->setObjectName(QStringLiteral("lblTablename"));
+    m_tableLabel->setTextFormat(Qt::PlainText);  // names from the dictionary, never markup
     m_tableLabel->setAttribute(Qt::WA_TranslucentBackground);
     m_tableLabel->move(twipsToPixels(2265), twipsToPixels(180));
 
     m_rowCountLabel = new QLabel(m_topStrip);
     m_rowCountLabel->setObjectName(QStringLiteral("lblRowCount"));
+    m_rowCountLabel->setTextFormat(Qt::PlainText);
     m_rowCountLabel->setAttribute(Qt::WA_TranslucentBackground);
     m_rowCountLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_rowCountLabel->move(twipsToPixels(2265), twipsToPixels(180));
@@ -199,7 +202,7 @@ void TableView::initView()
     m_captionModeBox->setCurrentIndex(m_captionModeBox->findText(CaptionBoth));
     m_tableLabel->clear();
     m_mode = Mode::Table;
-    m_logo->setToolTip(m_session.notice.intro);
+    m_logo->setToolTip(ui::plainToolTip(m_session.notice.intro));
     loadTableData();
 }
 
@@ -317,7 +320,7 @@ QString TableView::rowCountText() const
 void TableView::showLoadSummary(const QString &text, bool partial)
 {
     m_rowCountText = text;
-    m_rowCountLabel->setToolTip(text);
+    m_rowCountLabel->setToolTip(ui::plainToolTip(text));
     m_rowCountLabel->setAccessibleName(text);
     QPalette p = m_rowCountLabel->palette();
     p.setColor(QPalette::WindowText, partial ? partialColour() : palette().color(QPalette::WindowText));

@@ -24,10 +24,13 @@ LoadProgressDialog::LoadProgressDialog(QWidget *parent, const QString &what) : Q
     m_what = what.isEmpty() ? QStringLiteral("正在读取数据……") : what;
     m_whatLabel = new QLabel(m_what, this);
     m_whatLabel->setObjectName(QStringLiteral("lblWhat"));
+    m_whatLabel->setTextFormat(Qt::PlainText);
     m_rowsLabel = new QLabel(rowsText(0), this);
     m_rowsLabel->setObjectName(QStringLiteral("lblRows"));
+    m_rowsLabel->setTextFormat(Qt::PlainText);
     m_elapsedLabel = new QLabel(elapsedText(0), this);
     m_elapsedLabel->setObjectName(QStringLiteral("lblElapsed"));
+    m_elapsedLabel->setTextFormat(Qt::PlainText);
     m_cancelButton = new QPushButton(QStringLiteral("取消(&C)"), this);
     m_cancelButton->setObjectName(QStringLiteral("cmdCancel"));
     m_cancelButton->setAccessibleName(QStringLiteral("取消"));

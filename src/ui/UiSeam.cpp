@@ -2,8 +2,16 @@
 
 #include <QDialog>
 #include <QMessageBox>
+#include <QTextDocument>
 
 namespace nv::ui {
+
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
 
 namespace {
 
@@ -14,6 +22,7 @@ public:
     {
         QMessageBox box(parent);
         box.setWindowTitle(m.title.isEmpty() ? AppTitle : m.title);
+        box.setTextFormat(Qt::PlainText);  // texts from files and databases are never markup
         box.setText(m.text);
         box.setIcon(iconOf(m.icon));
         switch (m.buttons) {

@@ -39,6 +39,10 @@ Answer messageBox(const QString &text, Icon icon = Icon::None, const QString &ti
 /// Shows a dialog modally through the seam.
 int execModal(QDialog &dialog);
 
+/// A tooltip that shows the text as it stands: Qt takes a tooltip that looks
+/// like markup for markup, so such a text is given escaped.
+QString plainToolTip(const QString &text);
+
 /// Installs a seam; nullptr restores the real one. Returns the previous seam.
 Seam *setSeam(Seam *seam);
 

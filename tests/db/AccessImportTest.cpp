@@ -263,6 +263,28 @@ TEST(AccessImport, KeepsTypesNullsAndAccentedText)
     EXPECT_TRUE(target.tables().contains(QString::fromUtf8("Umsätze")));
 }
 
+TEST(AccessImport, TextComparesWithoutCaseAsInJet)
+{
+    MemoryDb target;
+    nv::importAccessDatabase(fixture("jet3-northwind.mdb"), target.db());
+    const struct {
+        const char *where;
+        int rows;
+    } cases[] = {
+        {"CustomerID = 'ALFKI'", 1},
+        {"CustomerID = 'alfki'", 1},
+        {"CustomerID = 'AlFkI'", 1},
+        {"CustomerID in ('anatr', 'ANTON')", 2},
+        {"CustomerID = 'alfk'", 0},
+    };
+    for (const auto &c : cases) {
+        QSqlQuery q(target.db());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT count(*) FROM Customers WHERE ") + QLatin1String(c.where)));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), c.rows) << c.where;
+    }
+}
+
 // Jet 4 keeps dates libmdb's own text conversion gets wrong (it prints
 // "1900-01-00" for them); the reader decodes the stored day numbers itself.
 TEST(AccessImport, DatesBefore1900AndUpTo9999AreExact)

@@ -257,5 +257,82 @@ TEST(FieldStatements, ColumnsOfTableAndCaptionsOfColumn)
     EXPECT_THROW(dict::openTableFields(f.conn(), QStringLiteral("x] union select"), QStringLiteral("A")), DbError);
 }
 
+TEST(DictionaryNames, TableAndFieldNamesMatchWithoutAsciiCase)
+{
+    DictFixture f;  // columns of the default (binary) collation, as in an existing file
+    const char *insert = "insert into [数据库字段文档] values (?, ?, ?, ?, ?)";
+    f.exec(QString::fromUtf8(insert), {QStringLiteral("Accinformation"), QStringLiteral("cSysID"), QStringLiteral("系统"), QStringLiteral("varchar"), 1});
+    f.exec(QString::fromUtf8(insert), {QStringLiteral("Accinformation"), QStringLiteral("cID"), QStringLiteral("编号"), QStringLiteral("varchar"), 2});
+    f.exec(QString::fromUtf8(insert), {QStringLiteral("GL_accvouch"), QStringLiteral("CSYSID"), QStringLiteral("系统2"), QStringLiteral("varchar"), 1});
+    f.addTable(QStringLiteral("Accinformation"), QStringLiteral("账套参数"), QStringLiteral("UFSystem"), QVariant());
+    const QString fields = QStringLiteral("数据库字段文档");
+    auto column = [](ResultSet &rs, const char *name) {
+        QStringList out;
+        for (qint64 r = 0; r < rs.recordCount(); ++r)
+            out << rs.textAt(r, rs.fieldIndex(QString::fromUtf8(name)));
+        return out.join(u'|');
+    };
+    const struct {
+        const char *statement;
+        QString name;
+        QString expected;
+    } cases[] = {
+        {"columns of a table", QStringLiteral("accinformation"), QStringLiteral("cSysID|cID")},
+        {"columns of a table", QStringLiteral("ACCINFORMATION"), QStringLiteral("cSysID|cID")},
+        {"columns of a table", QStringLiteral("Accinformation"), QStringLiteral("cSysID|cID")},
+        {"columns of a table", QStringLiteral("accinformatio"), QString()},
+        {"captions of a column", QStringLiteral("csysid"), QStringLiteral("Accinformation|GL_accvouch")},
+        {"captions of a column", QStringLiteral("CsYsId"), QStringLiteral("Accinformation|GL_accvouch")},
+        {"captions of a column", QStringLiteral("cid"), QStringLiteral("Accinformation")},
+        {"table properties", QStringLiteral("accINFORMATION"), QStringLiteral("新名")},
+        {"table properties", QStringLiteral("Accinformation"), QStringLiteral("新名")},
+        {"table properties", QStringLiteral("accinformation_x"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.statement) + " " + c.name.toStdString());
+        const std::string statement = c.statement;
+        if (statement == "columns of a table") {
+            auto rs = dict::openTableFields(f.conn(), fields, c.name);
+            EXPECT_EQ(column(*rs, "字段名"), c.expected);
+        } else if (statement == "captions of a column") {
+            auto rs = dict::openColumnCaptions(f.conn(), fields, c.name);
+            EXPECT_EQ(column(*rs, "表名"), c.expected);
+        } else {
+            f.exec(QStringLiteral("update [数据库表文档] set [表中文名] = '账套参数'"));
+            EXPECT_EQ(dict::saveTableProperties(f.conn(), c.name, QStringLiteral("新名"), QVariant()), !c.expected.isEmpty());
+            EXPECT_EQ(f.column(QStringLiteral("select [表中文名] from [数据库表文档] where [表中文名] = '新名'")), c.expected);
+        }
+    }
+}
+
+TEST(DictionaryNames, LookupsByNameUseAnIndexOfThatCollation)
+{
+    // How the demo dictionary is made (names declared without case), and an
+    // index that says so itself on a column of the default collation.
+    const char *schemas[] = {
+        "create table [数据库字段文档] ([表名] text collate nocase, [字段名] text collate nocase, [字段中文名] text, "
+        "[类型] text, [序号] integer); create index i1 on [数据库字段文档] ([表名], [序号]); "
+        "create index i2 on [数据库字段文档] ([字段名])",
+        "create table [数据库字段文档] ([表名] text, [字段名] text, [字段中文名] text, [类型] text, [序号] integer); "
+        "create index i1 on [数据库字段文档] ([表名] collate nocase); create index i2 on [数据库字段文档] ([字段名] collate nocase)",
+    };
+    for (const char *schema : schemas) {
+        SCOPED_TRACE(schema);
+        DictFixture f;
+        f.exec(QStringLiteral("drop table [数据库字段文档]"));
+        for (const QString &statement : QString::fromUtf8(schema).split(u';'))
+            f.exec(statement);
+        for (const QString &sql : {dict::tableFieldsSql(QStringLiteral("数据库字段文档"), QStringLiteral("accinformation")),
+                                   dict::columnCaptionsSql(QStringLiteral("数据库字段文档"), QStringLiteral("csysid"))}) {
+            QSqlQuery q(f.conn().database());
+            ASSERT_TRUE(q.exec(QStringLiteral("explain query plan ") + sql));
+            QString plan;
+            while (q.next())
+                plan += q.value(3).toString() + u'\n';
+            EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX"))) << sql.toStdString() << ": " << plan.toStdString();
+        }
+    }
+}
+
 } // namespace
 } // namespace nv::test

@@ -164,6 +164,55 @@ TEST_F(CategoryEditorTest, FailingSaveIsReportedAndLosesNothing)
     EXPECT_EQ(saved(), QStringLiteral("1:凭证2|2:科目表"));
 }
 
+TEST(CategoryEditorRefusedRow, TheMessageNamesTheRowAndWhyAndTheGridStaysAsTyped)
+{
+    const struct {
+        const char *label;
+        int row;             // the grid row typed into (rows 1 and 2 hold 凭证 and 科目)
+        QString id, name;
+        QStringList said;    // in the message's second line
+    } cases[] = {
+        {"fraction in an integer key", 3, QStringLiteral("6.5"), QStringLiteral("新类"),
+         {QStringLiteral("第 3 行"), QStringLiteral("ID 6.5"), QStringLiteral("名称“新类”"), QStringLiteral("只能存整数"),
+          QStringLiteral("datatype mismatch")}},
+        {"name a trigger refuses", 2, QStringLiteral("2"), QStringLiteral("坏名"),
+         {QStringLiteral("第 2 行"), QStringLiteral("ID 2"), QStringLiteral("名称“坏名”"), QStringLiteral("refused by trigger")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        DictFixture f;
+        f.exec(QStringLiteral("drop table [数据表分类]"));
+        f.exec(QStringLiteral("create table [数据表分类] (ID integer primary key, Type text)"));
+        f.exec(QStringLiteral("insert into [数据表分类] values (1, '凭证'), (2, '科目')"));
+        f.exec(QStringLiteral("create trigger boom before insert on [数据表分类] when new.[Type] = '坏名' "
+                              "begin select raise(abort, 'refused by trigger'); end"));
+        TestSeam seam;
+        CategoryEditor editor(f.connection());
+        editor.show();
+        FlexGrid &g = editor.grid();
+        g.setTextMatrix(c.row, 0, c.id);
+        g.setTextMatrix(c.row, 1, c.name);
+        g.addItem(QString());
+        QStringList typed;
+        for (int r = 0; r < g.rows(); ++r)
+            typed << g.textMatrix(r, 0) + u':' + g.textMatrix(r, 1);
+
+        editor.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+        ASSERT_EQ(seam.messages.size(), 1u);
+        const QString text = seam.messages[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("报表分类没有保存，原有分类不变："))) << text.toStdString();
+        for (const QString &word : c.said)
+            EXPECT_TRUE(text.section(u'\n', 1).contains(word)) << word.toStdString() << " in " << text.toStdString();
+        EXPECT_TRUE(editor.isVisible());
+        QStringList after;
+        for (int r = 0; r < g.rows(); ++r)
+            after << g.textMatrix(r, 0) + u':' + g.textMatrix(r, 1);
+        EXPECT_EQ(after, typed);
+        EXPECT_EQ(f.column(QStringLiteral("select [ID] || ':' || [Type] from [数据表分类] order by [ID]")),
+                  QStringLiteral("1:凭证|2:科目"));
+    }
+}
+
 TEST_F(CategoryEditorTest, MissingCategoryTableIsReportedAndNothingIsDeleted)
 {
     f.exec(QStringLiteral("alter table [数据表分类] rename to [别的]"));

@@ -16,6 +16,10 @@ const QString NoAccounts = QStringLiteral("没有可供导入的帐套，请先�
 const QString NoYears = QStringLiteral("没有可供选择的年度...");
 const QString OpenFailed = QStringLiteral("连接数据库出错，请查看!");
 
+/// A failure message's fixed first line and the cause below it.
+QString firstLine(const QString &text) { return text.section(u'\n', 0, 0); }
+QString cause(const QString &text) { return text.section(u'\n', 1); }
+
 TEST_F(LoginFailure, WrongFolderOrHostKeepsTheServerStepAndTouchesNothing)
 {
     for (const QString &typed : {dir.filePath(QStringLiteral("no-such-folder")), QStringLiteral("127.0.0.1,9")}) {
@@ -26,7 +30,8 @@ TEST_F(LoginFailure, WrongFolderOrHostKeepsTheServerStepAndTouchesNothing)
         d.edit("txtPwd")->setText(QStringLiteral("secret"));
         d.connectClick();
         ASSERT_EQ(seam.messages.size(), 1u) << typed.toStdString();
-        EXPECT_EQ(seam.messages[0].text, WrongLogin);
+        EXPECT_EQ(firstLine(seam.messages[0].text), WrongLogin);
+        EXPECT_FALSE(cause(seam.messages[0].text).isEmpty());
         EXPECT_EQ(seam.messages[0].icon, ui::Icon::Question);
         EXPECT_EQ(seam.messages[0].buttons, ui::Buttons::Ok);
         EXPECT_TRUE(seam.messages[0].title.isEmpty() || seam.messages[0].title == ui::AppTitle);
@@ -41,13 +46,56 @@ TEST_F(LoginFailure, WrongFolderOrHostKeepsTheServerStepAndTouchesNothing)
     }
 }
 
+TEST_F(LoginFailure, FailedTestLoginNamesTheCauseTheDriverGave)
+{
+    const SqlServerDriver &driver = findSqlServerDriver();
+    struct Case {
+        const char *label;
+        QString server;
+        QString password;
+        QStringList cause;  // words of the second line
+    };
+    std::vector<Case> cases = {
+        {"missing local folder", dir.filePath(QStringLiteral("no-such-folder")), QStringLiteral("Secret#1"),
+         {QStringLiteral("本机没有文件夹"), dir.filePath(QStringLiteral("no-such-folder"))}},
+    };
+    if (!driver.driver.isEmpty()) {
+        cases.push_back({"closed port", QStringLiteral("127.0.0.1,9"), QStringLiteral("Secret#1"),
+                         {QStringLiteral("Unable to connect")}});
+        cases.push_back({"unknown host", QStringLiteral("no-such-host.invalid"), QStringLiteral("Secret#1"),
+                         {QStringLiteral("Unknown host")}});
+    }
+    if (driver.cannotTakeBrace())
+        cases.push_back({"password with a brace on FreeTDS before 1.4", QStringLiteral("127.0.0.1,9"),
+                         QStringLiteral("Se}cret#1"),
+                         {QStringLiteral("含有字符“}”"), QStringLiteral("FreeTDS 驱动（%1.%2 版）").arg(driver.freeTdsMajor).arg(driver.freeTdsMinor),
+                          QStringLiteral("升级 FreeTDS 到 1.4")}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        seam.messages.clear();
+        LoginDriver d;
+        d.edit("txtServerName")->setText(c.server);
+        d.edit("txtPwd")->setText(c.password);
+        d.connectClick();
+        ASSERT_EQ(seam.messages.size(), 1u);
+        const QString text = seam.messages[0].text;
+        EXPECT_EQ(firstLine(text), WrongLogin);
+        for (const QString &word : c.cause)
+            EXPECT_TRUE(cause(text).contains(word, Qt::CaseInsensitive)) << text.toStdString();
+        EXPECT_FALSE(text.contains(c.password)) << text.toStdString();
+        EXPECT_TRUE(d.panel("PicDB")->isVisible());
+        delete d.dlg.data();
+    }
+}
+
 TEST_F(LoginFailure, CatalogThatCannotBeOpenedShowsTheServerMessage)
 {
     QFile::remove(serverFile(QStringLiteral("UFSystem.sqlite")));
     LoginDriver d;
     d.connectClick();
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_EQ(seam.messages[0].text, NoServer);
+    EXPECT_EQ(firstLine(seam.messages[0].text), NoServer);
+    EXPECT_TRUE(cause(seam.messages[0].text).contains(QStringLiteral("UFSystem"))) << seam.lastText().toStdString();
     EXPECT_EQ(seam.messages[0].title, QStringLiteral("服务连接出错提示"));
     EXPECT_EQ(seam.messages[0].icon, ui::Icon::Exclamation);
     EXPECT_TRUE(d.panel("PicZT")->isVisible());
@@ -62,7 +110,7 @@ TEST_F(LoginFailure, CatalogThatCannotBeOpenedShowsTheServerMessage)
     EXPECT_EQ(listed.size(), 2);
     d.choose("cboSoft", QStringLiteral("T3"));
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_EQ(seam.messages[0].text, NoServer);
+    EXPECT_EQ(firstLine(seam.messages[0].text), NoServer);
     EXPECT_EQ(LoginDriver::items(d.combo("cboZT")), listed);
 }
 
@@ -133,21 +181,34 @@ TEST_F(LoginFailure, ConfirmThatCannotOpenStillSavesTheChoices)
     struct Case {
         const char *label;
         std::function<void(LoginDriver &)> arrange;
+        QString cause;  // what the second line of the message says
     };
     const std::vector<Case> cases = {
         {"product of code 0",
-         [](LoginDriver &d) { d.choose("cboSoft", QStringLiteral("商贸通2005-2.1.2")); }},
+         [](LoginDriver &d) { d.choose("cboSoft", QStringLiteral("商贸通2005-2.1.2")); },
+         QStringLiteral("产品“商贸通2005-2.1.2”无法确定数据库")},
         {"missing dictionary file",
-         [this](LoginDriver &) { QFile::remove(dir.filePath(QStringLiteral("Dict_UFT.sqlite"))); }},
+         [this](LoginDriver &) { QFile::remove(dir.filePath(QStringLiteral("Dict_UFT.sqlite"))); },
+         QStringLiteral("Could not find file '") + dir.filePath(QStringLiteral("Dict_UFT.sqlite"))},
+        {"broken dictionary file",
+         [this](LoginDriver &) {
+             QFile f(dir.filePath(QStringLiteral("Dict_UFT.sqlite")));
+             f.setPermissions(f.permissions() | QFile::WriteOwner);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(4096, 'x'));
+         },
+         QStringLiteral("Unrecognized database format")},
         {"missing account-set database",
          [this](LoginDriver &) {
              QFile::remove(QDir(demo::demoServerFolder(dir.path())).filePath(QStringLiteral("ufdata_001_2024.sqlite")));
-         }},
+         },
+         QStringLiteral("database does not exist: 'ufdata_001_2024'")},
         {"no product selected (key Path0)",
          [](LoginDriver &d) {
              d.combo("cboSoft")->setCurrentIndex(-1);
              emit d.combo("cboSoft")->activated(-1);
-         }},
+         },
+         QStringLiteral("Could not find file")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -166,7 +227,9 @@ TEST_F(LoginFailure, ConfirmThatCannotOpenStillSavesTheChoices)
         const QString soft = d.combo("cboSoft")->currentText();
         d.okClick();
         ASSERT_EQ(seam.messages.size(), 1u);
-        EXPECT_EQ(seam.messages[0].text, OpenFailed);
+        EXPECT_EQ(firstLine(seam.messages[0].text), OpenFailed);
+        EXPECT_TRUE(cause(seam.messages[0].text).contains(c.cause)) << seam.lastText().toStdString();
+        EXPECT_FALSE(seam.messages[0].text.contains(QStringLiteral("p;w=1")));
         EXPECT_EQ(seam.messages[0].icon, ui::Icon::None);
         ASSERT_FALSE(d.dlg.isNull());
         EXPECT_TRUE(d.dlg->isVisible());
@@ -188,7 +251,8 @@ TEST_F(LoginFailure, ConfirmWithoutAnAccountSetFails)
     seam.messages.clear();
     d.dlg->confirm();  // the button is disabled; the handler itself still refuses
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_EQ(seam.messages[0].text, OpenFailed);
+    EXPECT_EQ(firstLine(seam.messages[0].text), OpenFailed);
+    EXPECT_EQ(cause(seam.messages[0].text), QStringLiteral("没有选择帐套。"));
     EXPECT_FALSE(d.dlg->session()->accountSet);
 }
 

@@ -102,14 +102,17 @@ TEST_F(LoginStrings, DictionaryPathWithQuoteAndSemicolonOpensThatFile)
 
 TEST_F(LoginStrings, TestLoginOfALocalFolderNeedsTheFolder)
 {
-    EXPECT_TRUE(testServerLogin(dir.filePath(QStringLiteral("srv")), QStringLiteral("sa"), QString()));
-    EXPECT_FALSE(testServerLogin(dir.filePath(QStringLiteral("missing")), QStringLiteral("sa"), QString()));
-    EXPECT_FALSE(testServerLogin(QString(), QStringLiteral("sa"), QString()));
+    EXPECT_EQ(testServerLogin(dir.filePath(QStringLiteral("srv")), QStringLiteral("sa"), QString()), QString());
+    EXPECT_NE(testServerLogin(dir.filePath(QStringLiteral("missing")), QStringLiteral("sa"), QString()), QString());
+    EXPECT_NE(testServerLogin(QString(), QStringLiteral("sa"), QString()), QString());
     // A closed local port answers at once: the login fails and keeps nothing.
-    EXPECT_FALSE(testServerLogin(QStringLiteral("127.0.0.1,9"), QStringLiteral("sa"), QStringLiteral("x")));
+    EXPECT_NE(testServerLogin(QStringLiteral("127.0.0.1,9"), QStringLiteral("sa"), QStringLiteral("x")), QString());
     int calls = 0;
-    setTestLoginFunction([&calls](const QString &, const QString &, const QString &) { return ++calls > 0; });
-    EXPECT_TRUE(testServerLogin(QStringLiteral("anything"), QString(), QString()));
+    setTestLoginFunction([&calls](const QString &, const QString &, const QString &) {
+        ++calls;
+        return QString();
+    });
+    EXPECT_EQ(testServerLogin(QStringLiteral("anything"), QString(), QString()), QString());
     setTestLoginFunction({});
     EXPECT_EQ(calls, 1);
 }

@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <cstdio>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace nv;
 using namespace nv::test;
@@ -83,6 +86,30 @@ protected:
         d.okClick();
         ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
         closeWindows();
+    }
+    /// Connects and confirms with a key file that must not be used: the login
+    /// goes on, the password is not stored, and one message says why.
+    void confirmRefusingTheKey(const QString &password, const QString &reason)
+    {
+        seam.messages.clear();
+        LoginDriver d;
+        d.edit("txtPwd")->setText(password);
+        d.connectClick();
+        ASSERT_TRUE(d.panel("PicZT")->isVisible()) << seam.lastText().toStdString();
+        d.okClick();
+        ASSERT_EQ(seam.messages.size(), 1u);
+        const ui::Message &m = seam.messages[0];
+        EXPECT_TRUE(m.text.startsWith(QStringLiteral("口令没有保存"))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(keyFile())) << m.text.toStdString();
+        EXPECT_TRUE(m.text.contains(reason)) << m.text.toStdString();
+        EXPECT_EQ(m.icon, ui::Icon::Exclamation);
+        EXPECT_FALSE(m.text.contains(password));
+        seam.messages.clear();
+        EXPECT_EQ(openWindows<MainWindow>().size(), 1);  // the login itself goes on
+        closeWindows();
+        const ProfileSnapshot settings(settingsPath());
+        EXPECT_TRUE(settings.value(QStringLiteral("Password"), QStringLiteral("Pwd")).isEmpty());
+        EXPECT_TRUE(storedPassword(settings).isEmpty());
     }
     void expectNotInClear(const QString &password)
     {
@@ -163,14 +190,85 @@ TEST_F(Secrets, WrongOrMissingKeyFallsBackWithoutShowingThePassword)
         QFile f(keyFile());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("short");
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
     EXPECT_TRUE(protectPassword(Secret).isEmpty());
-    confirmWith(Secret);
+    confirmRefusingTheKey(Secret, QStringLiteral("已损坏"));
     expectNotInClear(Secret);
     EXPECT_TRUE(readSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {}).isEmpty());
     QFile f(keyFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("short"));
+    expectNoMessageShows(Secret);
+}
+
+TEST_F(Secrets, EveryPasswordSqlServerTakesSurvivesASaveAndARestart)
+{
+    const QString extB = QString::fromUcs4(std::u32string(128, U'\U00020000').data(), 128);  // four bytes each in UTF-8
+    const struct {
+        const char *label;
+        QString password;
+    } cases[] = {
+        {"30 Chinese characters", QString(30, QChar(0x53E3))},
+        {"128 Chinese characters", QString(128, QChar(0x4E2D))},
+        {"128 characters outside the BMP", extB},
+        {"128 ASCII characters with braces and quotes", QString(120, u'a') + QStringLiteral("};{='\"/")},
+        {"87 bytes", QString(87, u'p')},
+        {"88 bytes", QString(88, u'p')},
+        {"short again after long ones", QStringLiteral("short")},
+        {"none", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        confirmWith(c.password);
+        if (!c.password.isEmpty())
+            expectNotInClear(c.password);
+        // Every line of the file holds at most 254 bytes of value.
+        for (const QByteArray &line : bytes(settingsPath()).split('\n'))
+            EXPECT_LE(line.size() - line.indexOf('=') - 1, 255) << line.toStdString();
+        LoginDriver restarted;
+        EXPECT_EQ(restarted.edit("txtPwd")->text(), c.password);
+        delete restarted.dlg.data();
+    }
+    expectNoMessageShows(QString(30, QChar(0x53E3)));
+}
+
+TEST_F(Secrets, KeyFileThatOthersCanReachOrAnotherUserOwnsIsNotUsed)
+{
+    const struct {
+        const char *label;
+        mode_t mode;
+        bool otherOwner;
+        QString reason;
+    } cases[] = {
+        {"readable by all", 0644, false, QStringLiteral("权限 644")},
+        {"readable by the group", 0640, false, QStringLiteral("权限 640")},
+        {"writable by others", 0602, false, QStringLiteral("权限 602")},
+        {"another user's", 0600, true, QStringLiteral("属于另一个用户")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(keyFile());
+        confirmWith(Secret);  // a good key, and the password stored under it
+        const QString stored = readSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {});
+        ASSERT_EQ(unprotectPassword(stored), Secret);
+        const QByteArray key = bytes(keyFile());
+        if (c.otherOwner) {
+            if (::geteuid() != 0) {
+                std::printf("[ SKIPPED  ] %s: changing a file's owner needs root\n", c.label);
+                continue;
+            }
+            ASSERT_EQ(::chown(QFile::encodeName(keyFile()).constData(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(keyFile()).constData(), c.mode), 0);
+
+        // Reading does not use it: the stored text is taken as a plain password.
+        EXPECT_EQ(unprotectPassword(stored), stored);
+        // Saving does not use it either, and says why, once.
+        confirmRefusingTheKey(Secret, c.reason);
+        EXPECT_EQ(bytes(keyFile()), key);  // never replaced
+        expectNotInClear(Secret);
+    }
     expectNoMessageShows(Secret);
 }
 

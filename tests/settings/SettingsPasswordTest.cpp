@@ -73,5 +73,70 @@ TEST_F(SettingsPasswordTest, ClearTextPasswordOfAnOlderFileIsStoredProtectedAfte
               QStringLiteral("oldpass"));
 }
 
+TEST_F(SettingsPasswordTest, LongProtectedFormGoesOnInNumberedKeysAndShorterOnesEmptyThem)
+{
+    auto pieces = [this] {
+        QStringList out;
+        const ProfileSnapshot settings(ini());
+        for (int n = 1; n <= 8; ++n) {
+            const QString key = n == 1 ? QStringLiteral("Pwd") : QStringLiteral("Pwd%1").arg(n);
+            if (settings.contains(QStringLiteral("PassWord"), key))
+                out << settings.value(QStringLiteral("PassWord"), key);
+        }
+        return out;
+    };
+    writeBytes(ini(), "[Server]\r\nServer=s\r\n[Password]\r\nPwd=old\r\n[Soft]\r\nSoft=x\r\n");
+    const struct {
+        QString password;
+        int pieces;       // keys holding a piece
+        int emptied;      // keys of an earlier form emptied after them
+    } cases[] = {
+        {QString(128, QChar(0x4E2D)), 4, 0},  // 40 + 384 bytes: 848 hexadecimal digits
+        {QString(30, QChar(0x53E3)), 2, 2},   // 40 + 90 bytes: 260 digits
+        {QStringLiteral("short"), 1, 3},
+        {QString(), 1, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.password.size());
+        ASSERT_EQ(storePassword(c.password), QString());
+        const QStringList stored = pieces();
+        ASSERT_EQ(stored.size(), c.pieces + c.emptied);
+        for (int i = 0; i < stored.size(); ++i) {
+            EXPECT_EQ(stored[i].isEmpty(), i >= c.pieces || c.password.isEmpty()) << i;
+            EXPECT_LE(stored[i].size(), 254) << i;
+        }
+        EXPECT_EQ(unprotectPassword(stored.mid(0, c.pieces).join(QString())), c.password);
+        EXPECT_EQ(storedPassword(ProfileSnapshot(ini())), c.password);
+        // Only the password's section changes.
+        EXPECT_TRUE(readBytes(ini()).startsWith("[Server]\r\nServer=s\r\n[Password]\r\nPwd="));
+        EXPECT_TRUE(readBytes(ini()).endsWith("[Soft]\r\nSoft=x\r\n"));
+    }
+}
+
+TEST_F(SettingsPasswordTest, PiecesThatDoNotUnprotectLeavePwdAsAPlainPassword)
+{
+    ASSERT_EQ(storePassword(QString(100, u'x')), QString());
+    const QString first = readSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {});
+    const QString second = readSetting(QStringLiteral("Password"), QStringLiteral("Pwd2"), {});
+    ASSERT_FALSE(second.isEmpty());
+    QString tampered = second;
+    tampered.back() = tampered.back() == u'0' ? u'1' : u'0';
+    const struct {
+        const char *label;
+        QByteArray section;
+        QString expected;
+    } cases[] = {
+        {"a plain password with a stray piece", "Pwd=plain\r\nPwd2=" + second.toLatin1(), QStringLiteral("plain")},
+        {"a piece changed by hand", "Pwd=" + first.toLatin1() + "\r\nPwd2=" + tampered.toLatin1(), first},
+        {"the second piece missing", "Pwd=" + first.toLatin1() + "\r\nPwd3=" + second.toLatin1(), first},
+        {"a short protected form with a stray piece",
+         "Pwd=" + protectPassword(QStringLiteral("pw")).toLatin1() + "\r\nPwd2=" + second.toLatin1(), QStringLiteral("pw")},
+    };
+    for (const auto &c : cases) {
+        writeBytes(ini(), "[Password]\r\n" + c.section + "\r\n");
+        EXPECT_EQ(storedPassword(ProfileSnapshot(ini())), c.expected) << c.label;
+    }
+}
+
 } // namespace
 } // namespace nv

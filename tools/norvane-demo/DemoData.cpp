@@ -76,12 +76,17 @@ void writeDictionary(const QString &file, Line line)
 {
     SqliteWriter db(file);
     db.exec(QStringLiteral("CREATE TABLE \"数据表分类\" (ID INTEGER PRIMARY KEY, Type nvarchar(50))"));
-    db.exec(QStringLiteral("CREATE TABLE \"数据库表文档\" (\"表名\" nvarchar(100) PRIMARY KEY, \"表中文名\" nvarchar(100), "
-                           "\"数据库\" nvarchar(50), \"类型\" int, \"说明\" nvarchar(255))"));
-    for (const QString &f : {FieldDocUft, FieldDocSmt})
-        db.exec(QStringLiteral("CREATE TABLE %1 (\"表名\" nvarchar(100), \"字段名\" nvarchar(100), \"字段中文名\" nvarchar(100), "
-                               "\"类型\" nvarchar(30), \"序号\" int)")
+    // Table and field names compare without regard to case, as in Jet; the
+    // indexes of that collation serve the dictionary's lookups by name.
+    db.exec(QStringLiteral("CREATE TABLE \"数据库表文档\" (\"表名\" nvarchar(100) COLLATE NOCASE PRIMARY KEY, "
+                           "\"表中文名\" nvarchar(100), \"数据库\" nvarchar(50), \"类型\" int, \"说明\" nvarchar(255))"));
+    for (const QString &f : {FieldDocUft, FieldDocSmt}) {
+        db.exec(QStringLiteral("CREATE TABLE %1 (\"表名\" nvarchar(100) COLLATE NOCASE, \"字段名\" nvarchar(100) COLLATE NOCASE, "
+                               "\"字段中文名\" nvarchar(100), \"类型\" nvarchar(30), \"序号\" int)")
                     .arg(quoteName(f)));
+        db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"表名\", \"序号\")").arg(quoteName(f + QStringLiteral("_表名")), quoteName(f)));
+        db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"字段名\")").arg(quoteName(f + QStringLiteral("_字段名")), quoteName(f)));
+    }
 
     const auto categories = demoCategories();
     db.insert(QStringLiteral("数据表分类"), {QStringLiteral("ID"), QStringLiteral("Type")}, qint64(categories.size()),
