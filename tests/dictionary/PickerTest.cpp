@@ -262,7 +262,7 @@ TEST_F(PickerTest, EmptyCategoryAndNoMatchChooseNothingButTheHeaderSorts)
     EXPECT_EQ(grid().textMatrix(1, 1), QStringLiteral("账套参数"));
     doubleClickCell(m_tableGrid, 0, 1);
     EXPECT_EQ(grid().textMatrix(0, 1), QStringLiteral("表中文名↑"));
-    EXPECT_EQ(grid().textMatrix(1, 1), QStringLiteral("凭证主表"));
+    EXPECT_EQ(grid().textMatrix(1, 1), QStringLiteral("奥布莱恩"));   // pinyin: ao, ke, ping, zhang
     EXPECT_TRUE(view.m_tableName.isEmpty());
 }
 
