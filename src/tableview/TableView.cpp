@@ -254,7 +254,7 @@ bool TableView::loadTableData()
         recoverConnection(connectionFor(m_database));
     }
     applyCaptionMode(grid, m_captionModeBox->currentText());
-    autoFitColumns(grid);
+    autoFitColumns(grid, m_viewGridView->font());
     try {
         m_editGridView->setDataSource(grid.dataSource());
     } catch (...) {
@@ -329,7 +329,7 @@ void TableView::openTablePicker()
 void TableView::captionModeChosen()
 {
     applyCaptionMode(viewGrid(), m_captionModeBox->currentText());
-    autoFitColumns(viewGrid());
+    autoFitColumns(viewGrid(), m_viewGridView->font());
 }
 
 void TableView::refresh()
@@ -357,7 +357,7 @@ void TableView::openColumnDialog()
         ColumnDialog dialog(this);
         dialog.m_viewGrid = &viewGrid();
         ui::execModal(dialog);
-        autoFitColumns(viewGrid());
+        autoFitColumns(viewGrid(), m_viewGridView->font());
         syncEditGrid(viewGrid(), *m_editGridView);
     } catch (...) {
         // The column sequence ends without a message.
