@@ -83,6 +83,7 @@ void FilterDialog::closeEvent(QCloseEvent *event)
         m_numberFrame->hide();
         m_dateFrame->hide();
         m_textFrame->hide();
+        m_noEditorLabel->hide();
     }
 }
 
@@ -146,6 +147,7 @@ void FilterDialog::showConditionEditor()
     m_numberFrame->hide();
     m_dateFrame->hide();
     m_textFrame->hide();
+    m_noEditorLabel->hide();
 
     bool ok = false;
     const int c = list.textMatrix(row, 2).toInt(&ok);
@@ -209,6 +211,7 @@ void FilterDialog::showConditionEditor()
         }
         break;
     case ValueKind::None:
+        m_noEditorLabel->show();
         break;
     }
 }

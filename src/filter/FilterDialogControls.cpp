@@ -138,10 +138,21 @@ void FilterDialog::buildControls()
                               QStringLiteral("文本条件"));
     m_textEdit = makeTextBox(m_textFrame, "txtText", FirstTop, QStringLiteral("文本"));
 
+    // A column whose type takes no condition (money, decimal, char ...)
+    // gets this sentence where the editors stand.
+    const QString noEditor = QStringLiteral("不能对这种类型的列设置条件。");
+    m_noEditorLabel = new QLabel(noEditor, this);
+    m_noEditorLabel->setObjectName(QStringLiteral("labNoEditor"));
+    m_noEditorLabel->setAccessibleName(noEditor);
+    m_noEditorLabel->setWordWrap(true);
+    m_noEditorLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_noEditorLabel->setGeometry(twips(FrameLeft, Margin + OperatorTop, FrameWidth, FirstTop));
+
     // The editors start hidden; each is reset before it shows.
     m_numberFrame->hide();
     m_dateFrame->hide();
     m_textFrame->hide();
+    m_noEditorLabel->hide();
 
     constexpr int EditButtonWidth = 1215;
     m_addButton = makeButton(this, "cmdAdd", QStringLiteral("增加(&A)"), FrameLeft, EditButtonWidth);

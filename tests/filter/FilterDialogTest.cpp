@@ -183,6 +183,32 @@ TEST_F(FilterDialogTest, EditorPerColumnKind)
     EXPECT_TRUE(w<QLabel>("labDate")->isHidden());
 }
 
+TEST_F(FilterDialogTest, ColumnWithoutAnEditorSaysSoWhereTheEditorsStand)
+{
+    open();
+    auto *label = dialog->findChild<QLabel *>(QStringLiteral("labNoEditor"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("不能对这种类型的列设置条件。"));
+    EXPECT_EQ(label->accessibleName(), label->text());
+    EXPECT_TRUE(w<QGroupBox>("fraNumber")->geometry().contains(label->geometry()));
+    struct Case {
+        int row;
+        const char *editor;
+        bool sentence;
+    } cases[] = {{4, "", true}, {1, "text", false}, {4, "", true}, {2, "number", false}, {3, "date", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        test::clickListRow(*dialog, c.row);
+        EXPECT_EQ(visibleEditor(), QString::fromLatin1(c.editor));
+        EXPECT_EQ(label->isVisible(), c.sentence);
+    }
+    test::clickListRow(*dialog, 4);   // money: no condition can be added
+    add();
+    EXPECT_TRUE(cell(4).isEmpty());
+    dialog->close();
+    EXPECT_TRUE(label->isHidden());
+}
+
 TEST_F(FilterDialogTest, KeysMovingTheRowShowItsEditor)
 {
     open();
