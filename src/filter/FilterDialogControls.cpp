@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,9 +64,32 @@ QLineEdit *makeTextBox(QGroupBox *frame, const char *name, int top, const QStrin
     return box;
 }
 
+/// A date box in which a typed digit replaces the section the cursor stands
+/// in, as it does when the section is selected. The yyyy-MM-dd sections are
+/// always full, so Qt refuses a digit inserted into one (it would make the
+/// section too long): after a click into the year, typing 2023 did nothing.
+class DatePicker : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QString typed = event->text();
+        if (typed.size() == 1 && typed.front().isDigit() && !lineEdit()->hasSelectedText()) {
+            const QString before = lineEdit()->text();
+            QDateEdit::keyPressEvent(event);
+            if (lineEdit()->text() != before)
+                return; // taken where the cursor stands
+            setSelectedSection(currentSection());
+        }
+        QDateEdit::keyPressEvent(event);
+    }
+};
+
 QDateEdit *makeDatePicker(QGroupBox *frame, const char *name, int top, const QString &accessible)
 {
-    auto *picker = new QDateEdit(frame);
+    auto *picker = new DatePicker(frame);
     picker->setObjectName(QString::fromLatin1(name));
     picker->setCalendarPopup(true);
     // Shown as it is stored in the condition, so the list and the picker agree.
