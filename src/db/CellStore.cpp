@@ -119,6 +119,14 @@ QByteArrayView CellStore::utf8(qint64 row, int col) const
     return QByteArrayView(reinterpret_cast<const char *>(p), qsizetype(n ? n - 1 : 0));
 }
 
+QByteArrayView CellStore::utf8(qint64 row, int col, bool &null) const
+{
+    uint64_t n;
+    const unsigned char *p = getVarint(cellAt(row, col), n);
+    null = n == 0;
+    return QByteArrayView(reinterpret_cast<const char *>(p), qsizetype(n ? n - 1 : 0));
+}
+
 size_t CellStore::memoryBytes() const
 {
     return m_blockBytes + m_blocks.capacity() * sizeof(void *) + m_pages.size() * (sizeof(void *) << PageBits) +

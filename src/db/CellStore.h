@@ -36,6 +36,8 @@ public:
 
     bool isNull(qint64 row, int col) const;
     QByteArrayView utf8(qint64 row, int col) const;
+    /// The cell's text and, in one look-up, whether it is Null.
+    QByteArrayView utf8(qint64 row, int col, bool &null) const;
     QString text(qint64 row, int col) const { return QString::fromUtf8(utf8(row, col)); }
 
     /// Bytes held (blocks and row index).

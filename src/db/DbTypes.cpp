@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
 #include <vector>
 
 namespace nv {
@@ -86,6 +87,43 @@ bool isTextType(int c)
 }
 
 bool isBinaryType(int c) { return c == adBinary || c == adVarBinary || c == adLongVarBinary; }
+
+DataKind dataKindOfCode(int c)
+{
+    switch (c) {
+    case adSmallInt: case adInteger: case adSingle: case adDouble: case adCurrency: case adBoolean:
+    case adTinyInt: case adBigInt: case adNumeric:
+    case 14:   // adDecimal
+    case 16: case 18: case 19: case 21:   // unsigned integers
+    case 139:  // adVarNumeric
+        return DataKind::Number;
+    case adDate: case adDBDate: case adDBTimeStamp:
+        return DataKind::Date;
+    default:
+        return DataKind::Text;
+    }
+}
+
+DataKind dataKindOfTypeText(const QString &typeText)
+{
+    QString t = typeText.trimmed().toLower();
+    const qsizetype paren = t.indexOf(u'(');
+    if (paren >= 0)
+        t = t.left(paren);
+    t.remove(u'[').remove(u']');
+    t = t.trimmed();
+    if (!t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; }))
+        return dataKindOfCode(t.toInt());
+    static const QStringList numbers = {"int", "bigint", "smallint", "tinyint", "bit", "float", "real",
+                                        "decimal", "numeric", "money", "smallmoney"};
+    // "timestamp" is SQL Server's row version (binary), not a point in time.
+    static const QStringList dates = {"datetime", "smalldatetime", "date", "datetime2"};
+    if (numbers.contains(t))
+        return DataKind::Number;
+    if (dates.contains(t))
+        return DataKind::Date;
+    return DataKind::Text;
+}
 
 namespace {
 

@@ -38,6 +38,16 @@ enum class StatementReader { Sqlite, Any };
 /// text counts as one statement only when it is one to every reader.
 qsizetype secondStatementAt(const QString &sql, StatementReader reader = StatementReader::Any);
 
+/// What a column's values are, by its type: numbers, points in time, or
+/// text (everything else, binary and times of day included).
+enum class DataKind { Text, Number, Date };
+DataKind dataKindOfCode(int typeCode);
+/// The kind by a type as the view grid's type row writes it: an SQL Server
+/// type name (table mode: int, decimal(18,2), datetime ...; case and a size
+/// in brackets do not matter) or a result field's type code as a decimal
+/// number (script mode, DataTypeCode).
+DataKind dataKindOfTypeText(const QString &typeText);
+
 /// "select <columns> from <one table> [where ...] [order by ...]" read far
 /// enough to tell whether every column comes straight from one table.
 struct SimpleSelect {

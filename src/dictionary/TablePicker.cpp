@@ -11,10 +11,13 @@
 #include "ui/UiSeam.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
+#include <algorithm>
 
 namespace nv {
 
@@ -106,7 +109,33 @@ void TablePicker::loadContents()
     }
     refreshCategories();
     refreshTables();
+    fitColumnWidths();
     m_unloaded = false;
+}
+
+void TablePicker::fitColumnWidths()
+{
+    // The design's widths (2000, 2000, 700 twips), in the grid's font: no
+    // column narrower than its header text, the database column as wide as
+    // the widest label of the tables listed at load; what it gains comes off
+    // the two name columns, as far as their headers allow, so the three
+    // still fit beside the scroll bar.
+    FlexGrid &g = *m_grid;
+    const QFont font = m_tableGrid->font();
+    const auto fit = [&font](const QString &text) { return FlexGridView::textWidthTwips(font, text); };
+    int database = std::max(700, fit(g.textMatrix(0, 2)));
+    QSet<QString> labels;
+    for (int r = g.fixedRows(); r < g.rows(); ++r) {
+        const QString label = g.textMatrix(r, 2);
+        if (!label.isEmpty() && !labels.contains(label)) {
+            labels.insert(label);
+            database = std::max(database, fit(label));
+        }
+    }
+    const int extra = database - 700;
+    g.setColWidth(0, std::max(2000 - extra / 2, fit(g.textMatrix(0, 0))));
+    g.setColWidth(1, std::max(2000 - (extra - extra / 2), fit(g.textMatrix(0, 1))));
+    g.setColWidth(2, database);
 }
 
 void TablePicker::refreshCategories()

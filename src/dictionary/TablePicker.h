@@ -37,6 +37,8 @@ public:
 
     /// The window's load: column widths, filter column 表名, categories, tables.
     void loadContents();
+    /// The column widths for the grid's font and the listed tables' database labels.
+    void fitColumnWidths();
     void refreshCategories();
     void refreshTables();
     void chooseTable();

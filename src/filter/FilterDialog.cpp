@@ -82,6 +82,7 @@ void FilterDialog::closeEvent(QCloseEvent *event)
         m_numberFrame->hide();
         m_dateFrame->hide();
         m_textFrame->hide();
+        m_noEditorLabel->hide();
     }
 }
 
@@ -145,6 +146,7 @@ void FilterDialog::showConditionEditor()
     m_numberFrame->hide();
     m_dateFrame->hide();
     m_textFrame->hide();
+    m_noEditorLabel->hide();
 
     bool ok = false;
     const int c = list.textMatrix(row, 2).toInt(&ok);
@@ -208,6 +210,7 @@ void FilterDialog::showConditionEditor()
         }
         break;
     case ValueKind::None:
+        m_noEditorLabel->show();
         break;
     }
 }

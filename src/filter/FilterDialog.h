@@ -94,6 +94,7 @@ private:
     QDateEdit *m_dateFrom = nullptr;
     QLabel *m_dateRangeLabel = nullptr;
     QDateEdit *m_dateTo = nullptr;
+    QLabel *m_noEditorLabel = nullptr; // in the editors' place for a column that takes no condition
     QGroupBox *m_textFrame = nullptr;
     QComboBox *m_textOperatorBox = nullptr;
     QLineEdit *m_textEdit = nullptr;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,9 +64,32 @@ QLineEdit *makeTextBox(QGroupBox *frame, const char *name, int top, const QStrin
     return box;
 }
 
+/// A date box in which a typed digit replaces the section the cursor stands
+/// in, as it does when the section is selected. The yyyy-MM-dd sections are
+/// always full, so Qt refuses a digit inserted into one (it would make the
+/// section too long): after a click into the year, typing 2023 did nothing.
+class DatePicker : public QDateEdit {
+public:
+    using QDateEdit::QDateEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QString typed = event->text();
+        if (typed.size() == 1 && typed.front().isDigit() && !lineEdit()->hasSelectedText()) {
+            const QString before = lineEdit()->text();
+            QDateEdit::keyPressEvent(event);
+            if (lineEdit()->text() != before)
+                return; // taken where the cursor stands
+            setSelectedSection(currentSection());
+        }
+        QDateEdit::keyPressEvent(event);
+    }
+};
+
 QDateEdit *makeDatePicker(QGroupBox *frame, const char *name, int top, const QString &accessible)
 {
-    auto *picker = new QDateEdit(frame);
+    auto *picker = new DatePicker(frame);
     picker->setObjectName(QString::fromLatin1(name));
     picker->setCalendarPopup(true);
     // Shown as it is stored in the condition, so the list and the picker agree.
@@ -140,10 +164,21 @@ void FilterDialog::buildControls()
                               QStringLiteral("文本条件"));
     m_textEdit = makeTextBox(m_textFrame, "txtText", FirstTop, QStringLiteral("文本"));
 
+    // A column whose type takes no condition (money, decimal, char ...)
+    // gets this sentence where the editors stand.
+    const QString noEditor = QStringLiteral("不能对这种类型的列设置条件。");
+    m_noEditorLabel = new QLabel(noEditor, this);
+    m_noEditorLabel->setObjectName(QStringLiteral("labNoEditor"));
+    m_noEditorLabel->setAccessibleName(noEditor);
+    m_noEditorLabel->setWordWrap(true);
+    m_noEditorLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_noEditorLabel->setGeometry(twips(FrameLeft, Margin + OperatorTop, FrameWidth, FirstTop));
+
     // The editors start hidden; each is reset before it shows.
     m_numberFrame->hide();
     m_dateFrame->hide();
     m_textFrame->hide();
+    m_noEditorLabel->hide();
 
     constexpr int EditButtonWidth = 1215;
     m_addButton = makeButton(this, "cmdAdd", QStringLiteral("增加(&A)"), FrameLeft, EditButtonWidth);

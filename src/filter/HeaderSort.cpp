@@ -1,5 +1,6 @@
 #include "filter/HeaderSort.h"
 
+#include "db/ResultSet.h"
 #include "grid/FlexGrid.h"
 
 namespace nv {
@@ -8,6 +9,7 @@ namespace {
 
 const QChar Down(0x2193); // "↓" last sorted descending
 const QChar Up(0x2191);   // "↑" last sorted ascending
+constexpr int TypeRow = 2; // the table view's hidden type row
 
 /// The first row from 0 to the fixed-row count (inclusive) with a non-zero
 /// height; row 0 when there is none.
@@ -20,6 +22,15 @@ int markRow(const FlexGrid &grid)
 }
 
 } // namespace
+
+DataKind headerSortKind(const FlexGrid &grid, int col)
+{
+    if (const auto rs = grid.dataSource(); rs && col >= 0 && col < rs->fieldCount())
+        return dataKindOfCode(rs->field(col).type);
+    if (grid.fixedRows() > TypeRow)
+        return dataKindOfTypeText(grid.textMatrix(TypeRow, col));
+    return DataKind::Text;
+}
 
 void sortGridByHeader(FlexGrid &grid)
 {
@@ -36,14 +47,14 @@ void sortGridByHeader(FlexGrid &grid)
             // The mark row is a fixed row unless every header row is hidden;
             // its text is read again after the sort, as it then shows.
             if (text.endsWith(Down)) {
-                grid.setSort(FlexGrid::flexSortStringAscending);
+                grid.sortRows(headerSortKind(grid, j), false);
                 text = grid.textMatrix(mark, j);
                 if (text.isEmpty())
                     text = Up;
                 else
                     text.back() = Up;
             } else {
-                grid.setSort(FlexGrid::flexSortStringDescending);
+                grid.sortRows(headerSortKind(grid, j), true);
                 text = grid.textMatrix(mark, j);
                 if (text.endsWith(Up))
                     text.back() = Down;

@@ -477,6 +477,11 @@ void FlexGrid::setSort(int order)
 {
     if (order != flexSortStringAscending && order != flexSortStringDescending)
         return;
+    sortRows(DataKind::Text, order == flexSortStringDescending);
+}
+
+void FlexGrid::sortRows(DataKind kind, bool descending)
+{
     if (m_col < 0 || m_col >= m_cols)
         return;
     int first = m_fixedRows, last = rows() - 1;
@@ -489,42 +494,44 @@ void FlexGrid::setSort(int order)
 
     const int c = m_col;
     const size_t n = size_t(last - first + 1);
-    std::vector<gridsort::Key> keys(n);
+    gridsort::CellKeys keys(kind, n);
     std::deque<QByteArray> held; // UTF-8 of cells not in the store, alive while sorting
     const bool fromStore = m_store && c < m_storeCols;
     // Store cells are read in store order (after a sort the rows are a
     // shuffle of it, and reading them in row order would jump about memory):
-    // first note each store row's position, then fill the keys walking the store.
+    // first note each store row's position, then give the keys walking the store.
     constexpr uint32_t NoPosition = UINT32_MAX;
     std::vector<uint32_t> position;
     if (fromStore)
         position.assign(size_t(m_store->rowCount()), NoPosition);
     for (size_t i = 0; i < n; ++i) {
         const uint32_t id = m_rowIds[size_t(first) + i];
-        keys[i] = gridsort::Key{0, nullptr, 0, id};
-        if (id == EmptyRow)
-            continue;
-        if (!isLocal(id) && (m_overlay.empty() || !m_overlay.count(overlayKey(id, c)))) {
+        if (id != EmptyRow && !isLocal(id) && (m_overlay.empty() || !m_overlay.count(overlayKey(id, c)))) {
             if (fromStore)
                 position[id] = uint32_t(i);
+            else
+                keys.set(i, {}, false, id);
+            continue;
+        }
+        if (id == EmptyRow) {
+            keys.set(i, {}, false, id);
             continue;
         }
         held.push_back(cellOf(id, c).toUtf8());
-        keys[i] =
-            gridsort::Key{gridsort::prefixOf(held.back()), held.back().constData(), uint32_t(held.back().size()), id};
+        keys.set(i, held.back(), false, id);
     }
     for (size_t id = 0; id < position.size(); ++id) {
         if (position[id] == NoPosition)
             continue;
-        const QByteArrayView v = m_store->utf8(qint64(id), c);
-        keys[position[id]] = gridsort::Key{gridsort::prefixOf(v), v.data(), uint32_t(v.size()), uint32_t(id)};
+        bool null = false;
+        const QByteArrayView v = m_store->utf8(qint64(id), c, null);
+        keys.set(position[id], v, null, uint32_t(id));
     }
     position = {};
-    gridsort::sortKeys(keys, order == flexSortStringDescending);
-    for (size_t i = 0; i < n; ++i)
-        m_rowIds[size_t(first) + i] = keys[i].id;
-    keys = {};
+    std::vector<uint32_t> ids = keys.sortedIds(descending);
     held.clear();
+    std::copy(ids.begin(), ids.end(), m_rowIds.begin() + first);
+    ids = {};
 #if defined(__GLIBC__)
     // The keys of a big sort are tens of megabytes; hand them back to the system.
     if (n > 100000)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/DbTypes.h"
+
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -109,11 +111,15 @@ public:
     void setRedraw(bool on);
     bool redraw() const { return m_redraw; }
 
-    /// 7 ascending, 8 descending, case-sensitive text comparison (code point
-    /// order), stable; sorts all rows below the fixed rows keyed on the
-    /// current column when the row selection is the single current row, else
-    /// the selected rows. Other orders do nothing.
+    /// 7 ascending, 8 descending, case-sensitive text comparison (in
+    /// gridsort::collationKey's order), stable; sorts all rows below the fixed
+    /// rows keyed on the current column when the row selection is the single
+    /// current row, else the selected rows. Other orders do nothing.
     void setSort(int order);
+    /// The same sort with the key cells read as values of the kind: numbers
+    /// by value, dates by time, text as setSort compares it; Nulls first
+    /// ascending and last descending (gridsort::CellKeys).
+    void sortRows(DataKind kind, bool descending);
 
     /// Current cell's rectangle in twips relative to the grid's drawing area
     /// (left, top, width, height), as the view shows it with topRow/leftCol.

@@ -2,6 +2,7 @@
 
 #include "grid/FlexGridAccessible.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -231,7 +232,8 @@ void FlexGridView::paintEvent(QPaintEvent *)
             const QString text = m_grid->textMatrix(r.index, c.index);
             if (!text.isEmpty()) {
                 p.setPen(selected ? selectedText : normalText);
-                p.drawText(cell.adjusted(3, 0, -3, -1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+                p.drawText(cell.adjusted(TextPadding, 0, -TextPadding, -1),
+                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
             }
         }
     }
@@ -242,6 +244,15 @@ void FlexGridView::paintEvent(QPaintEvent *)
             p.drawRect(cur.adjusted(1, 1, -2, -2));
         }
     }
+}
+
+int FlexGridView::textWidthTwips(const QFont &font, const QString &text)
+{
+    const int pixels = QFontMetrics(font).horizontalAdvance(text) + 2 * TextPadding;
+    int twips = pixelsToTwips(pixels);
+    while (twipsToPixels(twips) < pixels) // rounding at an odd resolution
+        ++twips;
+    return twips;
 }
 
 std::pair<int, int> FlexGridView::cellAt(const QPoint &pos) const

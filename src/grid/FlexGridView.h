@@ -30,6 +30,12 @@ public:
     /// Where a cell is drawn in the viewport; empty when it is not on screen.
     QRect visualCellRect(int row, int col) const;
 
+    /// Pixels between a cell's text and its left and right borders.
+    static constexpr int TextPadding = 3;
+    /// The narrowest column width, in twips, at which a view drawing with
+    /// the font shows the text whole (its padding included).
+    static int textWidthTwips(const QFont &font, const QString &text);
+
     static QColor fixedColor() { return QColor(198, 227, 255); }
     static QColor selectionColor() { return QColor(70, 105, 159); }
 

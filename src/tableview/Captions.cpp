@@ -5,6 +5,7 @@
 #include "dictionary/DictStatements.h"
 #include "text/Encoding.h"
 #include "grid/FlexGrid.h"
+#include "grid/FlexGridView.h"
 #include "db/ResultSet.h"
 
 #include <algorithm>
@@ -131,18 +132,23 @@ void resetColumnWidths(FlexGrid &grid, int width)
         grid.setColWidth(c, width);
 }
 
-void autoFitColumns(FlexGrid &grid)
+void autoFitColumns(FlexGrid &grid, const QFont &font)
 {
     for (int c = 0; c < grid.cols(); ++c) {
         const int width = grid.colWidth(c);
         if (width != -1 && width <= 0)
             continue;
         int fitted = 0;
+        int drawn = 0; // twips the widest header needs as the view draws it
         for (int r = 0; r < grid.fixedRows(); ++r)
-            if (grid.rowHeight(r) > 0)
-                fitted = std::max(fitted, displayWidth(grid.textMatrix(r, c)));
+            if (grid.rowHeight(r) > 0) {
+                const QString text = grid.textMatrix(r, c);
+                fitted = std::max(fitted, displayWidth(text));
+                if (!text.isEmpty())
+                    drawn = std::max(drawn, FlexGridView::textWidthTwips(font, text));
+            }
         if (fitted > 0)
-            grid.setColWidth(c, fitted * 100 + 200);
+            grid.setColWidth(c, std::max(fitted * 100 + 200, drawn));
     }
 }
 

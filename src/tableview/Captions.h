@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QFont;
+
 namespace nv {
 
 class Connection;
@@ -50,9 +52,11 @@ void applyCaptionMode(FlexGrid &grid, const QString &mode);
 /// Every column to the width, when it is -1 or positive.
 void resetColumnWidths(FlexGrid &grid, int width);
 
-/// Each shown column to its widest visible header text x 100 + 200 twips;
-/// hidden columns and columns without visible header text keep their width.
-void autoFitColumns(FlexGrid &grid);
+/// Each shown column to its widest visible header text x 100 + 200 twips,
+/// or wider where the header text drawn in the font (the grid view's) needs
+/// more, padding included; hidden columns and columns without visible header
+/// text keep their width.
+void autoFitColumns(FlexGrid &grid, const QFont &font);
 
 /// Puts the three header texts above the grid's records and makes them the
 /// fixed rows (an empty result gets one hidden row below them).

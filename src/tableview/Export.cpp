@@ -20,54 +20,11 @@ namespace {
 
 constexpr int TypeRow = 2;   // the table view's hidden type row
 
-QString baseTypeName(const QString &typeText)
-{
-    QString t = typeText.trimmed().toLower();
-    const qsizetype paren = t.indexOf(u'(');
-    if (paren >= 0)
-        t = t.left(paren);
-    t.remove(u'[').remove(u']');
-    return t.trimmed();
-}
-
-bool allDigits(const QString &t)
-{
-    if (t.isEmpty())
-        return false;
-    for (QChar ch : t)
-        if (ch < u'0' || ch > u'9')
-            return false;
-    return true;
-}
-
 } // namespace
 
 ExportKind exportKindOfType(const QString &typeText)
 {
-    const QString t = baseTypeName(typeText);
-    if (allDigits(t)) {
-        switch (t.toInt()) {
-        case adSmallInt: case adInteger: case adSingle: case adDouble: case adCurrency: case adBoolean:
-        case adTinyInt: case adBigInt: case adNumeric:
-        case 14:   // adDecimal
-        case 16: case 18: case 19: case 21:   // unsigned integers
-        case 139:  // adVarNumeric
-            return ExportKind::Number;
-        case adDate: case adDBDate: case adDBTimeStamp:
-            return ExportKind::Date;
-        default:
-            return ExportKind::Text;
-        }
-    }
-    static const QStringList numbers = {"int", "bigint", "smallint", "tinyint", "bit", "float", "real",
-                                        "decimal", "numeric", "money", "smallmoney"};
-    // "timestamp" is SQL Server's row version (binary), not a point in time.
-    static const QStringList dates = {"datetime", "smalldatetime", "date", "datetime2"};
-    if (numbers.contains(t))
-        return ExportKind::Number;
-    if (dates.contains(t))
-        return ExportKind::Date;
-    return ExportKind::Text;
+    return dataKindOfTypeText(typeText);
 }
 
 ExportView currentExportView(const FlexGrid &grid)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/DbTypes.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -10,7 +12,7 @@ namespace nv {
 class FlexGrid;
 
 /// How a column's values go into a spreadsheet cell.
-enum class ExportKind { Text, Number, Date };
+using ExportKind = DataKind;
 
 /// The kind of a column by the text of the view grid's type row: an SQL
 /// Server type name (table mode: int, decimal(18,2), datetime ...; case and

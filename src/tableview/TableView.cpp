@@ -277,7 +277,7 @@ bool TableView::loadTableData()
         recoverConnection(currentConnection());
     }
     applyCaptionMode(grid, m_captionModeBox->currentText());
-    autoFitColumns(grid);
+    autoFitColumns(grid, m_viewGridView->font());
     try {
         m_editGridView->setDataSource(grid.dataSource());
     } catch (...) {
@@ -372,7 +372,7 @@ void TableView::openTablePicker()
 void TableView::captionModeChosen()
 {
     applyCaptionMode(viewGrid(), m_captionModeBox->currentText());
-    autoFitColumns(viewGrid());
+    autoFitColumns(viewGrid(), m_viewGridView->font());
 }
 
 void TableView::refresh()
@@ -405,7 +405,7 @@ void TableView::openColumnDialog()
         ui::execModal(dialog);
         if (const auto shown = dialog.takeShownColumns())
             showColumns(viewGrid(), *shown);
-        autoFitColumns(viewGrid());
+        autoFitColumns(viewGrid(), m_viewGridView->font());
         syncEditGrid(viewGrid(), *m_editGridView);
     } catch (...) {
         // The column sequence ends without a message.

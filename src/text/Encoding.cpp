@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
 
@@ -112,20 +113,26 @@ QString fromCp936(const QByteArray &bytes)
 
 int cp936Bytes(char32_t ch)
 {
+    return cp936Code(ch) > 0xFF ? 2 : 1;
+}
+
+unsigned cp936Code(char32_t ch)
+{
     if (ch < 0x80)
-        return 1;
+        return unsigned(ch);
     if (ch > 0xFFFF || (ch >= 0xD800 && ch <= 0xDFFF))
-        return 1; // outside the code page
-    // Bytes per BMP character, learnt on first use: 0 unknown, else 1 or 2.
-    static std::array<std::atomic<unsigned char>, 0x10000> known{};
-    unsigned char n = known[ch].load(std::memory_order_relaxed);
-    if (n == 0) {
+        return 0; // outside the code page
+    // Code per BMP character, learnt on first use: 0 unknown, 1 missing, else the code.
+    static std::array<std::atomic<uint16_t>, 0x10000> known{};
+    uint16_t code = known[ch].load(std::memory_order_relaxed);
+    if (code == 0) {
         thread_local Converter conv("CP936", "UTF-8");
         const QByteArray out = conv.run(QString(QChar(char16_t(ch))).toUtf8(), QByteArray(), utf8Length);
-        n = out.size() == 2 ? 2 : 1;
-        known[ch].store(n, std::memory_order_relaxed);
+        const auto byte = [&out](int i) { return uint16_t(static_cast<unsigned char>(out[i])); };
+        code = out.size() == 2 ? uint16_t(byte(0) << 8 | byte(1)) : out.size() == 1 ? byte(0) : 1;
+        known[ch].store(code, std::memory_order_relaxed);
     }
-    return n;
+    return code == 1 ? 0 : code;
 }
 
 int displayWidth(const QString &text)

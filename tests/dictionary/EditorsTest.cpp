@@ -129,12 +129,37 @@ TEST_F(CategoryEditorTest, HeaderDoubleClickSortsAndSaveKeepsFirstOfEqualIdsInTh
 {
     FlexGrid &g = editor->grid();
     g.setTextMatrix(2, 0, QStringLiteral("1.0"));   // 科目 now has 凭证's ID
-    doubleClickCell(m_tableGrid, 0, 1);                // Type descending: 科目, 凭证, empty
+    doubleClickCell(m_tableGrid, 0, 1);                // Type descending (pinyin): 凭证, 科目, empty
     EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("Type↓"));
-    EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("科目"));
+    EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("凭证"));
+    doubleClickCell(m_tableGrid, 0, 1);                // ascending: empty, 科目, 凭证
+    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("Type↑"));
+    EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("科目"));
     EXPECT_FALSE(m_cellEditor->isVisible());
     button("cmdOK")->click();
     EXPECT_EQ(saved(), QStringLiteral("1:科目"));
+}
+
+TEST_F(CategoryEditorTest, IdColumnSortsByValue)
+{
+    f.addCategory(10, QStringLiteral("往来"));
+    editor = std::make_unique<CategoryEditor>(f.connection());
+    m_tableGrid = editor->findChild<FlexGridView *>(QStringLiteral("grdTable"));
+    editor->show();
+    FlexGrid &g = editor->grid();
+    ASSERT_EQ(g.rows(), 5);
+    g.setTextMatrix(4, 0, QStringLiteral("9"));   // typed into the new row
+    auto ids = [&g] {
+        QStringList out;
+        for (int r = 1; r < g.rows(); ++r)
+            out << g.textMatrix(r, 0);
+        return out;
+    };
+    doubleClickCell(m_tableGrid, 0, 0);
+    EXPECT_EQ(ids(), QStringList({"10", "9", "2", "1"}));
+    doubleClickCell(m_tableGrid, 0, 0);
+    EXPECT_EQ(ids(), QStringList({"1", "2", "9", "10"}));
+    EXPECT_EQ(g.textMatrix(4, 1), QStringLiteral("往来"));   // whole rows move
 }
 
 TEST_F(CategoryEditorTest, ExitDiscardsTheEdits)

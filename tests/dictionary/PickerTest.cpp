@@ -9,6 +9,7 @@
 #include "support/TestSeam.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -110,12 +111,43 @@ TEST_F(PickerTest, LoadsListsWithoutBeingShown)
     EXPECT_EQ(g.textMatrix(0, 0), QStringLiteral("表名"));
     EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("表中文名"));
     EXPECT_EQ(g.textMatrix(0, 2), QStringLiteral("数据库"));
-    EXPECT_EQ(g.colWidth(0), 2000);
-    EXPECT_EQ(g.colWidth(1), 2000);
-    EXPECT_EQ(g.colWidth(2), 700);
+    // The design's 2000, 2000 and 700 twips, fitted to the font (PickerWidths).
+    EXPECT_EQ(g.colWidth(0) + g.colWidth(1) + g.colWidth(2), 4700);
     EXPECT_EQ(listed(g), QStringLiteral("Accinformation|GL_accsum|GL_accvouch|O'Brien"));
     EXPECT_EQ(g.textMatrix(1, 2), QStringLiteral("UFSystem"));
     EXPECT_TRUE(seam.messages.empty());
+}
+
+TEST_F(PickerTest, PickerWidthsShowHeadersAndDatabaseLabelsWholeInTheGridsFont)
+{
+    struct Case {
+        int pixelSize;
+        int want0, want1, want2; // twips; 0: only "shown whole" is checked
+    } cases[] = {
+        {4, 2000, 2000, 700}, // a font narrower than the design: the design's widths
+        {13, 0, 0, 0},
+        {26, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pixelSize);
+        QFont font = m_tableGrid->font();
+        font.setPixelSize(c.pixelSize);
+        m_tableGrid->setFont(font);
+        picker->loadContents();
+        const FlexGrid &g = grid();
+        const QFontMetrics metrics(font);
+        // The view keeps 3 pixels between the text and either border.
+        for (int col = 0; col < 3; ++col)
+            EXPECT_GE(g.colPixels(col), metrics.horizontalAdvance(g.textMatrix(0, col)) + 6) << col;
+        EXPECT_GE(g.colPixels(2), metrics.horizontalAdvance(QStringLiteral("UFSystem")) + 6);
+        if (c.want0) {
+            EXPECT_EQ(g.colWidth(0), c.want0);
+            EXPECT_EQ(g.colWidth(1), c.want1);
+            EXPECT_EQ(g.colWidth(2), c.want2);
+        } else if (c.pixelSize < 20) {
+            EXPECT_EQ(g.colWidth(0) + g.colWidth(1) + g.colWidth(2), 4700); // taken off the name columns
+        }
+    }
 }
 
 TEST_F(PickerTest, NoCategoriesGivesAllAndOtherOnly)
@@ -264,7 +296,7 @@ TEST_F(PickerTest, EmptyCategoryAndNoMatchChooseNothingButTheHeaderSorts)
     EXPECT_EQ(grid().textMatrix(1, 1), QStringLiteral("账套参数"));
     doubleClickCell(m_tableGrid, 0, 1);
     EXPECT_EQ(grid().textMatrix(0, 1), QStringLiteral("表中文名↑"));
-    EXPECT_EQ(grid().textMatrix(1, 1), QStringLiteral("凭证主表"));
+    EXPECT_EQ(grid().textMatrix(1, 1), QStringLiteral("奥布莱恩"));   // pinyin: ao, ke, ping, zhang
     EXPECT_TRUE(chosenName().isEmpty());
 }
 

@@ -189,6 +189,75 @@ TEST_F(FilterDialogTest, EditorPerColumnKind)
     EXPECT_TRUE(w<QLabel>("labDate")->isHidden());
 }
 
+TEST_F(FilterDialogTest, ColumnWithoutAnEditorSaysSoWhereTheEditorsStand)
+{
+    open();
+    auto *label = dialog->findChild<QLabel *>(QStringLiteral("labNoEditor"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("不能对这种类型的列设置条件。"));
+    EXPECT_EQ(label->accessibleName(), label->text());
+    EXPECT_TRUE(w<QGroupBox>("fraNumber")->geometry().contains(label->geometry()));
+    struct Case {
+        int row;
+        const char *editor;
+        bool sentence;
+    } cases[] = {{4, "", true}, {1, "text", false}, {4, "", true}, {2, "number", false}, {3, "date", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row);
+        test::clickListRow(*dialog, c.row);
+        EXPECT_EQ(visibleEditor(), QString::fromLatin1(c.editor));
+        EXPECT_EQ(label->isVisible(), c.sentence);
+    }
+    test::clickListRow(*dialog, 4);   // money: no condition can be added
+    add();
+    EXPECT_TRUE(cell(4).isEmpty());
+    dialog->close();
+    EXPECT_TRUE(label->isHidden());
+}
+
+TEST_F(FilterDialogTest, DigitsTypedIntoADateBoxReplaceTheSectionOfTheCursor)
+{
+    open();
+    test::clickListRow(*dialog, 3);
+    auto *picker = w<QDateEdit>("date1");
+    auto *edit = picker->findChild<QLineEdit *>();
+    ASSERT_NE(edit, nullptr);
+    struct Case {
+        const char *name;
+        int cursor; // in "2026-12-24"; -1: the year section selected
+        const char *keys;
+        QDate want;
+    } cases[] = {
+        {"year selected", -1, "2023", QDate(2023, 12, 24)},
+        {"cursor before the year", 0, "2023", QDate(2023, 12, 24)},
+        {"cursor inside the year", 2, "1999", QDate(1999, 12, 24)},
+        {"cursor before the last digit of the year", 3, "2031", QDate(2031, 12, 24)},
+        {"month", 5, "05", QDate(2026, 5, 24)},
+        {"one digit month", 6, "7", QDate(2026, 7, 24)},
+        {"day", 9, "09", QDate(2026, 12, 9)},
+        {"year then month", 0, "202311", QDate(2023, 11, 24)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        picker->setDate(QDate(2026, 12, 24));
+        if (c.cursor < 0) {
+            picker->setSelectedSection(QDateTimeEdit::YearSection);
+        } else {
+            edit->deselect();
+            edit->setCursorPosition(c.cursor);
+        }
+        QTest::keyClicks(picker, QString::fromLatin1(c.keys));
+        QTest::keyClick(picker, Qt::Key_Tab); // leaving the box ends the typing
+        EXPECT_EQ(picker->date(), c.want);
+    }
+    // A click into the year, then typing: the condition takes the typed date.
+    picker->setDate(QDate(2026, 12, 24));
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->fontMetrics().horizontalAdvance("20") + 3, edit->height() / 2));
+    QTest::keyClicks(picker, "2023");
+    add();
+    EXPECT_EQ(cell(3), QStringLiteral("[等于]2023-12-24"));
+}
+
 TEST_F(FilterDialogTest, KeysMovingTheRowShowItsEditor)
 {
     open();

@@ -1,6 +1,10 @@
 #include "filter/HeaderSort.h"
+#include "db/Connection.h"
+#include "db/DbTestSupport.h"
+#include "db/ResultSet.h"
 #include "grid/FlexGrid.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using nv::FlexGrid;
@@ -20,7 +24,8 @@ QStringList column(const FlexGrid &g, int c, int from)
 }
 
 /// The view grid's layout: caption row, field-name row, hidden type row, records.
-void viewGrid(FlexGrid &g, const QStringList &captions, const QStringList &names, const QList<QStringList> &records)
+void viewGrid(FlexGrid &g, const QStringList &captions, const QStringList &names, const QList<QStringList> &records,
+              const QString &types = QStringLiteral("int\tnvarchar\tint"))
 {
     g.setRows(1);
     g.clear();
@@ -31,7 +36,7 @@ void viewGrid(FlexGrid &g, const QStringList &captions, const QStringList &names
     g.setFixedRows(0);
     g.addItem(captions.join('\t'), 0);
     g.addItem(names.join('\t'), 1);
-    g.addItem(QStringLiteral("int\tnvarchar\tint"), 2);
+    g.addItem(types, 2);
     g.setRowHeight(2, 0);
     if (g.rows() == 3) {
         g.addItem(QString());
@@ -62,16 +67,17 @@ protected:
 
 TEST_F(HeaderSortTest, ThreeDoubleClicksAlternateDescendingAscending)
 {
+    // qty is an int column (type row): by value.
     doubleClick(g, 0, 2);
     EXPECT_EQ(g.textMatrix(0, 2), QString::fromUtf8("数量") + Down);
-    EXPECT_EQ(column(g, 2, 3), (QStringList{"9", "9", "100", "10"}));
-    EXPECT_EQ(column(g, 0, 3), (QStringList{"2", "4", "3", "1"})); // equal keys keep their order
+    EXPECT_EQ(column(g, 2, 3), (QStringList{"100", "10", "9", "9"}));
+    EXPECT_EQ(column(g, 0, 3), (QStringList{"3", "1", "2", "4"})); // equal keys keep their order
     doubleClick(g, 1, 2);                                          // any header row: the column under the mouse counts
     EXPECT_EQ(g.textMatrix(0, 2), QString::fromUtf8("数量") + Up);
-    EXPECT_EQ(column(g, 2, 3), (QStringList{"10", "100", "9", "9"}));
+    EXPECT_EQ(column(g, 2, 3), (QStringList{"9", "9", "10", "100"}));
     doubleClick(g, 0, 2);
     EXPECT_EQ(g.textMatrix(0, 2), QString::fromUtf8("数量") + Down);
-    EXPECT_EQ(column(g, 2, 3), (QStringList{"9", "9", "100", "10"}));
+    EXPECT_EQ(column(g, 2, 3), (QStringList{"100", "10", "9", "9"}));
     // Header rows never move; the field-name row carries no mark.
     EXPECT_EQ(g.textMatrix(1, 2), "qty");
     EXPECT_EQ(g.textMatrix(2, 0), "int");
@@ -199,4 +205,111 @@ TEST(HeaderSort, MouseOutsideColumnsOnlyClearsMarks)
     doubleClick(g, 0, -1);
     EXPECT_EQ(g.textMatrix(0, 0), "a");
     EXPECT_EQ(g.textMatrix(1, 0), "1");
+}
+
+struct KindCase {
+    const char *name;
+    const char *type; // the type row's text
+    QStringList values, descending, ascending;
+};
+
+class HeaderSortByKind : public ::testing::TestWithParam<KindCase> {};
+
+TEST_P(HeaderSortByKind, NumbersByValueDatesByTimeTextInPinyinOrder)
+{
+    const KindCase &p = GetParam();
+    FlexGrid g;
+    QList<QStringList> records;
+    for (const QString &v : p.values)
+        records << QStringList{v, "r"};
+    viewGrid(g, {"c", "d"}, {"x", "y"}, records, QString::fromUtf8(p.type) + "\tint");
+    doubleClick(g, 0, 0);
+    EXPECT_EQ(column(g, 0, 3), p.descending) << p.name;
+    doubleClick(g, 0, 0);
+    EXPECT_EQ(column(g, 0, 3), p.ascending) << p.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderSortByKind,
+    ::testing::Values(
+        KindCase{"money blank first ascending", "money", {"998.75", "5914.95", "", "-3", "100"},
+                 {"5914.95", "998.75", "100", "-3", ""}, {"", "-3", "100", "998.75", "5914.95"}},
+        KindCase{"int", "int", {"9", "100", "10"}, {"100", "10", "9"}, {"9", "10", "100"}},
+        KindCase{"decimal integers and fractions", "decimal(18, 2)", {"2", "10.5", "-0.5", "10"},
+                 {"10.5", "10", "2", "-0.5"}, {"-0.5", "2", "10", "10.5"}},
+        KindCase{"bigint ids beyond a double's precision", "bigint", {"9007199254740993", "9007199254740992"},
+                 {"9007199254740993", "9007199254740992"}, {"9007199254740992", "9007199254740993"}},
+        KindCase{"number words after the values ascending", "int", {"5", "n/a", "", "12"}, {"n/a", "12", "5", ""},
+                 {"", "5", "12", "n/a"}},
+        KindCase{"script result type code of a decimal", "131", {"1.5", "10", "-2"}, {"10", "1.5", "-2"},
+                 {"-2", "1.5", "10"}},
+        KindCase{"datetime", "datetime", {"2024-01-05 08:30:00", "2023-12-31 23:59:59", "", "2024-1-5 8:00"},
+                 {"2024-01-05 08:30:00", "2024-1-5 8:00", "2023-12-31 23:59:59", ""},
+                 {"", "2023-12-31 23:59:59", "2024-1-5 8:00", "2024-01-05 08:30:00"}},
+        KindCase{"script result type code of a timestamp", "135", {"2024-02-01", "2024-1-15"},
+                 {"2024-02-01", "2024-1-15"}, {"2024-1-15", "2024-02-01"}},
+        KindCase{"nvarchar", "nvarchar", {QString::fromUtf8("上海"), QString::fromUtf8("北京"), QString::fromUtf8("安徽"), "a", "B"},
+                 {QString::fromUtf8("上海"), QString::fromUtf8("北京"), QString::fromUtf8("安徽"), "a", "B"},
+                 {"B", "a", QString::fromUtf8("安徽"), QString::fromUtf8("北京"), QString::fromUtf8("上海")}},
+        KindCase{"varchar digits stay text", "varchar", {"9", "100", "10"}, {"9", "100", "10"}, {"10", "100", "9"}}),
+    [](const auto &info) {
+        QString n = QString::fromUtf8(info.param.name);
+        n.replace(' ', '_').replace('\'', '_').replace(',', '_');
+        return n.toStdString();
+    });
+
+TEST(HeaderSortBound, TheResultsFieldTypesDecideAndNullsComeFirstAscending)
+{
+    // A table the dictionary does not know: empty header rows, so only the
+    // result's field types tell the columns' kinds.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    nv::test::makeSqliteFile(
+        dir.filePath("data.sqlite"),
+        {"create table V (md money, qty int, made datetime, name nvarchar(20))",
+         QString::fromUtf8("insert into V values (998.75, 9, '2024-01-05 08:30:00', '北京')"),
+         QString::fromUtf8("insert into V values (5914.95, 100, '2023-12-31 23:59:59', '上海')"),
+         "insert into V values (null, null, null, null)",
+         "insert into V values (-20.5, 10, '2024-02-29 00:00:00', '')",
+         "insert into V values (100, -1, '2024-1-5', 'a')"});
+    nv::Connection conn;
+    conn.open(nv::test::embeddedString(dir.path(), "data"));
+    auto rs = std::make_shared<nv::ResultSet>();
+    rs->setCursorLocation(nv::adUseClient);
+    rs->open("select * from V", &conn, nv::adOpenStatic, nv::adLockOptimistic);
+    FlexGrid g;
+    g.setRows(1);
+    g.setDataSource(rs);
+    g.setFixedRows(0);
+    for (int r = 0; r < 3; ++r)
+        g.addItem("\t\t\t", r);
+    g.setRowHeight(2, 0);
+    g.setFixedRows(3);
+    auto shown = [&g](int c) {
+        QStringList out;
+        for (int r = 3; r < g.rows(); ++r)
+            out << (g.isNull(r, c) ? QStringLiteral("<null>") : g.textMatrix(r, c));
+        return out;
+    };
+    struct Case {
+        int col;
+        QStringList descending, ascending;
+    };
+    const Case cases[] = {
+        {0, {"5914.95", "998.75", "100", "-20.5", "<null>"}, {"<null>", "-20.5", "100", "998.75", "5914.95"}},
+        {1, {"100", "10", "9", "-1", "<null>"}, {"<null>", "-1", "9", "10", "100"}},
+        {2,
+         {"2024-02-29 00:00:00", "2024-01-05 08:30:00", "2024-1-5", "2023-12-31 23:59:59", "<null>"},
+         {"<null>", "2023-12-31 23:59:59", "2024-1-5", "2024-01-05 08:30:00", "2024-02-29 00:00:00"}},
+        {3,
+         {QString::fromUtf8("上海"), QString::fromUtf8("北京"), "a", "", "<null>"},
+         {"<null>", "", "a", QString::fromUtf8("北京"), QString::fromUtf8("上海")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.col);
+        doubleClick(g, 0, c.col);
+        EXPECT_EQ(shown(c.col), c.descending);
+        doubleClick(g, 0, c.col);
+        EXPECT_EQ(shown(c.col), c.ascending);
+    }
 }

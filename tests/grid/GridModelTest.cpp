@@ -296,10 +296,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"prefix-0000", "prefix-0000-a", "prefix-0000-ab", "prefix-0000-b"},
                  {}},
         SortCase{"empty first", 7, {"b", "", "a"}, {"", "a", "b"}, {}},
-        SortCase{"chinese by code point",
+        SortCase{"chinese in pinyin order",
                  7,
-                 {QString::fromUtf8("用"), QString::fromUtf8("友"), "z"},
-                 {"z", QString::fromUtf8("友"), QString::fromUtf8("用")},
+                 {QString::fromUtf8("友"), QString::fromUtf8("用"), "z"},
+                 {"z", QString::fromUtf8("用"), QString::fromUtf8("友")},
                  {}},
         SortCase{"other order does nothing", 3, {"b", "a"}, {"b", "a"}, {}}),
     [](const auto &info) {

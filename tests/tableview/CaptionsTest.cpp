@@ -4,12 +4,14 @@
 #include "tableview/Captions.h"
 #include "session/Session.h"
 #include "grid/FlexGrid.h"
+#include "grid/FlexGridView.h"
 #include "db/ResultSet.h"
 #include "tableview/TableViewFixture.h"
 #include "tableview/ViewQuery.h"
 #include "tableview/TableView.h"
 
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QStringList>
 
 using namespace nv;
@@ -112,6 +114,9 @@ TEST_F(CaptionsTest, ModesShowTheirRowsAndFitTheWidths)
         {"中英文", 300, 300, 1000, 800},
     };
     auto view = makeView();
+    QFont tiny = view->viewGridView().font(); // narrower than the rule: the rule decides
+    tiny.setPixelSize(4);
+    view->viewGridView().setFont(tiny);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         chooseMode(*view, QString::fromUtf8(c.mode));
@@ -128,6 +133,36 @@ TEST_F(CaptionsTest, ModesShowTheirRowsAndFitTheWidths)
     }
 }
 
+TEST_F(CaptionsTest, FittedColumnsShowTheirHeadersWholeInTheGridsFont)
+{
+    // A font wider than the rule's 100 twips a cell: every fitted column is
+    // still as wide as its visible header text drawn in it, plus the padding.
+    auto view = makeView();
+    QFont big = view->viewGridView().font();
+    big.setPixelSize(26);
+    view->viewGridView().setFont(big);
+    const QFontMetrics metrics(big);
+    for (const char *mode : {"中文", "英文", "中英文"}) {
+        SCOPED_TRACE(mode);
+        chooseMode(*view, QString::fromUtf8(mode));
+        const FlexGrid &g = view->viewGrid();
+        ASSERT_EQ(g.cols(), 4);
+        for (int c = 0; c < g.cols(); ++c)
+            for (int r = 0; r < 2; ++r)
+                if (g.rowHeight(r) > 0) {
+                    const QString header = g.textMatrix(r, c);
+                    // The view keeps 3 pixels between the text and either border.
+                    EXPECT_GE(g.colPixels(c), metrics.horizontalAdvance(header) + 6) << header.toStdString();
+                }
+    }
+    // The rule's width stays where the font needs less.
+    QFont tiny = big;
+    tiny.setPixelSize(4);
+    view->viewGridView().setFont(tiny);
+    chooseMode(*view, CaptionBoth);
+    EXPECT_EQ(view->viewGrid().colWidth(2), 1000);
+}
+
 TEST_F(CaptionsTest, WidthRulesOfTheFit)
 {
     FlexGrid g;
@@ -137,13 +172,15 @@ TEST_F(CaptionsTest, WidthRulesOfTheFit)
                      QStringLiteral("int\tint\tnvarchar\ttext"));
     applyCaptionMode(g, CaptionChinese);
     g.setColWidth(2, 0); // hidden: stays hidden
-    autoFitColumns(g);
+    QFont tiny;          // narrower than the rule: the rule decides
+    tiny.setPixelSize(4);
+    autoFitColumns(g, tiny);
     EXPECT_EQ(g.colWidth(0), -1);  // no visible header text: default width
     EXPECT_EQ(g.colWidth(1), 800); // the mark counts 2: (4 + 2) x 100 + 200
     EXPECT_EQ(g.colWidth(2), 0);
     EXPECT_EQ(g.colWidth(3), -1);
     applyCaptionMode(g, CaptionEnglish);
-    autoFitColumns(g);
+    autoFitColumns(g, tiny);
     EXPECT_EQ(g.colWidth(0), 300);
     EXPECT_EQ(g.colWidth(1), 600);
     EXPECT_EQ(g.colWidth(2), 0);

@@ -182,7 +182,7 @@ TEST_F(ColumnDialogTest, SortMarkShowsInTheEntry)
     g.setMouseCell(0, 2);
     view->viewGridDoubleClicked();
     EXPECT_EQ(g.textMatrix(0, 2), QStringLiteral("项目名称↓"));
-    EXPECT_EQ(g.textMatrix(3, 2), QStringLiteral("本币名称")); // descending by code point
+    EXPECT_EQ(g.textMatrix(3, 2), QStringLiteral("启用日期")); // descending in pinyin order: qi, dan, ben
     openDialog(*view, press("cmdExit"));
     EXPECT_EQ(entries[2], QStringLiteral("项目名称↓--cName+"));
     // A double-click on a record row does nothing.

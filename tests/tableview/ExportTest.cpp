@@ -151,7 +151,7 @@ TEST(ExportCsv, FieldQuoting)
 TEST_F(ExportFixture, CsvIsTheCurrentViewInEachCaptionMode)
 {
     grid.setColWidth(4, 0);   // code hidden by the column dialog
-    sortByHeader(0);          // id descending, as text: 3, 2, 10, 1
+    sortByHeader(0);          // id descending, by value: 10, 3, 2, 1
     ASSERT_EQ(grid.textMatrix(0, 0), U("编号↓"));
 
     struct Case { const char *mode; QStringList header; };
@@ -161,9 +161,9 @@ TEST_F(ExportFixture, CsvIsTheCurrentViewInEachCaptionMode)
         {"中英文", {U("编号"), U("摘要"), U("金额"), U("制单日期"), U("标志")}},
     };
     const Table records = {
+        {"10", "", "0.25", "2023-12-31 23:59:59", "1"},
         {"3", "", "", "", ""},
         {"2", U("第一行\n第二行"), "-20", "2024-02-29 00:00:00", "0"},
-        {"10", "", "0.25", "2023-12-31 23:59:59", "1"},
         {"1", U("收款, \"现金\""), "1234.5", "2024-01-05 08:30:00", "1"},
     };
     for (const Case &c : cases) {
@@ -357,7 +357,7 @@ print(json.dumps([[r.get(i, '') for i in range(width)] for r in rows]))
 TEST_F(ExportFixture, XlsxHasTypedNumbersAndDates)
 {
     grid.setColWidth(5, 0);   // flag hidden
-    sortByHeader(0);          // 3, 2, 10, 1
+    sortByHeader(0);          // 10, 3, 2, 1
     captionMode(U("英文"));
     const QString file = path("view.xlsx");
     ExportOptions options;
@@ -369,9 +369,9 @@ TEST_F(ExportFixture, XlsxHasTypedNumbersAndDates)
 
     const Table expected = {
         {"id", "summary", "amount", "made", "code"},
+        {"10", "", "0.25", "31/12/2023 23:59", "A,B"},
         {"3", "", "", "", ""},   // Null cells blank
         {"2", U("第一行\n第二行"), "-20", "29/02/2024 00:00", "123456789012345678"},
-        {"10", "", "0.25", "31/12/2023 23:59", "A,B"},
         {"1", U("收款, \"现金\""), "1234.5", "05/01/2024 08:30", "0012"},
     };
     EXPECT_EQ(readXlsx(file, path("back.csv")), expected);
@@ -379,9 +379,9 @@ TEST_F(ExportFixture, XlsxHasTypedNumbersAndDates)
     // leading zeros; blank cells are not written at all.
     const Table kinds = {
         {"s", "s", "s", "s", "s"},
+        {"n", "", "n", "n", "s"},
         {"n", "", "", "", ""},
         {"n", "s", "n", "n", "s"},
-        {"n", "", "n", "n", "s"},
         {"n", "s", "n", "n", "s"},
     };
     EXPECT_EQ(cellKinds(file), kinds);

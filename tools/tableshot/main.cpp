@@ -7,6 +7,7 @@
 #include "grid/CheckList.h"
 #include "db/Connection.h"
 #include "grid/FlexGrid.h"
+#include "grid/FlexGridView.h"
 #include "tableview/Captions.h"
 #include "tableview/ScriptWindow.h"
 #include "tableview/ColumnDialog.h"
@@ -172,7 +173,7 @@ int main(int argc, char **argv)
         dialog.list().setChecked(3, false);
         dialog.confirm();
         showColumns(view->viewGrid(), *dialog.takeShownColumns());
-        autoFitColumns(view->viewGrid());
+        autoFitColumns(view->viewGrid(), view->viewGridView().font());
         syncEditGrid(view->viewGrid(), view->editGrid());
         view->viewGrid().setMouseCell(0, 2);
         view->viewGridDoubleClicked();
