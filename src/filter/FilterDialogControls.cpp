@@ -170,6 +170,7 @@ void FilterDialog::buildControls()
     m_noEditorLabel = new QLabel(noEditor, this);
     m_noEditorLabel->setObjectName(QStringLiteral("labNoEditor"));
     m_noEditorLabel->setAccessibleName(noEditor);
+    m_noEditorLabel->setTextFormat(Qt::PlainText);
     m_noEditorLabel->setWordWrap(true);
     m_noEditorLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_noEditorLabel->setGeometry(twips(FrameLeft, Margin + OperatorTop, FrameWidth, FirstTop));
