@@ -407,9 +407,11 @@ qint64 Journal::start(JournalEntry e)
         if (!q.prepare(QStringLiteral("insert into entry (at, kind, status, server, db, tbl, tbl_sql, script, rows, "
                                       "message, undoes) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
             refuse(q.lastError());
+        // Names are never Null: an empty one is bound as empty text.
+        auto text = [](const QString &s) { return QVariant(s.isNull() ? QStringLiteral("") : s); };
         for (const QVariant &v : QVariantList{timeText(e.time), QString::fromLatin1(kindName(e.kind)),
-                                              QString::fromLatin1(statusName(e.status)), e.server, e.database,
-                                              e.table, e.tableSql,
+                                              QString::fromLatin1(statusName(e.status)), text(e.server),
+                                              text(e.database), text(e.table), text(e.tableSql),
                                               e.kind == JournalKind::Script ? QVariant(e.script)
                                                                             : QVariant(QMetaType::fromType<QString>()),
                                               e.rows, QVariant(QMetaType::fromType<QString>()),
