@@ -84,10 +84,15 @@ QString journalChangeText(const JournalEntry &e)
         text = listChangeText(e);
         break;
     case JournalKind::Row: {
-        QStringList parts;
-        for (const JournalCell *c : e.cellsOf(JournalCell::Role::Change))
-            parts << QStringLiteral("%1: %2 → %3").arg(c->column, journalValueText(c->before), journalValueText(c->after));
-        text = parts.join(QStringLiteral("；"));
+        // A column written with the value it had (a save writes all its
+        // columns) is left out, unless nothing else changed.
+        QStringList parts, same;
+        for (const JournalCell *c : e.cellsOf(JournalCell::Role::Change)) {
+            const QString part =
+                QStringLiteral("%1: %2 → %3").arg(c->column, journalValueText(c->before), journalValueText(c->after));
+            (c->before == c->after && c->before.isNull() == c->after.isNull() ? same : parts) << part;
+        }
+        text = (parts.isEmpty() ? same : parts).join(QStringLiteral("；"));
         break;
     }
     }

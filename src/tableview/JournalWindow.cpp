@@ -48,11 +48,13 @@ QPushButton *button(const QString &name, const QString &caption, QWidget *parent
     return b;
 }
 
+/// A label with a mnemonic "(&X)" for buddy, which is named by the label's words.
 QLabel *labelFor(const QString &name, const QString &caption, QWidget *buddy, QWidget *parent)
 {
     auto *l = new QLabel(caption, parent);
     l->setObjectName(name);
     l->setBuddy(buddy);
+    buddy->setAccessibleName(caption.left(caption.indexOf(u'(')));
     return l;
 }
 
