@@ -568,9 +568,13 @@ std::vector<JournalEntry> Journal::query(const JournalFilter &filter, qint64 id)
         "e.undoes, (select max(u.id) from entry u where u.undoes = e.id and u.status = 'done') "
         "from entry e where 1 = 1");
     QVariantList values;
-    if (!filter.database.isEmpty()) {
-        sql += QStringLiteral(" and e.server = ? and e.db = ?");
-        values << filter.server << filter.database;
+    if (!filter.databases.empty()) {
+        QStringList any;
+        for (const JournalLabel &l : filter.databases) {
+            any << QStringLiteral("(e.server = ? and e.db = ?)");
+            values << l.server << l.database;
+        }
+        sql += QStringLiteral(" and (") + any.join(QStringLiteral(" or ")) + u')';
     }
     if (!filter.table.isEmpty()) {
         sql += QStringLiteral(" and lower(e.tbl) = lower(?)");

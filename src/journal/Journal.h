@@ -64,13 +64,6 @@ struct JournalEntry {
     std::vector<const JournalCell *> cellsOf(JournalCell::Role role) const;
 };
 
-/// Which entries a listing shows; empty members do not restrict.
-struct JournalFilter {
-    QString server, database; ///< both, when database is set
-    QString table;            ///< compared without regard to case
-    QString text;             ///< in the table, a column's name, a value or the script (any case)
-};
-
 /// The server and database a connection reaches, as the journal names them:
 /// from its connection string's Server (and Port) and Database attributes;
 /// for a database file, its folder and its name. Login and password are
@@ -78,6 +71,13 @@ struct JournalFilter {
 struct JournalLabel {
     QString server, database;
     bool operator==(const JournalLabel &) const = default;
+};
+
+/// Which entries a listing shows; empty members do not restrict.
+struct JournalFilter {
+    std::vector<JournalLabel> databases; ///< entries of any of these
+    QString table;                       ///< compared without regard to case
+    QString text;                        ///< in the table, a column's name, a value or the script (any case)
 };
 JournalLabel journalLabel(const Connection &conn);
 

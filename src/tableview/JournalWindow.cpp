@@ -79,8 +79,9 @@ JournalWindow::JournalWindow(Journal &journal, Session &session, const QString &
     setObjectName(QStringLiteral("frmJournal"));
     setWindowTitle(QStringLiteral("修改记录"));
     resize(980, 520);
-    if (m_session.accountSet)
-        m_accountSet = journalLabel(*m_session.accountSet);
+    for (const Connection *conn : {m_session.accountSet.get(), m_session.catalog.get()})
+        if (conn)
+            m_accountSet.push_back(journalLabel(*conn));
 
     m_searchEdit = new QLineEdit(this);
     m_searchEdit->setObjectName(QStringLiteral("txtSearch"));
@@ -88,8 +89,8 @@ JournalWindow::JournalWindow(Journal &journal, Session &session, const QString &
     m_searchEdit->setClearButtonEnabled(true);
     m_accountBox = new QComboBox(this);
     m_accountBox->setObjectName(QStringLiteral("cboAccount"));
-    if (!m_accountSet.database.isEmpty())
-        m_accountBox->addItem(QStringLiteral("当前帐套（%1）").arg(m_accountSet.database), true);
+    if (!m_accountSet.empty())
+        m_accountBox->addItem(QStringLiteral("当前帐套（%1）").arg(m_accountSet.front().database), true);
     m_accountBox->addItem(QStringLiteral("全部"), false);
     m_tableBox = new QComboBox(this);
     m_tableBox->setObjectName(QStringLiteral("cboTable"));
@@ -107,6 +108,7 @@ JournalWindow::JournalWindow(Journal &journal, Session &session, const QString &
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setWordWrap(false);
     m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 6);
     m_list->horizontalHeader()->setStretchLastSection(true);
 
     m_countLabel = new QLabel(this);
@@ -149,10 +151,8 @@ void JournalWindow::refresh()
 {
     const std::vector<qint64> chosen = selectedEntries();
     JournalFilter filter;
-    if (m_accountBox->currentData().toBool()) {
-        filter.server = m_accountSet.server;
-        filter.database = m_accountSet.database;
-    }
+    if (m_accountBox->currentData().toBool())
+        filter.databases = m_accountSet;
     if (m_tableBox->currentData().toBool())
         filter.table = m_table;
     filter.text = m_searchEdit->text().trimmed();

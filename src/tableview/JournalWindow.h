@@ -21,8 +21,8 @@ class FlexGrid;
 class Session;
 
 /// The window of the edit journal (修改记录): its entries newest first,
-/// restricted by default to the session's account set and the table the
-/// view shows, searched by table, column and value text; 撤销 puts the
+/// restricted by default to the session's account set (its database and the
+/// catalog beside it) and the table the view shows, searched by table, column and value text; 撤销 puts the
 /// chosen entries back (UndoOutcome), 导出 writes them to a file (as the
 /// table view's export does). Shown modally.
 class JournalWindow : public QDialog {
@@ -57,7 +57,8 @@ private:
     Journal &m_journal;
     Session &m_session;
     QString m_table;
-    JournalLabel m_accountSet;
+    /// The account set's database and the catalog beside it.
+    std::vector<JournalLabel> m_accountSet;
     std::vector<JournalEntry> m_entries;
     QStringList m_touched;
     std::vector<UndoOutcome> m_lastUndo;

@@ -157,6 +157,21 @@ TEST_P(JournalEdit, EachWriteIsJournaledWithExactBeforeAndAfter)
     EXPECT_EQ(journalKeyText(entries[1]).toLower(), QStringLiteral("id=") + BigKey);
 }
 
+TEST_P(JournalEdit, TheLoginsPasswordNeverGoesIntoTheFile)
+{
+    if (QByteArray(GetParam()) != "sqlite")
+        GTEST_SKIP() << "the password of the SQLite login is the one known here";
+    edit("1", "name", QStringLiteral("n"));
+    JournaledWrite script = journalScript(&conn, "update " + table + " set memo = 'secret' where id = 2");
+    conn.execute("update " + table + " set memo = 'secret' where id = 2");
+    script.done(1);
+    ASSERT_EQ(t.journal.entries().size(), 2u);
+    EXPECT_EQ(t.journal.entries()[0].script, "update " + table + " set memo = '******' where id = 2");
+    QFile file(t.journal.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("secret"));
+}
+
 TEST_P(JournalEdit, UndoPutsTheValuesBackAndLeavesRowsChangedSince)
 {
     edit("1", "name", Tricky);

@@ -161,14 +161,16 @@ TEST(JournalStore, ListingFiltersByAccountSetTableAndText)
         return out;
     };
     EXPECT_EQ(ids({}), (std::vector<qint64>{d, c, b, a})) << "newest first";
-    EXPECT_EQ(ids({"srv", "UFDATA_001_2024", {}, {}}), (std::vector<qint64>{d, c, a}));
-    EXPECT_EQ(ids({"other", "UFDATA_001_2024", {}, {}}), std::vector<qint64>{});
-    EXPECT_EQ(ids({"srv", "UFDATA_001_2024", "item", {}}), std::vector<qint64>{a});
-    EXPECT_EQ(ids({{}, {}, {}, QString::fromUtf8("螺")}), std::vector<qint64>{a}) << "a value";
-    EXPECT_EQ(ids({{}, {}, {}, "IQTY"}), (std::vector<qint64>{d, b})) << "a column, and the script";
-    EXPECT_EQ(ids({{}, {}, {}, "alpha"}), std::vector<qint64>{c}) << "a value after, any case";
-    EXPECT_EQ(ids({{}, {}, {}, "area"}), std::vector<qint64>{c}) << "a table";
-    EXPECT_EQ(ids({{}, {}, {}, "%"}), std::vector<qint64>{}) << "no wildcards";
+    const JournalLabel first{"srv", "UFDATA_001_2024"}, second{"srv", "UFDATA_002_2024"};
+    EXPECT_EQ(ids({{first}, {}, {}}), (std::vector<qint64>{d, c, a}));
+    EXPECT_EQ(ids({{first, second}, {}, {}}), (std::vector<qint64>{d, c, b, a}));
+    EXPECT_EQ(ids({{{"other", "UFDATA_001_2024"}}, {}, {}}), std::vector<qint64>{});
+    EXPECT_EQ(ids({{first}, "item", {}}), std::vector<qint64>{a});
+    EXPECT_EQ(ids({{}, {}, QString::fromUtf8("螺")}), std::vector<qint64>{a}) << "a value";
+    EXPECT_EQ(ids({{}, {}, "IQTY"}), (std::vector<qint64>{d, b})) << "a column, and the script";
+    EXPECT_EQ(ids({{}, {}, "alpha"}), std::vector<qint64>{c}) << "a value after, any case";
+    EXPECT_EQ(ids({{}, {}, "area"}), std::vector<qint64>{c}) << "a table";
+    EXPECT_EQ(ids({{}, {}, "%"}), std::vector<qint64>{}) << "no wildcards";
 
     const JournalEntry shown = *t.journal.entry(b);
     EXPECT_EQ(journalChangeText(shown), QStringLiteral("iQty: 10 → NULL"));

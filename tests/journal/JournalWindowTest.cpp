@@ -103,6 +103,16 @@ TEST_F(JournalWindowTest, ListsNewestFirstFiltersAndSearches)
     auto *accounts = w.findChild<QComboBox *>(QStringLiteral("cboAccount"));
     accounts->setCurrentIndex(accounts->findData(false));
     EXPECT_EQ(w.shownEntries().size(), 4u);
+
+    // A catalog table's edits belong to the login too.
+    view->setTableName(QStringLiteral("UA_User"));
+    view->setDatabase(QStringLiteral("UFSystem"));
+    ASSERT_TRUE(view->loadTableData());
+    editCell(*view, 0, 1, QStringLiteral("演示员"));
+    JournalWindow catalog(t.journal, *session, QStringLiteral("UA_User"));
+    ASSERT_EQ(catalog.shownEntries().size(), 1u);
+    EXPECT_EQ(catalog.shownEntries()[0].database, QStringLiteral("UFSystem"));
+    EXPECT_EQ(cellText(catalog, 0, 7), QStringLiteral("cUser_Name: 演示 → 演示员"));
 }
 
 TEST_F(JournalWindowTest, EveryControlHasAnAccessibleName)
