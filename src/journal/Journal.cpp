@@ -46,61 +46,34 @@ const char *const Schema[] = {
 
 QString timeText(const QDateTime &t) { return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")); }
 
-const char *kindName(JournalKind k)
+// How the kinds, states and roles are spelled in the file.
+constexpr std::pair<JournalKind, const char *> KindNames[] = {
+    {JournalKind::Row, "row"}, {JournalKind::Script, "script"}, {JournalKind::List, "list"}};
+constexpr std::pair<JournalStatus, const char *> StatusNames[] = {
+    {JournalStatus::Pending, "pending"}, {JournalStatus::Done, "done"}, {JournalStatus::Failed, "failed"}};
+constexpr std::pair<JournalCell::Role, const char *> RoleNames[] = {{JournalCell::Role::Change, "change"},
+                                                                    {JournalCell::Role::Key, "key"},
+                                                                    {JournalCell::Role::Was, "was"},
+                                                                    {JournalCell::Role::Is, "is"}};
+
+/// The spelling of a value (the first one's for one not listed).
+template <typename E, size_t N>
+QString nameOf(const std::pair<E, const char *> (&names)[N], E value)
 {
-    switch (k) {
-    case JournalKind::Script: return "script";
-    case JournalKind::List: return "list";
-    default: return "row";
-    }
+    for (const auto &[v, name] : names)
+        if (v == value)
+            return QString::fromLatin1(name);
+    return QString::fromLatin1(names[0].second);
 }
 
-JournalKind kindOf(const QString &s)
+/// The value a spelling stands for (the first one for one not known).
+template <typename E, size_t N>
+E valueOf(const std::pair<E, const char *> (&names)[N], const QString &spelled)
 {
-    if (s == u"script")
-        return JournalKind::Script;
-    if (s == u"list")
-        return JournalKind::List;
-    return JournalKind::Row;
-}
-
-const char *statusName(JournalStatus s)
-{
-    switch (s) {
-    case JournalStatus::Done: return "done";
-    case JournalStatus::Failed: return "failed";
-    default: return "pending";
-    }
-}
-
-JournalStatus statusOf(const QString &s)
-{
-    if (s == u"done")
-        return JournalStatus::Done;
-    if (s == u"failed")
-        return JournalStatus::Failed;
-    return JournalStatus::Pending;
-}
-
-const char *roleName(JournalCell::Role r)
-{
-    switch (r) {
-    case JournalCell::Role::Key: return "key";
-    case JournalCell::Role::Was: return "was";
-    case JournalCell::Role::Is: return "is";
-    default: return "change";
-    }
-}
-
-JournalCell::Role roleOf(const QString &s)
-{
-    if (s == u"key")
-        return JournalCell::Role::Key;
-    if (s == u"was")
-        return JournalCell::Role::Was;
-    if (s == u"is")
-        return JournalCell::Role::Is;
-    return JournalCell::Role::Change;
+    for (const auto &[v, name] : names)
+        if (spelled == QLatin1String(name))
+            return v;
+    return names[0].first;
 }
 
 bool isNullValue(const QVariant &v) { return !v.isValid() || v.isNull(); }
@@ -409,8 +382,8 @@ qint64 Journal::start(JournalEntry e)
             refuse(q.lastError());
         // Names are never Null: an empty one is bound as empty text.
         auto text = [](const QString &s) { return QVariant(s.isNull() ? QStringLiteral("") : s); };
-        for (const QVariant &v : QVariantList{timeText(e.time), QString::fromLatin1(kindName(e.kind)),
-                                              QString::fromLatin1(statusName(e.status)), text(e.server),
+        for (const QVariant &v : QVariantList{timeText(e.time), nameOf(KindNames, e.kind),
+                                              nameOf(StatusNames, e.status), text(e.server),
                                               text(e.database), text(e.table), text(e.tableSql),
                                               e.kind == JournalKind::Script ? QVariant(e.script)
                                                                             : QVariant(QMetaType::fromType<QString>()),
@@ -427,7 +400,7 @@ qint64 Journal::start(JournalEntry e)
         for (const JournalCell &c : e.cells) {
             q.bindValue(0, id);
             q.bindValue(1, seq++);
-            q.bindValue(2, QString::fromLatin1(roleName(c.role)));
+            q.bindValue(2, nameOf(RoleNames, c.role));
             q.bindValue(3, c.row);
             q.bindValue(4, c.column);
             q.bindValue(5, c.type);
@@ -449,7 +422,7 @@ void Journal::finish(qint64 entry, JournalStatus status, const QString &message,
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     if (!q.prepare(QStringLiteral("update entry set status = ?, message = ?, rows = coalesce(?, rows) where id = ?")))
         return;
-    q.addBindValue(QString::fromLatin1(statusName(status)));
+    q.addBindValue(nameOf(StatusNames, status));
     q.addBindValue(message.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(message));
     q.addBindValue(rows >= 0 ? QVariant(rows) : QVariant(QMetaType::fromType<qlonglong>()));
     q.addBindValue(entry);
@@ -526,8 +499,8 @@ JournalEntry entryFrom(const QSqlQuery &q)
     JournalEntry e;
     e.id = q.value(0).toLongLong();
     e.time = QDateTime::fromString(q.value(1).toString(), Qt::ISODateWithMs);
-    e.kind = kindOf(q.value(2).toString());
-    e.status = statusOf(q.value(3).toString());
+    e.kind = valueOf(KindNames, q.value(2).toString());
+    e.status = valueOf(StatusNames, q.value(3).toString());
     e.server = q.value(4).toString();
     e.database = q.value(5).toString();
     e.table = q.value(6).toString();
@@ -620,7 +593,7 @@ std::vector<JournalEntry> Journal::query(const JournalFilter &filter, qint64 id)
             const auto it = byId.find(c.value(0).toLongLong());
             if (it == byId.end())
                 continue;
-            out[it->second].cells.push_back({roleOf(c.value(1).toString()), c.value(2).toInt(), c.value(3).toString(),
+            out[it->second].cells.push_back({valueOf(RoleNames, c.value(1).toString()), c.value(2).toInt(), c.value(3).toString(),
                                              c.value(4).toInt(), loadedValue(c, 5), loadedValue(c, 6)});
         }
     }

@@ -29,6 +29,14 @@ namespace {
 
 class JournalWindowTest : public test::TableViewTest {
 protected:
+    /// A table view showing Item.
+    std::unique_ptr<TableView> itemView()
+    {
+        auto view = makeView();
+        view->setTableName(QStringLiteral("Item"));
+        view->loadTableData();
+        return view;
+    }
     /// Changes one cell of the edit grid and leaves the row, which writes it.
     void editCell(TableView &view, int row, int col, const QString &text)
     {
@@ -48,9 +56,8 @@ protected:
 
 TEST_F(JournalWindowTest, ListsNewestFirstFiltersAndSearches)
 {
-    auto view = makeView();
-    view->setTableName(QStringLiteral("Item"));
-    ASSERT_TRUE(view->loadTableData());
+    auto view = itemView();
+    ASSERT_TRUE(view->viewGrid().dataSource());
     editCell(*view, 0, 1, QStringLiteral("螺丝钉"));
     editCell(*view, 1, 2, QStringLiteral("21"));
     view->setTableName(QStringLiteral("Area"));
@@ -140,9 +147,8 @@ TEST_F(JournalWindowTest, EveryControlHasAnAccessibleName)
 
 TEST_F(JournalWindowTest, UndoThroughTheViewsButtonRestoresAndReloads)
 {
-    auto view = makeView();
-    view->setTableName(QStringLiteral("Item"));
-    ASSERT_TRUE(view->loadTableData());
+    auto view = itemView();
+    ASSERT_TRUE(view->viewGrid().dataSource());
     editCell(*view, 0, 1, QStringLiteral("螺丝钉"));
     editCell(*view, 1, 2, QStringLiteral("21"));
     exec("acc", "update Item set iQty = 99 where id = 2"); // someone else, after the edit
@@ -194,9 +200,8 @@ TEST_F(JournalWindowTest, UndoThroughTheViewsButtonRestoresAndReloads)
 
 TEST_F(JournalWindowTest, ExportWritesTheChosenEntriesAsCsv)
 {
-    auto view = makeView();
-    view->setTableName(QStringLiteral("Item"));
-    ASSERT_TRUE(view->loadTableData());
+    auto view = itemView();
+    ASSERT_TRUE(view->viewGrid().dataSource());
     editCell(*view, 0, 1, QStringLiteral("螺丝, \"钉\""));
     editCell(*view, 1, 2, QStringLiteral("21"));
     JournalWindow w(t.journal, *session, QStringLiteral("Item"));
@@ -221,9 +226,8 @@ TEST_F(JournalWindowTest, ExportWritesTheChosenEntriesAsCsv)
 
 TEST_F(JournalWindowTest, ScriptsAndDictionarySavesAreJournaled)
 {
-    auto view = makeView();
-    view->setTableName(QStringLiteral("Item"));
-    ASSERT_TRUE(view->loadTableData());
+    auto view = itemView();
+    ASSERT_TRUE(view->viewGrid().dataSource());
     // A reading script is not a change; one that changes data is recorded with its rows.
     scriptAnswers(QStringLiteral("select * from Item"));
     view->openScriptWindow();
@@ -305,9 +309,8 @@ TEST_F(JournalWindowTest, AJournalThatCannotBeWrittenRefusesEditsAndScripts)
     Journal broken;
     EXPECT_FALSE(broken.open(QStringLiteral("/proc/norvane/journal.sqlite")));
     Journal::install(&broken);
-    auto view = makeView();
-    view->setTableName(QStringLiteral("Item"));
-    ASSERT_TRUE(view->loadTableData());
+    auto view = itemView();
+    ASSERT_TRUE(view->viewGrid().dataSource());
     view->toggleEditMode();
     EditGrid &g = view->editGrid();
     ASSERT_TRUE(g.model()->setData(g.model()->index(0, 1), QStringLiteral("unrecorded")));
