@@ -16,7 +16,10 @@ WriteJournal *&installed()
 
 } // namespace
 
-WriteJournal *writeJournal() { return installed(); }
+WriteJournal *writeJournal()
+{
+    return installed();
+}
 
 WriteJournal *setWriteJournal(WriteJournal *journal)
 {

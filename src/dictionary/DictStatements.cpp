@@ -184,7 +184,8 @@ void saveCategories(Connection &conn, const std::vector<CategoryRow> &rows)
     std::vector<QVariantList> after;
     for (const CategoryRow &row : rows)
         after.push_back({row.id, row.type});
-    JournaledWrite journaled = journalListWrite(*openCategoryGrid(conn), {QStringLiteral("ID"), QStringLiteral("Type")}, after);
+    JournaledWrite journaled =
+        journalListWrite(*openCategoryGrid(conn), {QStringLiteral("ID"), QStringLiteral("Type")}, after);
     run(db, QStringLiteral("delete from [数据表分类]"), {});
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("insert into [数据表分类] ([ID], [Type]) values (?, ?)")))
@@ -206,8 +207,10 @@ bool saveTableProperties(Connection &conn, const QString &engName, const QString
     QSqlDatabase db = databaseOf(conn);
     const QVariant type = typeId.isNull() ? QVariant(QMetaType::fromType<double>()) : typeId;
     // The journal records the row as it is and its new values, or refuses the save.
-    const auto row = openResult(conn, QStringLiteral("select * from [数据库表文档] where rowid = (select rowid from "
-                                                     "[数据库表文档] where [表名] = '%1' limit 1)").arg(QuoteLiteral(engName)),
+    const auto row = openResult(conn,
+                                QStringLiteral("select * from [数据库表文档] where rowid = (select rowid from "
+                                               "[数据库表文档] where [表名] = '%1' limit 1)")
+                                    .arg(QuoteLiteral(engName)),
                                 adOpenStatic, adLockOptimistic);
     if (row->recordCount() == 0)
         return false;

@@ -44,7 +44,10 @@ const char *const Schema[] = {
     "pragma user_version = 1",
 };
 
-QString timeText(const QDateTime &t) { return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")); }
+QString timeText(const QDateTime &t)
+{
+    return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
+}
 
 // How the kinds, states and roles are spelled in the file.
 constexpr std::pair<JournalKind, const char *> KindNames[] = {
@@ -57,8 +60,7 @@ constexpr std::pair<JournalCell::Role, const char *> RoleNames[] = {{JournalCell
                                                                     {JournalCell::Role::Is, "is"}};
 
 /// The spelling of a value (the first one's for one not listed).
-template <typename E, size_t N>
-QString nameOf(const std::pair<E, const char *> (&names)[N], E value)
+template <typename E, size_t N> QString nameOf(const std::pair<E, const char *> (&names)[N], E value)
 {
     for (const auto &[v, name] : names)
         if (v == value)
@@ -67,8 +69,7 @@ QString nameOf(const std::pair<E, const char *> (&names)[N], E value)
 }
 
 /// The value a spelling stands for (the first one for one not known).
-template <typename E, size_t N>
-E valueOf(const std::pair<E, const char *> (&names)[N], const QString &spelled)
+template <typename E, size_t N> E valueOf(const std::pair<E, const char *> (&names)[N], const QString &spelled)
 {
     for (const auto &[v, name] : names)
         if (spelled == QLatin1String(name))
@@ -76,9 +77,15 @@ E valueOf(const std::pair<E, const char *> (&names)[N], const QString &spelled)
     return names[0].first;
 }
 
-bool isNullValue(const QVariant &v) { return !v.isValid() || v.isNull(); }
+bool isNullValue(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
 
-bool isIntegerType(int type) { return type == adSmallInt || type == adInteger || type == adTinyInt || type == adBigInt; }
+bool isIntegerType(int type)
+{
+    return type == adSmallInt || type == adInteger || type == adTinyInt || type == adBigInt;
+}
 
 /// A value ready to be bound into the journal file.
 QVariant storedValue(const QVariant &v, int type)
@@ -135,7 +142,10 @@ QVariant writtenValue(int type, const QVariant &v)
     return QString::fromUtf8(cellText(bound));
 }
 
-QString columnOf(const FieldInfo &f) { return f.baseColumn.isEmpty() ? f.name : f.baseColumn; }
+QString columnOf(const FieldInfo &f)
+{
+    return f.baseColumn.isEmpty() ? f.name : f.baseColumn;
+}
 
 QString tableOf(const ResultSet &rs)
 {
@@ -186,9 +196,9 @@ QStringList passwordsOf(const Connection &conn)
 {
     QStringList out;
     for (const auto &[name, value] : parseConnectionString(conn.connectionString()))
-        if ((name.contains(QLatin1String("pwd"), Qt::CaseInsensitive)
-             || name.contains(QLatin1String("password"), Qt::CaseInsensitive))
-            && !value.isEmpty())
+        if ((name.contains(QLatin1String("pwd"), Qt::CaseInsensitive) ||
+             name.contains(QLatin1String("password"), Qt::CaseInsensitive)) &&
+            !value.isEmpty())
             out << value;
     return out;
 }
@@ -356,9 +366,15 @@ int Journal::prune(int days, const QDateTime &now)
     return gone;
 }
 
-Journal *Journal::installed() { return dynamic_cast<Journal *>(writeJournal()); }
+Journal *Journal::installed()
+{
+    return dynamic_cast<Journal *>(writeJournal());
+}
 
-void Journal::install(Journal *journal) { setWriteJournal(journal); }
+void Journal::install(Journal *journal)
+{
+    setWriteJournal(journal);
+}
 
 qint64 Journal::start(JournalEntry e)
 {
@@ -382,13 +398,12 @@ qint64 Journal::start(JournalEntry e)
             refuse(q.lastError());
         // Names are never Null: an empty one is bound as empty text.
         auto text = [](const QString &s) { return QVariant(s.isNull() ? QStringLiteral("") : s); };
-        for (const QVariant &v : QVariantList{timeText(e.time), nameOf(KindNames, e.kind),
-                                              nameOf(StatusNames, e.status), text(e.server),
-                                              text(e.database), text(e.table), text(e.tableSql),
-                                              e.kind == JournalKind::Script ? QVariant(e.script)
-                                                                            : QVariant(QMetaType::fromType<QString>()),
-                                              e.rows, QVariant(QMetaType::fromType<QString>()),
-                                              e.undoes ? QVariant(e.undoes) : QVariant(QMetaType::fromType<qlonglong>())})
+        for (const QVariant &v :
+             QVariantList{timeText(e.time), nameOf(KindNames, e.kind), nameOf(StatusNames, e.status), text(e.server),
+                          text(e.database), text(e.table), text(e.tableSql),
+                          e.kind == JournalKind::Script ? QVariant(e.script) : QVariant(QMetaType::fromType<QString>()),
+                          e.rows, QVariant(QMetaType::fromType<QString>()),
+                          e.undoes ? QVariant(e.undoes) : QVariant(QMetaType::fromType<qlonglong>())})
             q.addBindValue(v);
         if (!q.exec())
             refuse(q.lastError());
@@ -444,7 +459,8 @@ qint64 Journal::rowWriteStarts(const ResultSet &rs, qint64 row, const std::map<i
         const FieldInfo &f = rs.field(i);
         const QVariant was = cellValue(rs, row, i);
         if (const auto it = changes.find(i); it != changes.end())
-            e.cells.push_back({JournalCell::Role::Change, 0, columnOf(f), f.type, was, writtenValue(f.type, it->second)});
+            e.cells.push_back(
+                {JournalCell::Role::Change, 0, columnOf(f), f.type, was, writtenValue(f.type, it->second)});
         else if (!hasKey || f.primaryKey)
             e.cells.push_back({JournalCell::Role::Key, 0, columnOf(f), f.type, was, was});
     }
@@ -486,7 +502,8 @@ qint64 Journal::listWriteStarts(const ResultSet &before, const QStringList &colu
         for (int c = 0; c < columns.size() && c < after[r].size(); ++c) {
             const int i = before.fieldIndex(columns[c]);
             const int type = i >= 0 ? before.field(i).type : adVarWChar;
-            e.cells.push_back({JournalCell::Role::Is, int(r), columns[c], type, QVariant(), writtenValue(type, after[r][c])});
+            e.cells.push_back(
+                {JournalCell::Role::Is, int(r), columns[c], type, QVariant(), writtenValue(type, after[r][c])});
         }
     }
     return start(std::move(e));
@@ -593,8 +610,9 @@ std::vector<JournalEntry> Journal::query(const JournalFilter &filter, qint64 id)
             const auto it = byId.find(c.value(0).toLongLong());
             if (it == byId.end())
                 continue;
-            out[it->second].cells.push_back({valueOf(RoleNames, c.value(1).toString()), c.value(2).toInt(), c.value(3).toString(),
-                                             c.value(4).toInt(), loadedValue(c, 5), loadedValue(c, 6)});
+            out[it->second].cells.push_back({valueOf(RoleNames, c.value(1).toString()), c.value(2).toInt(),
+                                             c.value(3).toString(), c.value(4).toInt(), loadedValue(c, 5),
+                                             loadedValue(c, 6)});
         }
     }
     return out;

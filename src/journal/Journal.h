@@ -38,9 +38,9 @@ struct JournalCell {
         Is,     ///< List: a column of a row after (in `after`)
     };
     Role role = Role::Change;
-    int row = 0;     ///< List: the row the cell belongs to
+    int row = 0; ///< List: the row the cell belongs to
     QString column;
-    int type = 0;    ///< the column's DataTypeCode
+    int type = 0; ///< the column's DataTypeCode
     QVariant before;
     QVariant after;
 };
@@ -50,13 +50,13 @@ struct JournalEntry {
     QDateTime time; ///< UTC
     JournalKind kind = JournalKind::Row;
     JournalStatus status = JournalStatus::Pending;
-    QString server;   ///< the connection's server (never its login or password)
+    QString server; ///< the connection's server (never its login or password)
     QString database;
-    QString table;    ///< the table as the user knows it
-    QString tableSql; ///< the table as it stands in the row write's SQL
-    QString script;   ///< Script: the text as run (passwords blanked)
-    qint64 rows = -1; ///< rows changed; -1 when not known
-    QString message;  ///< why it failed
+    QString table;       ///< the table as the user knows it
+    QString tableSql;    ///< the table as it stands in the row write's SQL
+    QString script;      ///< Script: the text as run (passwords blanked)
+    qint64 rows = -1;    ///< rows changed; -1 when not known
+    QString message;     ///< why it failed
     qint64 undoes = 0;   ///< the entry this one put back (0: none)
     qint64 undoneBy = 0; ///< a done entry that put this one back (0: none)
     std::vector<JournalCell> cells;

@@ -11,7 +11,8 @@ namespace {
 constexpr qsizetype ShownBytes = 32;
 
 /// A List entry's rows as key text (first column) -> the other columns' text.
-std::vector<std::pair<QString, QString>> listRows(const JournalEntry &e, JournalCell::Role role, const QStringList &columns)
+std::vector<std::pair<QString, QString>> listRows(const JournalEntry &e, JournalCell::Role role,
+                                                  const QStringList &columns)
 {
     std::map<int, std::map<QString, QVariant>> rows;
     for (const JournalCell *c : e.cellsOf(role))
@@ -64,8 +65,8 @@ QString journalValueText(const QVariant &value)
         return QStringLiteral("NULL");
     if (value.typeId() == QMetaType::QByteArray) {
         const QByteArray bytes = value.toByteArray();
-        return QStringLiteral("0x") + QString::fromLatin1(bytes.left(ShownBytes).toHex().toUpper())
-               + (bytes.size() > ShownBytes ? QStringLiteral("…") : QString());
+        return QStringLiteral("0x") + QString::fromLatin1(bytes.left(ShownBytes).toHex().toUpper()) +
+               (bytes.size() > ShownBytes ? QStringLiteral("…") : QString());
     }
     const QString text = value.toString();
     return text.isEmpty() ? QStringLiteral("\"\"") : text;
@@ -114,7 +115,8 @@ QString journalStatusText(const JournalEntry &e)
         return e.undoneBy ? QStringLiteral("已写入，已撤销（#%1）").arg(e.undoneBy) : QStringLiteral("已写入");
     case JournalStatus::Failed:
         if (e.kind == JournalKind::Script)
-            return QStringLiteral("出错（出错前的语句可能已生效）") + (e.message.isEmpty() ? QString() : u'：' + e.message);
+            return QStringLiteral("出错（出错前的语句可能已生效）") +
+                   (e.message.isEmpty() ? QString() : u'：' + e.message);
         return QStringLiteral("未写入") + (e.message.isEmpty() ? QString() : u'：' + e.message);
     default:
         return QStringLiteral("结果不明");

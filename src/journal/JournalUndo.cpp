@@ -158,9 +158,8 @@ UndoOutcome undoOne(Journal &journal, const std::vector<Connection *> &connectio
         return out;
     }
     const JournalLabel wanted{e.server, e.database};
-    const auto conn = std::find_if(connections.begin(), connections.end(), [&wanted](Connection *c) {
-        return c && journalLabel(*c) == wanted;
-    });
+    const auto conn = std::find_if(connections.begin(), connections.end(),
+                                   [&wanted](Connection *c) { return c && journalLabel(*c) == wanted; });
     if (conn == connections.end()) {
         out.message = QStringLiteral("这条修改记录属于 %1 上的数据库 %2，不是现在登录的数据库；请登录到那里再撤销。")
                           .arg(e.server, e.database);

@@ -24,9 +24,10 @@ namespace nv {
 
 namespace {
 
-const QStringList Headers = {QStringLiteral("编号"), QStringLiteral("时间"),   QStringLiteral("状态"),
-                             QStringLiteral("服务器"), QStringLiteral("数据库"), QStringLiteral("数据表"),
-                             QStringLiteral("定位"), QStringLiteral("修改（修改前 → 修改后）")};
+const QStringList Headers = {QStringLiteral("编号"),   QStringLiteral("时间"),
+                             QStringLiteral("状态"),   QStringLiteral("服务器"),
+                             QStringLiteral("数据库"), QStringLiteral("数据表"),
+                             QStringLiteral("定位"),   QStringLiteral("修改（修改前 → 修改后）")};
 
 QStringList entryTexts(const JournalEntry &e)
 {
@@ -62,15 +63,16 @@ QLabel *labelFor(const QString &name, const QString &caption, QWidget *buddy, QW
 
 ListWriter categoryListWriter()
 {
-    return [](Connection &conn, const QString &table, const QStringList &columns, const std::vector<QVariantList> &rows) {
-        const qsizetype id = columns.indexOf(QStringLiteral("ID")), type = columns.indexOf(QStringLiteral("Type"));
-        if (table != dict::CategoryTable || id < 0 || type < 0)
-            throw DbError(QStringLiteral("这类修改不能在这里撤销。"));
-        std::vector<dict::CategoryRow> categories;
-        for (const QVariantList &row : rows)
-            categories.push_back({row.value(id).toDouble(), row.value(type).toString()});
-        dict::saveCategories(conn, categories);
-    };
+    return
+        [](Connection &conn, const QString &table, const QStringList &columns, const std::vector<QVariantList> &rows) {
+            const qsizetype id = columns.indexOf(QStringLiteral("ID")), type = columns.indexOf(QStringLiteral("Type"));
+            if (table != dict::CategoryTable || id < 0 || type < 0)
+                throw DbError(QStringLiteral("这类修改不能在这里撤销。"));
+            std::vector<dict::CategoryRow> categories;
+            for (const QVariantList &row : rows)
+                categories.push_back({row.value(id).toDouble(), row.value(type).toString()});
+            dict::saveCategories(conn, categories);
+        };
 }
 
 JournalWindow::JournalWindow(Journal &journal, Session &session, const QString &table, QWidget *parent)
@@ -204,11 +206,13 @@ void JournalWindow::undoSelected()
 {
     const std::vector<qint64> ids = selectedEntries();
     if (ids.empty()) {
-        ui::messageBox(QStringLiteral("请先在列表中选择要撤销的修改。"), ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+        ui::messageBox(QStringLiteral("请先在列表中选择要撤销的修改。"), ui::Icon::Exclamation, {}, ui::Buttons::Ok,
+                       this);
         return;
     }
     const QString question =
-        QStringLiteral("要撤销选中的 %1 条修改吗？\n修改之前的值将写回数据库；在记录之后又被修改过的行不会改动。").arg(ids.size());
+        QStringLiteral("要撤销选中的 %1 条修改吗？\n修改之前的值将写回数据库；在记录之后又被修改过的行不会改动。")
+            .arg(ids.size());
     if (ui::messageBox(question, ui::Icon::Question, {}, ui::Buttons::YesNo, this) != ui::Answer::Yes)
         return;
     const std::vector<Connection *> connections = {m_session.accountSet.get(), m_session.catalog.get(),

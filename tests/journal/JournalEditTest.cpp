@@ -47,10 +47,10 @@ protected:
             conn.open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=acc;Uid=sa;Pwd=secret;").arg(dir.path()));
             table = QStringLiteral("T");
         }
-        conn.execute("create table " + table
-                     + " (id bigint primary key, name varchar(60), qty int check (qty >= 0), memo varchar(60))");
-        conn.execute("insert into " + table + " values (1, 'a1', 10, 'a'), (2, 'b2', 20, 'b'), (" + BigKey
-                     + ", 'c3', 30, 'x')");
+        conn.execute("create table " + table +
+                     " (id bigint primary key, name varchar(60), qty int check (qty >= 0), memo varchar(60))");
+        conn.execute("insert into " + table + " values (1, 'a1', 10, 'a'), (2, 'b2', 20, 'b'), (" + BigKey +
+                     ", 'c3', 30, 'x')");
     }
     void TearDown() override
     {
@@ -109,9 +109,9 @@ protected:
 TEST_P(JournalEdit, EachWriteIsJournaledWithExactBeforeAndAfter)
 {
     edit("1", "name", Tricky);
-    edit("2", "qty", QVariant());           // Null
+    edit("2", "qty", QVariant()); // Null
     edit(BigKey, "memo", QString::fromUtf8("大数"));
-    edit("1", "memo", QString(""));         // empty text, not Null
+    edit("1", "memo", QString("")); // empty text, not Null
     EXPECT_EQ(value("1", "name"), Tricky);
     EXPECT_EQ(value("2", "qty"), QStringLiteral("<null>"));
 

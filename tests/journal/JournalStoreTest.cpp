@@ -122,8 +122,11 @@ TEST(JournalStore, OldEntriesGoAtStartUpAfterTheAgeInServerIni)
     const struct {
         const char *ini;
         int days;
-    } cases[] = {{"", 365}, {"[Journal]\r\nMaxAgeDays=30\r\n", 30}, {"[Journal]\r\nMaxAgeDays=0\r\n", 0},
-                 {"[journal]\r\nmaxagedays=7 //a week\r\n", 7}, {"[Journal]\r\nMaxAgeDays=abc\r\n", 365},
+    } cases[] = {{"", 365},
+                 {"[Journal]\r\nMaxAgeDays=30\r\n", 30},
+                 {"[Journal]\r\nMaxAgeDays=0\r\n", 0},
+                 {"[journal]\r\nmaxagedays=7 //a week\r\n", 7},
+                 {"[Journal]\r\nMaxAgeDays=abc\r\n", 365},
                  {"[Journal]\r\nMaxAgeDays=-5\r\n", 365}};
     for (const auto &c : cases) {
         QFile f(settingsPath());
@@ -205,12 +208,15 @@ TEST(JournalStore, PasswordsNeverGoIntoTheScriptText)
     } cases[] = {
         {"update t set a = 'secret1'", "update t set a = '******'"},
         {"ALTER LOGIN sa WITH PASSWORD = N'x''y'", "ALTER LOGIN sa WITH PASSWORD = N'******'"},
-        {"create login u with password='p1', check_policy = off", "create login u with password='******', check_policy = off"},
-        {"exec sp_password 'old', 'new', 'sa'; select 'keep'", "exec sp_password '******', '******', '******'; select 'keep'"},
+        {"create login u with password='p1', check_policy = off",
+         "create login u with password='******', check_policy = off"},
+        {"exec sp_password 'old', 'new', 'sa'; select 'keep'",
+         "exec sp_password '******', '******', '******'; select 'keep'"},
         {"select 'password' from t", "select 'password' from t"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(journalScriptText(QString::fromUtf8(c.script), {QStringLiteral("secret1")}), QString::fromUtf8(c.kept));
+        EXPECT_EQ(journalScriptText(QString::fromUtf8(c.script), {QStringLiteral("secret1")}),
+                  QString::fromUtf8(c.kept));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // filters, searches, undoes through the seam and exports; the menu item and
 // the view's button open it.
 
+#include "tableview/JournalWindow.h"
 #include "db/Connection.h"
 #include "db/ResultSet.h"
 #include "dictionary/CategoryEditor.h"
@@ -11,7 +12,6 @@
 #include "grid/FlexGrid.h"
 #include "journal/JournalFixture.h"
 #include "session/MainWindow.h"
-#include "tableview/JournalWindow.h"
 #include "tableview/TableView.h"
 #include "tableview/TableViewFixture.h"
 
@@ -128,8 +128,8 @@ TEST_F(JournalWindowTest, EveryControlHasAnAccessibleName)
     w.show();
     QStringList unnamed;
     for (QWidget *c : w.findChildren<QWidget *>()) {
-        if (!qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c) && !qobject_cast<QPushButton *>(c)
-            && !qobject_cast<QTableView *>(c))
+        if (!qobject_cast<QLineEdit *>(c) && !qobject_cast<QComboBox *>(c) && !qobject_cast<QPushButton *>(c) &&
+            !qobject_cast<QTableView *>(c))
             continue;
         if (c->parentWidget() != &w)
             continue; // the parts of a control (its own line edit, scroll bars)
@@ -259,13 +259,14 @@ TEST_F(JournalWindowTest, ScriptsAndDictionarySavesAreJournaled)
     ASSERT_EQ(scalar("dict", "select group_concat(ID || ':' || Type, '|') from [数据表分类]"),
               QStringLiteral("1:系统表|2:基础|9:新类"));
     {
-        TablePropertiesEditor editor(session->dictionary.get(), {QStringLiteral("Item"), QStringLiteral("存货"),
-                                                                 QStringLiteral("基础")});
+        TablePropertiesEditor editor(session->dictionary.get(),
+                                     {QStringLiteral("Item"), QStringLiteral("存货"), QStringLiteral("基础")});
         editor.show();
         editor.findChild<QLineEdit *>(QStringLiteral("txtName"))->setText(QStringLiteral("存货档案"));
         editor.save();
     }
-    ASSERT_EQ(scalar("dict", "select [表中文名] from [数据库表文档] where [表名] = 'Item'"), QStringLiteral("存货档案"));
+    ASSERT_EQ(scalar("dict", "select [表中文名] from [数据库表文档] where [表名] = 'Item'"),
+              QStringLiteral("存货档案"));
     const std::vector<JournalEntry> entries = t.journal.entries();
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[1].kind, JournalKind::List);
@@ -299,8 +300,8 @@ TEST_F(JournalWindowTest, ScriptsAndDictionarySavesAreJournaled)
     EXPECT_EQ(now[1].status, JournalStatus::Done);
     // A list changed since is left alone.
     exec("dict", "insert into [数据表分类] values (5, '其他人加的')");
-    const std::vector<UndoOutcome> again = undoEntries(t.journal, {session->dictionary.get()}, {now[0].id},
-                                                       categoryListWriter());
+    const std::vector<UndoOutcome> again =
+        undoEntries(t.journal, {session->dictionary.get()}, {now[0].id}, categoryListWriter());
     EXPECT_EQ(again[0].result, UndoOutcome::Result::ChangedSince) << again[0].message.toStdString();
 }
 
