@@ -1,3 +1,4 @@
+#include "journal/Journal.h"
 #include "session/LoginDialog.h"
 #include "session/MainWindow.h"
 #include "settings/AppFolderArgument.h"
@@ -44,8 +45,19 @@ int main(int argc, char *argv[])
     if (!folder.folder.isEmpty())
         nv::setAppFolder(folder.folder);
 
+    // The user's edit journal: old entries go at start-up; a journal that
+    // cannot be opened refuses every change, with its reason.
+    nv::Journal journal;
+    if (journal.open(nv::journalFilePath()))
+        journal.prune(nv::journalMaxAgeDays());
+    nv::Journal::install(&journal);
+
     nv::setDocumentWindowFactory(
         [](QWidget *parent, nv::Session &session) -> QWidget * { return new nv::TableView(session, parent); });
+    nv::setJournalOpener([](nv::MainWindow &window) {
+        if (auto *view = qobject_cast<nv::TableView *>(window.documentWindow()))
+            view->openJournal();
+    });
 
     auto *login = new nv::LoginDialog;
     login->show();

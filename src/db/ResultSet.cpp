@@ -237,6 +237,21 @@ void ResultSet::addNew()
     m_pending.clear();
 }
 
+qint64 ResultSet::appendKnownRow(const std::map<int, QVariant> &values)
+{
+    requireUpdatable();
+    if (hasPendingChanges())
+        update();
+    const qint64 row = m_cells->rowCount() + m_added;
+    ++m_added;
+    for (int i = 0; i < fieldCount(); ++i) {
+        const auto it = values.find(i);
+        m_written[{row, i}] = it == values.end() ? QVariant() : it->second;
+    }
+    m_pos = row;
+    return row;
+}
+
 void ResultSet::update()
 {
     requireUpdatable();

@@ -103,6 +103,14 @@ public:
     void setValue(const QString &name, const QVariant &v);
 
     void addNew();
+    /// Adds a record this result did not read: values (by field index; a
+    /// field not given is Null) that a row of the base table is known to
+    /// hold, e.g. from the edit journal. It becomes the current record;
+    /// setValue() and update() write it as they write a loaded record,
+    /// located by its key and the original values of the changed columns,
+    /// and refuse it as a conflict when the row no longer holds them.
+    /// \throws DbError when the result is not updatable
+    qint64 appendKnownRow(const std::map<int, QVariant> &values);
     /// Writes the current record's pending changes (or the new record).
     /// The row is located by its primary key plus the original values of the
     /// changed columns, or by all original values when the table has no key;
@@ -122,6 +130,8 @@ public:
     const QString &notUpdatableReason() const { return m_notUpdatableReason; }
 
     int rowsAffected() const { return m_rowsAffected; }
+    /// The base table of an updatable result, as it stands in the row writes' SQL.
+    const QString &tableSql() const { return m_tableSql; }
     /// 1 while open, 0 when closed.
     int state() const { return m_open ? 1 : 0; }
     void close();

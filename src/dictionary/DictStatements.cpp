@@ -2,6 +2,8 @@
 
 #include "db/Connection.h"
 #include "db/ResultSet.h"
+#include "db/WriteJournal.h"
+#include "journal/Journal.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -193,6 +195,12 @@ void saveCategories(Connection &conn, const std::vector<CategoryRow> &rows)
     requireWritable(conn);
     QSqlDatabase db = databaseOf(conn);
     Transaction t(conn);
+    // The journal records the categories as they are and as they will be, or refuses the save.
+    std::vector<QVariantList> after;
+    for (const CategoryRow &row : rows)
+        after.push_back({row.id, row.type});
+    JournaledWrite journaled =
+        journalListWrite(*openCategoryGrid(conn), {QStringLiteral("ID"), QStringLiteral("Type")}, after);
     run(db, QStringLiteral("delete from [数据表分类]"), {});
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("insert into [数据表分类] ([ID], [Type]) values (?, ?)")))
@@ -205,6 +213,7 @@ void saveCategories(Connection &conn, const std::vector<CategoryRow> &rows)
     }
     insert.finish();
     t.commit();
+    journaled.done(qint64(rows.size()));
 }
 
 bool saveTableProperties(Connection &conn, const QString &engName, const QString &chiName, const QVariant &typeId)
@@ -212,10 +221,21 @@ bool saveTableProperties(Connection &conn, const QString &engName, const QString
     requireWritable(conn);
     QSqlDatabase db = databaseOf(conn);
     const QVariant type = typeId.isNull() ? QVariant(QMetaType::fromType<double>()) : typeId;
+    // The journal records the row as it is and its new values, or refuses the save.
+    const auto row = openResult(conn,
+                                QStringLiteral("select * from [数据库表文档] where rowid = (select rowid from "
+                                               "[数据库表文档] where [表名] = '%1' limit 1)")
+                                    .arg(QuoteLiteral(engName)),
+                                adOpenStatic, adLockOptimistic);
+    if (row->recordCount() == 0)
+        return false;
+    JournaledWrite journaled(*row, 0, {{row->fieldIndex(QStringLiteral("表中文名")), chiName},
+                                       {row->fieldIndex(QStringLiteral("类型")), type}});
     QSqlQuery q = run(db,
                       QStringLiteral("update [数据库表文档] set [表中文名] = ?, [类型] = ? where rowid = "
                                      "(select rowid from [数据库表文档] where [表名] = ? collate nocase limit 1)"),
                       {chiName, type, engName});
+    journaled.done(q.numRowsAffected());
     return q.numRowsAffected() > 0;
 }
 

@@ -1,6 +1,7 @@
 #include "grid/EditGridModel.h"
 
 #include "db/ResultSet.h"
+#include "db/WriteJournal.h"
 
 #include <QColor>
 #include <QFont>
@@ -158,7 +159,15 @@ void EditGridModel::commitRow()
         for (const auto &[col, v] : m_pending)
             m_rs->setValue(col, v);
     }
-    m_rs->update();
+    // The journal records the write before it is sent, or refuses it.
+    JournaledWrite journaled(*m_rs, row, m_pending);
+    try {
+        m_rs->update();
+    } catch (const DbError &e) {
+        journaled.failed(e);
+        throw;
+    }
+    journaled.done();
     m_pending.clear();
     m_pendingRow = -1;
     if (m_cols > 0)

@@ -37,8 +37,9 @@ public:
 
     /// Row whose edits wait to be written; -1 when none.
     int pendingRow() const { return m_pendingRow; }
-    /// Writes the pending row through the result set.
-    /// \throws DbError (the edits stay pending)
+    /// Writes the pending row through the result set, recorded in the
+    /// write journal when one is installed (WriteJournal.h).
+    /// \throws DbError, also when the journal cannot record it (the edits stay pending)
     void commitRow();
     /// Drops the pending row's edits.
     void cancelRow();

@@ -26,6 +26,12 @@ DocumentWindowFactory &documentFactory()
     return f;
 }
 
+JournalOpener &journalOpener()
+{
+    static JournalOpener f;
+    return f;
+}
+
 std::function<void()> &programEnder()
 {
     static std::function<void()> f;
@@ -44,6 +50,7 @@ void endProgram()
 
 void setDocumentWindowFactory(DocumentWindowFactory factory) { documentFactory() = std::move(factory); }
 void setProgramEnder(std::function<void()> ender) { programEnder() = std::move(ender); }
+void setJournalOpener(JournalOpener opener) { journalOpener() = std::move(opener); }
 
 MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget *parent)
     : QMainWindow(parent), m_network(std::make_unique<QNetworkAccessManager>()), m_session(std::move(session))
@@ -94,6 +101,9 @@ void MainWindow::buildMenus()
 {
     QMenu *fileMenu = menuBar()->addMenu(QStringLiteral("文件(&F)"));
     fileMenu->setObjectName(QStringLiteral("mnuFile"));
+    QAction *journalAction = fileMenu->addAction(QStringLiteral("修改记录(&J)"));
+    journalAction->setObjectName(QStringLiteral("mnuFileJournal"));
+    fileMenu->addSeparator()->setObjectName(QStringLiteral("mnuFileBar"));
     QAction *logInAgainAction = fileMenu->addAction(QStringLiteral("重新注册(&S)"));
     logInAgainAction->setObjectName(QStringLiteral("mnuFileLogin"));
     QAction *quitAction = fileMenu->addAction(QStringLiteral("退出(&X)"));
@@ -110,6 +120,7 @@ void MainWindow::buildMenus()
     connect(logInAgainAction, &QAction::triggered, this, &MainWindow::logInAgain);
     connect(quitAction, &QAction::triggered, this, &MainWindow::quitProgram);
     connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(journalAction, &QAction::triggered, this, &MainWindow::showJournal);
 }
 
 void MainWindow::loadContents()
@@ -177,6 +188,12 @@ void MainWindow::showAbout()
     texts.maker = m_session->notice.webAddress;
     m_about->setTexts(texts);
     m_about->present();
+}
+
+void MainWindow::showJournal()
+{
+    if (journalOpener())
+        journalOpener()(*this);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

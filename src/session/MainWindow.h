@@ -24,6 +24,13 @@ class Session;
 using DocumentWindowFactory = std::function<QWidget *(QWidget *parent, Session &session)>;
 void setDocumentWindowFactory(DocumentWindowFactory factory);
 
+class MainWindow;
+/// Opens the edit journal's window for 文件 / 修改记录 (the window lives
+/// above this library, with the table view; the program's entry point
+/// installs it). Without one the menu item does nothing.
+using JournalOpener = std::function<void(MainWindow &window)>;
+void setJournalOpener(JournalOpener opener);
+
 /// Ends the program (退出 and the close box). Tests replace it; an empty
 /// function restores QCoreApplication::quit.
 void setProgramEnder(std::function<void()> ender);
@@ -45,6 +52,8 @@ public:
     void logInAgain();
     void quitProgram();
     void showAbout();
+    /// 修改记录: the edit journal's window (JournalOpener).
+    void showJournal();
 
     Session &session() const { return *m_session; }
     QMdiArea *documentArea() const { return m_area; }

@@ -20,16 +20,18 @@ const QString CsvFilter = QStringLiteral("CSV 文件（逗号分隔，UTF-8） (
 
 } // namespace
 
-void setUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const QString &folder)
+void setUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const QString &folder,
+                       ExportFormat preferred)
 {
+    const bool csv = preferred == ExportFormat::Csv;
     dialog.setWindowTitle(QStringLiteral("导出"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setNameFilters({XlsxFilter, CsvFilter});
-    dialog.selectNameFilter(XlsxFilter);
-    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    dialog.selectNameFilter(csv ? CsvFilter : XlsxFilter);
+    dialog.setDefaultSuffix(csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
         dialog.setDefaultSuffix(filter == CsvFilter ? QStringLiteral("csv") : QStringLiteral("xlsx"));
     });
@@ -39,7 +41,7 @@ void setUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const 
     name.replace(u'/', u'_');
     if (name.isEmpty())
         name = QStringLiteral("导出");
-    dialog.selectFile(name + QStringLiteral(".xlsx"));
+    dialog.selectFile(name + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx")));
 }
 
 QString chosenExportPath(const QFileDialog &dialog)
@@ -54,13 +56,13 @@ QString chosenExportPath(const QFileDialog &dialog)
 }
 
 ExportResult exportViewInteractive(QWidget *parent, const FlexGrid &grid, const QString &suggestedName,
-                                   QString *folder)
+                                   QString *folder, ExportFormat preferred)
 {
     ExportResult cancelled;
     cancelled.cancelled = true;
 
     QFileDialog dialog(parent);
-    setUpExportDialog(dialog, suggestedName, folder ? *folder : QString());
+    setUpExportDialog(dialog, suggestedName, folder ? *folder : QString(), preferred);
     if (ui::execModal(dialog) != QDialog::Accepted)
         return cancelled;
     const QString path = chosenExportPath(dialog);

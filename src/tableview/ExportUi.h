@@ -15,9 +15,11 @@ class FlexGrid;
 inline constexpr qint64 ExportProgressThreshold = 2000;
 
 /// The save dialog of the export: a workbook (.xlsx) or CSV, suggested
-/// file name suggestedName + ".xlsx" in folder (when given); the program
-/// asks before replacing a file itself (exportNeedsConfirmation).
-void setUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const QString &folder = {});
+/// file name suggestedName + ".xlsx" (".csv" when CSV is preferred) in
+/// folder (when given); the program asks before replacing a file itself
+/// (exportNeedsConfirmation).
+void setUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const QString &folder = {},
+                       ExportFormat preferred = ExportFormat::Xlsx);
 /// The path chosen in the dialog, with the suffix of its chosen filter when
 /// the name has neither .xlsx nor .csv; empty when nothing was chosen.
 QString chosenExportPath(const QFileDialog &dialog);
@@ -27,8 +29,9 @@ QString chosenExportPath(const QFileDialog &dialog);
 /// is replaced, a progress dialog with 取消 for big views, then a message
 /// with the number of rows written, or the failure. Nothing is written when
 /// the user cancels at any step (cancelled is then set). folder, when given,
-/// is where the save dialog starts and receives the folder chosen.
+/// is where the save dialog starts and receives the folder chosen;
+/// preferred is the format the dialog offers first.
 ExportResult exportViewInteractive(QWidget *parent, const FlexGrid &grid, const QString &suggestedName,
-                                   QString *folder = nullptr);
+                                   QString *folder = nullptr, ExportFormat preferred = ExportFormat::Xlsx);
 
 } // namespace nv

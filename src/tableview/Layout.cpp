@@ -23,6 +23,7 @@ LayoutResult layoutTableView(const LayoutInput &in)
     r.scriptButtonLeft = topWidth - in.execWidth - 200;
     // The export button keeps the right-hand group's gap of 120 to the script button.
     r.exportButtonLeft = in.execVisible ? r.scriptButtonLeft - in.exportWidth - 120 : r.scriptButtonLeft;
+    r.journalButtonLeft = r.exportButtonLeft - in.journalWidth - 120;
     // 13-16 and 17-20: both grids between the strips.
     QRect g = in.grid;
     g.moveTop(r.topStrip.top() + r.topStrip.height());

@@ -13,6 +13,7 @@ struct LayoutInput {
     bool selTableVisible = true;
     int settingWidth = 1125, filterWidth = 1125, refreshWidth = 1125, zywWidth = 1695, execWidth = 1125;
     int exportWidth = 1125;
+    int journalWidth = 1365;
     bool settingVisible = true, filterVisible = true, refreshVisible = true, execVisible = true;
     /// The table label's own width (0 while it is empty).
     int tablenameWidth = 0;
@@ -33,6 +34,8 @@ struct LayoutResult {
     int columnsButtonLeft = 0, filterButtonLeft = 0, refreshButtonLeft = 0, captionModeBoxLeft = 0, scriptButtonLeft = 0;
     /// The export button, left of the script button.
     int exportButtonLeft = 0;
+    /// The journal button, left of the export button.
+    int journalButtonLeft = 0;
 };
 
 /// The table view's resize rules, applied in order. A negative width or

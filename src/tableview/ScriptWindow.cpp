@@ -5,6 +5,8 @@
 #include "db/DbError.h"
 #include "ui/LoadProgressDialog.h"
 #include "db/ResultSet.h"
+#include "db/WriteJournal.h"
+#include "journal/Journal.h"
 #include "ui/UiSeam.h"
 #include "tableview/ViewQuery.h"
 
@@ -78,10 +80,19 @@ void ScriptWindow::run()
             m_progress = std::make_unique<LoadProgressDialog>(this, QStringLiteral("正在执行脚本……"));
         progress = m_progress.get();
     }
+    // A script that may change data is journaled before it runs, or does not run.
+    std::optional<JournaledWrite> journaled;
+    try {
+        journaled.emplace(journalScript(m_connection, script));
+    } catch (const DbError &e) {
+        ui::messageBox(e.description(), ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     const QString error = testScript(script, m_connection, &result, progress);
     const qint64 ms = clock.elapsed();
+    error.isEmpty() ? journaled->done(result ? result->rowsAffected() : -1) : journaled->failed(DbError(error));
     if (!error.isEmpty()) {
         ui::messageBox(QStringLiteral("脚本有误，请查看！") + QStringLiteral("\r\n") + error, ui::Icon::Exclamation, {},
                    ui::Buttons::Ok, this);

@@ -23,6 +23,7 @@
 #include "tableview/ViewQuery.h"
 #include "tableview/ScriptWindow.h"
 #include "tableview/ColumnDialog.h"
+#include "tableview/JournalWindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -140,6 +141,8 @@ void TableView::buildControls()
     m_exportButton->setAccessibleName(QStringLiteral("导出"));
     m_exportButton->setToolTip(QStringLiteral("把表格中显示的数据导出为 Excel 或 CSV 文件"));
     m_scriptButton = toolButton(QStringLiteral("cmdExecSQL"), QStringLiteral("脚本(&S)"), m_bottomStrip, 15175, 1125);
+    m_journalButton = toolButton(QStringLiteral("cmdJournal"), QStringLiteral("修改记录(&J)"), m_bottomStrip, 12445, 1365);
+    m_journalButton->setToolTip(QStringLiteral("查看、导出和撤销写入数据库的修改"));
 
     m_viewGridView = new FlexGridView(this);
     m_viewGridView->setObjectName(QStringLiteral("grdTableData"));
@@ -161,6 +164,7 @@ void TableView::buildControls()
     connect(m_columnsButton, &QPushButton::clicked, this, &TableView::openColumnDialog);
     connect(m_scriptButton, &QPushButton::clicked, this, &TableView::openScriptWindow);
     connect(m_exportButton, &QPushButton::clicked, this, &TableView::exportView);
+    connect(m_journalButton, &QPushButton::clicked, this, &TableView::openJournal);
     connect(m_editButton, &QPushButton::clicked, this, &TableView::toggleEditMode);
     connect(m_viewGridView, &FlexGridView::doubleClicked, this, &TableView::viewGridDoubleClicked);
     // The user gave up a refused row's edits: the rows are read again (the
@@ -444,6 +448,34 @@ void TableView::exportView()
                           &m_exportFolder);
 }
 
+QString TableView::shownTable() const
+{
+    if (const std::shared_ptr<ResultSet> rs = viewGrid().dataSource())
+        for (int i = 0; i < rs->fieldCount(); ++i)
+            if (!rs->field(i).baseTable.isEmpty())
+                return rs->field(i).baseTable;
+    if (m_mode != Mode::Table)
+        return {};
+    const QStringList parts = parseSimpleSelect(QStringLiteral("select * from ") + m_tableName).tableParts;
+    return parts.isEmpty() ? m_tableName : parts.last();
+}
+
+void TableView::openJournal()
+{
+    if (!submitEdits())
+        return;
+    Journal *journal = Journal::installed();
+    if (!journal) {
+        ui::messageBox(QStringLiteral("修改记录没有打开。"), ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+        return;
+    }
+    const QString table = shownTable();
+    JournalWindow window(*journal, m_session, table, this);
+    ui::execModal(window);
+    if (!table.isEmpty() && window.touchedTables().contains(table, Qt::CaseInsensitive))
+        loadTableData();
+}
+
 void TableView::setChargeColour(const QColor &colour)
 {
     QPalette p = m_editButton->palette();
@@ -524,6 +556,7 @@ LayoutInput TableView::layoutInput() const
     in.zywWidth = widthTwips(m_captionModeBox);
     in.execWidth = widthTwips(m_scriptButton);
     in.exportWidth = widthTwips(m_exportButton);
+    in.journalWidth = widthTwips(m_journalButton);
     in.execVisible = !m_scriptButton->isHidden();
     in.tablenameWidth = m_tableLabel->text().isEmpty() ? 0 : pixelsToTwips(m_tableLabel->sizeHint().width());
     in.settingVisible = !m_columnsButton->isHidden();
@@ -577,6 +610,7 @@ void TableView::applyLayout()
     m_captionModeBox->move(twipsToPixels(r.captionModeBoxLeft), m_captionModeBox->y());
     m_scriptButton->move(twipsToPixels(r.scriptButtonLeft), m_scriptButton->y());
     m_exportButton->move(twipsToPixels(r.exportButtonLeft), m_exportButton->y());
+    m_journalButton->move(twipsToPixels(r.journalButtonLeft), m_journalButton->y());
     placeRowCount(r.rowCountLeft);
 }
 

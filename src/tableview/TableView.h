@@ -70,6 +70,10 @@ public:
     void openColumnDialog();
     void openScriptWindow();
     void exportView();
+    /// 修改记录: the edit journal's window (the waiting edits are written
+    /// first); the view reads its rows again when an undo there changed the
+    /// table it shows.
+    void openJournal();
     void toggleEditMode();
     void viewGridDoubleClicked();
     void logoClicked();
@@ -129,6 +133,8 @@ private:
     void placeRowCount(int leftTwips);
     /// Writes the edit grid's waiting edits; false (after its message) when that fails.
     bool submitEdits();
+    /// The base table of the rows shown (the table name in table mode), as the journal names it.
+    QString shownTable() const;
 
     Session &m_session;
     QString m_tableName;
@@ -152,6 +158,7 @@ private:
     QLabel *m_rowCountLabel = nullptr;
     QPushButton *m_editButton = nullptr;
     QPushButton *m_exportButton = nullptr;
+    QPushButton *m_journalButton = nullptr;
     QPushButton *m_scriptButton = nullptr;
     FlexGridView *m_viewGridView = nullptr;
     EditGrid *m_editGridView = nullptr;

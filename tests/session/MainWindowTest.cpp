@@ -42,11 +42,15 @@ TEST_F(MainWindowTest, HasTheCaptionMenusAndNoticeLine)
     EXPECT_EQ(menus, (QStringList{QStringLiteral("mnuFile=文件(&F)"), QStringLiteral("mnuSet=设置(S)"),
                                   QStringLiteral("mnuHelp=帮助(&F)")}));
     auto *file = m->findChild<QMenu *>(QStringLiteral("mnuFile"));
-    ASSERT_EQ(file->actions().size(), 2);
-    EXPECT_EQ(file->actions()[0]->objectName(), QStringLiteral("mnuFileLogin"));
-    EXPECT_EQ(file->actions()[0]->text(), QStringLiteral("重新注册(&S)"));
-    EXPECT_EQ(file->actions()[1]->objectName(), QStringLiteral("mnuFileExit"));
-    EXPECT_EQ(file->actions()[1]->text(), QStringLiteral("退出(&X)"));
+    // 修改记录 (the edit journal) first, apart from the two of the login.
+    ASSERT_EQ(file->actions().size(), 4);
+    EXPECT_EQ(file->actions()[0]->objectName(), QStringLiteral("mnuFileJournal"));
+    EXPECT_EQ(file->actions()[0]->text(), QStringLiteral("修改记录(&J)"));
+    EXPECT_TRUE(file->actions()[1]->isSeparator());
+    EXPECT_EQ(file->actions()[2]->objectName(), QStringLiteral("mnuFileLogin"));
+    EXPECT_EQ(file->actions()[2]->text(), QStringLiteral("重新注册(&S)"));
+    EXPECT_EQ(file->actions()[3]->objectName(), QStringLiteral("mnuFileExit"));
+    EXPECT_EQ(file->actions()[3]->text(), QStringLiteral("退出(&X)"));
     EXPECT_TRUE(m->findChild<QMenu *>(QStringLiteral("mnuSet"))->actions().isEmpty());
     EXPECT_EQ(action(m, "mnuHelpAbout")->text(), QStringLiteral("关于(&A)"));
 

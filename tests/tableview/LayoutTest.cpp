@@ -38,6 +38,7 @@ TEST(Layout, WorkedExample)
     EXPECT_EQ(r.captionModeBoxLeft, 10870);
     EXPECT_EQ(r.scriptButtonLeft, 15175);
     EXPECT_EQ(r.exportButtonLeft, 13930);
+    EXPECT_EQ(r.journalButtonLeft, 12445); // the journal button left of the export button
     EXPECT_EQ(r.rowCountLeft, 2265); // the table label is empty
     EXPECT_EQ(r.bottomStrip, QRect(0, 4620, 16500, 570));
     EXPECT_EQ(r.viewGrid, QRect(150, 570, 16150, 4050));
@@ -65,6 +66,7 @@ TEST(Layout, HiddenMembersGiveTheirPlaceToTheLeftNeighbour)
     const LayoutResult e = layoutTableView(in);
     EXPECT_EQ(e.scriptButtonLeft, 15175);
     EXPECT_EQ(e.exportButtonLeft, 15175);
+    EXPECT_EQ(e.journalButtonLeft, 15175 - 1365 - 120);
     EXPECT_EQ(e.tableLabelLeft, 2265);
     EXPECT_EQ(e.rowCountLeft, 2265 + 2000 + 300);
 }
@@ -76,6 +78,7 @@ TEST(Layout, VerySmallWindow)
     const LayoutResult r = layoutTableView(designInput(300, 600));
     EXPECT_EQ(r.columnsButtonLeft, 300 - 1125 - 200);
     EXPECT_EQ(r.exportButtonLeft, 300 - 1125 - 200 - 120 - 1125);
+    EXPECT_EQ(r.journalButtonLeft, 300 - 1125 - 200 - 120 - 1125 - 120 - 1365);
     EXPECT_EQ(r.captionModeBoxLeft, 300 - 1125 - 200 - 3 * 120 - 2 * 1125 - 1695);
     EXPECT_EQ(r.bottomStrip.top(), 600 - 570 - 360);
     EXPECT_EQ(r.viewGrid, QRect(150, 570, 16150, 4050));
@@ -127,6 +130,8 @@ TEST_F(LayoutWindow, WindowFollowsTheRules)
     EXPECT_TRUE(near(twips(child("cmdExecSQL")), QRect(15175, 120, 1125, 300)));
     EXPECT_TRUE(near(twips(child("cmdExport")), QRect(13930, 120, 1125, 300)));
     EXPECT_EQ(child("cmdExport")->parentWidget(), child("picToolBotton"));
+    EXPECT_TRUE(near(twips(child("cmdJournal")), QRect(12445, 120, 1365, 300)));
+    EXPECT_EQ(child("cmdJournal")->parentWidget(), child("picToolBotton"));
     EXPECT_TRUE(near(twips(child("CmdSelTable")), QRect(600, 120, 1365, 300)));
     EXPECT_TRUE(near(twips(child("cmdCharge")), QRect(120, 120, 1365, 300)));
     EXPECT_TRUE(near(twips(child("imgLogo")), QRect(120, 120, 300, 300)));

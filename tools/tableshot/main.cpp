@@ -2,7 +2,8 @@
 // dictionary made in a temporary folder. The first argument picks what it
 // shows: both (the default), chinese, english, hidden (a column hidden by
 // the column dialog), edit (edit mode), script (after a script), setting (the
-// column dialog open), scriptwindow (the script window open).
+// column dialog open), scriptwindow (the script window open), journal (the
+// 修改记录 window after a few edits and a script).
 #include "session/Session.h"
 #include "grid/CheckList.h"
 #include "db/Connection.h"
@@ -12,6 +13,10 @@
 #include "tableview/ScriptWindow.h"
 #include "tableview/ColumnDialog.h"
 #include "tableview/TableView.h"
+#include "tableview/JournalWindow.h"
+#include "grid/EditGrid.h"
+#include "journal/Journal.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -183,6 +188,25 @@ int main(int argc, char **argv)
     } else if (scene == QStringLiteral("scriptwindow")) {
         auto *w = new ScriptWindow(view);
         w->setScriptText(QStringLiteral("select * from Accinformation where 1=1  And (cSysID = 'GL')"));
+        w->show();
+    } else if (scene == QStringLiteral("journal")) {
+        setKeyFilePath(dir.filePath(QStringLiteral("config/key")));
+        static Journal journal;
+        journal.open(journalFilePath());
+        Journal::install(&journal);
+        view->toggleEditMode();
+        EditGrid &g = view->editGrid();
+        const struct { int row, col; const char *text; } edits[] = {
+            {0, 3, "诺凡贸易（上海）有限公司"}, {5, 4, "4"}, {1, 4, ""}, {6, 4, "True"}};
+        for (const auto &e : edits) {
+            g.model()->setData(g.model()->index(e.row, e.col), QString::fromUtf8(e.text));
+            g.submitPending();
+        }
+        g.model()->setData(g.model()->index(2, 4), QVariant());
+        g.submitPending();
+        view->toggleEditMode();
+        auto *w = new JournalWindow(journal, session, QStringLiteral("Accinformation"), view);
+        w->selectEntries({journal.entries().front().id});
         w->show();
     } else if (scene == QStringLiteral("edit")) {
         view->toggleEditMode();

@@ -1,0 +1,65 @@
+#include "db/WriteJournal.h"
+
+#include "db/DbError.h"
+
+#include <utility>
+
+namespace nv {
+
+namespace {
+
+WriteJournal *&installed()
+{
+    static WriteJournal *journal = nullptr;
+    return journal;
+}
+
+} // namespace
+
+WriteJournal *writeJournal()
+{
+    return installed();
+}
+
+WriteJournal *setWriteJournal(WriteJournal *journal)
+{
+    WriteJournal *previous = installed();
+    installed() = journal;
+    return previous;
+}
+
+JournaledWrite::JournaledWrite(const ResultSet &rs, qint64 row, const std::map<int, QVariant> &changes)
+    : m_journal(writeJournal())
+{
+    if (m_journal)
+        m_entry = m_journal->rowWriteStarts(rs, row, changes);
+}
+
+JournaledWrite::JournaledWrite(JournaledWrite &&other) noexcept
+    : m_journal(std::exchange(other.m_journal, nullptr)), m_entry(other.m_entry)
+{
+}
+
+JournaledWrite::~JournaledWrite()
+{
+    if (m_journal) {
+        const DbError unknown{QString()};
+        m_journal->writeEnded(m_entry, &unknown, -1);
+    }
+}
+
+void JournaledWrite::done(qint64 rows)
+{
+    if (m_journal)
+        m_journal->writeEnded(m_entry, nullptr, rows);
+    m_journal = nullptr;
+}
+
+void JournaledWrite::failed(const DbError &error)
+{
+    if (m_journal)
+        m_journal->writeEnded(m_entry, &error, -1);
+    m_journal = nullptr;
+}
+
+} // namespace nv
