@@ -224,7 +224,7 @@ bool saveTableProperties(Connection &conn, const QString &engName, const QString
     // The journal records the row as it is and its new values, or refuses the save.
     const auto row = openResult(conn,
                                 QStringLiteral("select * from [数据库表文档] where rowid = (select rowid from "
-                                               "[数据库表文档] where [表名] = '%1' limit 1)")
+                                               "[数据库表文档] where [表名] = '%1' collate nocase limit 1)")
                                     .arg(QuoteLiteral(engName)),
                                 adOpenStatic, adLockOptimistic);
     if (row->recordCount() == 0)
