@@ -26,7 +26,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ ${#harnesses[@]} -eq 0 ]; then
-  harnesses=(settings notice condition connstr cp936)
+  harnesses=(settings notice condition connstr cp936 selectshape boundvalue accessreader odbccells)
 fi
 
 generator=()
@@ -54,8 +54,14 @@ for h in "${harnesses[@]}"; do
   corpus=$work/corpus-$h
   mkdir -p "$corpus"
   cp "$here/fuzz/corpus/$h/"* "$corpus/" 2>/dev/null || true
+  maxlen=4096
+  if [ "$h" = accessreader ]; then
+    # Whole Access files besides the patches of fuzz/corpus/accessreader.
+    cp "$here/tests/fixtures/jet/"*.mdb "$corpus/"
+    maxlen=$(( $(wc -c < "$here/tests/fixtures/jet/jet3-northwind.mdb") + 4096 ))
+  fi
   log=$work/$h.log
-  if "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -max_len=4096 -print_final_stats=1 \
+  if "$exe" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=20 -max_len="$maxlen" -print_final_stats=1 \
        -artifact_prefix="$artifacts/$h-" "$corpus" >"$log" 2>&1; then
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
     echo "fuzz_$h: ok ($runs runs in ${seconds}s)"

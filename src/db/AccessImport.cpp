@@ -14,9 +14,12 @@
 #include <mdbtools.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace nv {
@@ -99,6 +102,134 @@ void setTextConversion(MdbHandle *mdb, int jet3CodePage)
         throw DbError(QStringLiteral("不支持 Access 数据库的代码页 %1。").arg(QString::fromLatin1(from)));
 }
 
+// An OLE (long binary) value whole, read the way mdb_ole_read_full reads it
+// (the column's bound buffer holds the value's header), but refused when its
+// chain of pages runs in a circle or past the value's own length, which
+// libmdb would follow for ever.
+std::optional<QByteArray> readOleWhole(MdbHandle *mdb, MdbColumn *col)
+{
+    char head[MDB_MEMO_OVERHEAD];
+    std::memcpy(head, col->bind_ptr, MDB_MEMO_OVERHEAD);
+    const quint32 lengthAndFlags = quint32(mdb_get_int32(head, 0));
+    const bool onePiece = lengthAndFlags & 0xc0000000; // in the row, or on one page
+    if (!onePiece && (lengthAndFlags & 0x30000000))
+        return std::nullopt; // no kind of value libmdb knows
+    const char *chunk = static_cast<const char *>(col->bind_ptr);
+    QByteArray value(chunk, qsizetype(mdb_ole_read(mdb, col, head, kBindSize)));
+    if (onePiece)
+        return value;
+    // page and row of every piece read, the first one named in the header
+    std::set<guint32> pages = {guint32(mdb_get_int32(head, 4))};
+    const size_t declared = lengthAndFlags;
+    while (col->cur_blob_pg_row != 0) {
+        if (!pages.insert(col->cur_blob_pg_row).second)
+            return std::nullopt;
+        const size_t n = mdb_ole_read_next(mdb, col, head);
+        if (n == 0)
+            break;
+        value.append(chunk, qsizetype(n));
+        if (size_t(value.size()) > declared)
+            return std::nullopt;
+    }
+    return value;
+}
+
+quint32 le16(const QByteArray &b, qsizetype at) { return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8; }
+quint32 le32(const QByteArray &b, qsizetype at) { return le16(b, at) | le16(b, at + 2) << 16; }
+
+// Whether libmdb can take a property block (KKD or MR2, the LvProp value of
+// a catalog row) apart: it follows every length in it unchecked, and loops
+// for ever on a record of length 0. Where libmdb itself stops reading (an
+// unknown property name, a value longer than its record), so does this.
+bool propertyBlockSound(const QByteArray &kkd)
+{
+    if (kkd.size() < 4)
+        return false; // compared with "KKD" as a C string
+    if (!kkd.startsWith(QByteArray("KKD\0", 4)) && !kkd.startsWith(QByteArray("MR2\0", 4)))
+        return true; // refused as a whole by libmdb
+    const qsizetype n = kkd.size();
+    quint32 names = 0;
+    bool haveNames = false;
+    for (qsizetype pos = 4; pos < n;) {
+        if (pos + 6 > n)
+            return false;
+        const qsizetype length = qsizetype(le32(kkd, pos));
+        const quint32 type = le16(kkd, pos + 4);
+        if (length < 6 || length > n - pos)
+            return false;
+        const qsizetype end = pos + length;
+        if (type == 0x80) { // property names: a length and the name, each
+            names = 0;
+            haveNames = true;
+            for (qsizetype p = pos + 6; p < end; ++names) {
+                if (p + 2 > end || p + 2 + qsizetype(le16(kkd, p)) > end)
+                    return false;
+                p += 2 + qsizetype(le16(kkd, p));
+            }
+        } else if (type <= 2 && haveNames) { // properties of one object
+            qsizetype p = pos + 6;
+            if (p + 6 > end || p + 6 + qsizetype(le16(kkd, p + 4)) > end)
+                return false;
+            p += 6 + qsizetype(le16(kkd, p + 4));
+            while (p < end) {
+                if (p + 8 > end)
+                    return false;
+                const qsizetype record = qsizetype(le16(kkd, p));
+                const int dataType = uchar(kkd[p + 3]);
+                const qsizetype size = qsizetype(le16(kkd, p + 6));
+                if (le16(kkd, p + 4) >= names || p + 8 + size > end)
+                    break;
+                // Numbers and dates are read whole whatever their size says.
+                qsizetype fixed = 0;
+                switch (dataType) {
+                case MDB_BOOL: case MDB_BYTE: fixed = 1; break;
+                case MDB_INT: fixed = 2; break;
+                case MDB_LONGINT: case MDB_COMPLEX: case MDB_FLOAT: fixed = 4; break;
+                case MDB_DOUBLE: case MDB_DATETIME: case MDB_MONEY: fixed = 8; break;
+                case MDB_REPID: fixed = 16; break;
+                default: break;
+                }
+                if (record < 8 || record > end - p || p + 8 + fixed > end)
+                    return false;
+                p += record;
+            }
+        }
+        pos = end;
+    }
+    return true;
+}
+
+// libmdb takes apart the property block of every catalog row of a table,
+// following its pages and lengths unchecked, as it reads the catalog: they
+// are checked here first, on a reading of the catalog table of its own.
+bool catalogPropertiesSound(MdbHandle *mdb)
+{
+    MdbCatalogEntry catalog{};
+    catalog.mdb = mdb;
+    catalog.object_type = MDB_TABLE;
+    catalog.table_pg = 2;
+    std::snprintf(catalog.object_name, sizeof catalog.object_name, "%s", "MSysObjects");
+    TablePtr table(mdb_read_table(&catalog));
+    if (!table || !mdb_read_columns(table.get()))
+        return true; // libmdb cannot read the catalog at all, and says so
+    std::vector<char> bound(kBindSize + 1, '\0'), type(kBindSize + 1, '\0');
+    int length = 0;
+    char propsName[] = "LvProp", typeName[] = "Type";
+    const int col = mdb_bind_column_by_name(table.get(), propsName, bound.data(), &length);
+    if (col < 1 || mdb_bind_column_by_name(table.get(), typeName, type.data(), nullptr) < 1)
+        return true;
+    auto *props = static_cast<MdbColumn *>(g_ptr_array_index(table->columns, unsigned(col - 1)));
+    mdb_rewind_table(table.get());
+    while (mdb_fetch_row(table.get())) {
+        if (length == 0 || std::atoi(type.data()) != MDB_TABLE)
+            continue; // properties libmdb does not read
+        const std::optional<QByteArray> kkd = readOleWhole(mdb, props);
+        if (!kkd || !propertyBlockSound(*kkd))
+            return false;
+    }
+    return true;
+}
+
 // libmdb skips catalog pages it cannot read; the catalog table's own row
 // count tells whether every row of it was there.
 bool catalogReadWhole(MdbHandle *mdb)
@@ -139,7 +270,7 @@ MdbPtr openAccess(const QString &mdbFile, int jet3CodePage)
     mdb_set_boolean_fmt_numbers(mdb.get());
     // Every Access database lists its own system tables; a catalog without
     // them, or naming pages past the end of the file, was not read whole.
-    bool whole = mdb_read_catalog(mdb.get(), MDB_TABLE) != nullptr;
+    bool whole = catalogPropertiesSound(mdb.get()) && mdb_read_catalog(mdb.get(), MDB_TABLE) != nullptr;
     for (const char *system : {"MSysObjects", "MSysACEs", "MSysQueries", "MSysRelationships"})
         whole = whole && mdb_get_catalogentry_by_name(mdb.get(), system);
     for (unsigned i = 0; whole && i < mdb->num_catalog; ++i) {
@@ -316,13 +447,10 @@ private:
 
     QVariant oleValue(MdbColumn *col)
     {
-        size_t size = 0;
-        void *data = mdb_ole_read_full(m_mdb, col, &size);
-        if (!data)
-            return QVariant(QByteArray(""));  // an empty object, not Null
-        QByteArray bytes(static_cast<const char *>(data), qsizetype(size));
-        std::free(data);
-        return QVariant(bytes);
+        const std::optional<QByteArray> bytes = readOleWhole(m_mdb, col);
+        if (!bytes)
+            fail(QStringLiteral("字段“%1”的数据页损坏").arg(fromMdb(col->name)));
+        return QVariant(bytes->isNull() ? QByteArray("") : *bytes);  // an empty object, not Null
     }
 
     MdbHandle *m_mdb;

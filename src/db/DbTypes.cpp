@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace nv {
@@ -142,6 +143,20 @@ QDateTime parseDateTime(const QString &s)
     return {};
 }
 
+bool isIntegerType(int c) { return c == adSmallInt || c == adInteger || c == adTinyInt || c == adBigInt; }
+
+/// A whole number as typed: an optional sign and decimal digits.
+bool isWholeNumber(QByteArrayView t)
+{
+    qsizetype i = !t.isEmpty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+    if (i == t.size())
+        return false;
+    for (; i < t.size(); ++i)
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+    return true;
+}
+
 } // namespace
 
 QVariant typedValue(int code, QByteArrayView utf8)
@@ -153,9 +168,11 @@ QVariant typedValue(int code, QByteArrayView utf8)
     switch (code) {
     case adSmallInt: case adInteger: case adTinyInt: case adBigInt: {
         const qlonglong v = s.toLongLong(&ok);
-        // An int only where it fits: SQLite keeps 64 bits in a column of any declared type.
-        if (ok)
-            return code == adBigInt || v != qlonglong(int(v)) ? QVariant(v) : QVariant(int(v));
+        if (ok) {
+            // Every integer keeps its 64 bits; int where it fits, as the columns' own type.
+            const bool fitsInt = v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+            return code == adBigInt || !fitsInt ? QVariant(v) : QVariant(int(v));
+        }
         break;
     }
     case adSingle: case adDouble: {
@@ -242,6 +259,16 @@ QVariant bindableValue(int code, const QVariant &v)
             return typedNull();
         if (code == adCurrency || code == adNumeric)
             return QString::fromUtf8(text);  // exact digits
+        if (isIntegerType(code) && isWholeNumber(text)) {
+            // Passed on, it would reach the table as some other number.
+            bool fits = false;
+            QString::fromUtf8(text).toLongLong(&fits);
+            if (!fits)
+                throw DbError(QStringLiteral("“%1”超出了整数的范围（%2 到 %3），不能写入整数列。")
+                                  .arg(QString::fromUtf8(text))
+                                  .arg(std::numeric_limits<qlonglong>::min())
+                                  .arg(std::numeric_limits<qlonglong>::max()));
+        }
         return typedValue(code, text);
     }
     return v;
@@ -280,7 +307,16 @@ std::vector<Token> tokenize(const QString &s, const Reading &how = {})
     std::vector<Token> out;
     const qsizetype n = s.size();
     qsizetype i = 0;
-    auto closeQuoted = [&](QChar close) { return readEnclosed(s, i, close); };
+    // A delimited name or string; one never closed is no name at all, only
+    // its opening character (the rest of the text is inside it).
+    auto enclosed = [&](Token::Kind kind, QChar close) -> Token {
+        const qsizetype b = i;
+        const QChar open = s[i];
+        QString v = readEnclosed(s, i, close);
+        if (i - b != 2 + v.size() + v.count(close))
+            return {Token::Punct, QString(open)};
+        return {kind, std::move(v)};
+    };
     while (i < n) {
         const QChar c = s[i];
         const qsizetype start = i;
@@ -305,9 +341,9 @@ std::vector<Token> tokenize(const QString &s, const Reading &how = {})
                 }
             }
         } else if (c == u'[' && how.brackets) {
-            out.push_back({Token::Quoted, closeQuoted(u']')});
+            out.push_back(enclosed(Token::Quoted, u']'));
         } else if (c == u'"' || (c == u'`' && how.backQuotes)) {
-            out.push_back({Token::Quoted, closeQuoted(c)});
+            out.push_back(enclosed(Token::Quoted, c));
         } else if (c == u'\'' && how.dollarQuotes && !out.empty() && out.back().kind == Token::Word
                    && out.back().at + out.back().text.size() == i && out.back().text.compare(u"E", Qt::CaseInsensitive) == 0) {
             // E'...': a backslash escapes the next character, a quote among them.
@@ -328,7 +364,7 @@ std::vector<Token> tokenize(const QString &s, const Reading &how = {})
             }
             out.back() = {Token::String, v, out.back().at};
         } else if (c == u'\'') {
-            out.push_back({Token::String, closeQuoted(u'\'')});
+            out.push_back(enclosed(Token::String, u'\''));
         } else if (c == u'$' && how.dollarQuotes && startsDollarQuote(s, i)) {
             const qsizetype open = s.indexOf(u'$', i + 1) + 1;
             const QString tag = s.mid(i, open - i);
@@ -366,6 +402,17 @@ std::vector<Token> tokenize(const QString &s, const Reading &how = {})
     out.push_back({Token::End, {}, n});
     return out;
 }
+
+/// The tokens of a text; reading past the last one gives the End token
+/// again, so that a text cut short anywhere reads as ending there.
+class Tokens {
+public:
+    explicit Tokens(std::vector<Token> t) : m_t(std::move(t)) {}
+    const Token &operator[](size_t i) const { return m_t[std::min(i, m_t.size() - 1)]; }
+
+private:
+    std::vector<Token> m_t;
+};
 
 bool isWord(const Token &t, const char *w) { return t.kind == Token::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
 bool isPunct(const Token &t, char c) { return t.kind == Token::Punct && t.text == QChar(QLatin1Char(c)); }
@@ -508,7 +555,7 @@ qsizetype secondStatementAt(const QString &sql, StatementReader reader)
 SimpleSelect parseSimpleSelect(const QString &sql)
 {
     SimpleSelect r;
-    const auto toks = tokenize(sql);
+    const Tokens toks(tokenize(sql));
     size_t i = 0;
     auto fail = [&r](const QString &why) {
         r.simple = false;

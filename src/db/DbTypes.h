@@ -14,13 +14,16 @@ int typeCodeFromDeclared(const QString &declared);
 int typeCodeFromOdbc(int odbcSqlType);
 
 /// A cell's stored text turned into a value of the field's type; text that
-/// does not convert stays text.
+/// does not convert stays text. Integers keep all 64 bits (an int where the
+/// value fits one, else a qlonglong).
 QVariant typedValue(int typeCode, QByteArrayView utf8);
 /// How a value is stored in a cell (dates as "yyyy-MM-dd hh:mm:ss[.zzz]").
 QByteArray cellText(const QVariant &v);
 /// A value made ready for binding to a column of the given type: text
 /// converted where it can be, empty text of a non-text column and Null as a
-/// typed Null.
+/// typed Null; the text of a text column and the digits of a decimal one
+/// unchanged.
+/// \throws DbError for a whole number beyond 64 bits given for an integer column
 QVariant bindableValue(int typeCode, const QVariant &v);
 bool isTextType(int typeCode);
 bool isBinaryType(int typeCode);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace nv::odbc {
 
@@ -111,7 +112,8 @@ Column planColumn(SQLSMALLINT sqlType, SQLULEN size, bool utf8Bytes)
 
 bool truncated(const Column &c, SQLLEN ind)
 {
-    if (ind == SQL_NO_TOTAL)
+    // No length, or one no driver should give: the value is read again whole.
+    if (ind == SQL_NO_TOTAL || (ind < 0 && ind != SQL_NULL_DATA))
         return true;
     switch (c.cType) {
     case SQL_C_WCHAR:
@@ -190,10 +192,10 @@ void formatCell(const Column &c, const char *p, SQLLEN ind, std::string &out)
     }
     case Kind::Binary:
     case Kind::Bytes:
-        out.assign(p, size_t(ind));
+        out.assign(p, size_t(std::max<SQLLEN>(ind, 0)));
         break;
     case Kind::Text:
-        appendUtf8(reinterpret_cast<const char16_t *>(p), size_t(ind) / sizeof(SQLWCHAR), out);
+        appendUtf8(reinterpret_cast<const char16_t *>(p), size_t(std::max<SQLLEN>(ind, 0)) / sizeof(SQLWCHAR), out);
         break;
     }
 }
@@ -212,21 +214,46 @@ bool getCell(SQLHSTMT st, SQLUSMALLINT col, const Column &c, std::string &out, s
         formatCell(c, fixed, ind, out);
         return true;
     }
+    scratch.resize(64 * 1024);
+    return readInPieces(
+        c,
+        [&](char *buf, SQLLEN cap, SQLLEN *ind) {
+            const SQLRETURN rc = api().SQLGetData(st, col, c.cType, buf, cap, ind);
+            if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+                throw diagError(st);
+            return rc;
+        },
+        out, scratch);
+}
+
+bool readInPieces(const Column &c, const std::function<SQLRETURN(char *, SQLLEN, SQLLEN *)> &getData,
+                  std::string &out, std::vector<char> &scratch)
+{
+    out.clear();
     const bool wide = c.cType == SQL_C_WCHAR;
     const SQLLEN term = wide ? SQLLEN(sizeof(SQLWCHAR)) : c.cType == SQL_C_CHAR ? 1 : 0;
-    scratch.resize(64 * 1024);
+    const SQLLEN room = SQLLEN(scratch.size()) - term; // bytes of a piece, less the terminator
     std::u16string utf16; // pieces joined first, so a pair split between two stays whole
     for (;;) {
         SQLLEN ind = 0;
-        const SQLRETURN rc = api().SQLGetData(st, col, c.cType, scratch.data(), SQLLEN(scratch.size()), &ind);
+        const SQLRETURN rc = getData(scratch.data(), SQLLEN(scratch.size()), &ind);
         if (rc == SQL_NO_DATA)
             break;
-        if (!SQL_SUCCEEDED(rc))
-            throw diagError(st);
         if (ind == SQL_NULL_DATA)
             return false;
-        const bool more = rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind > SQLLEN(scratch.size()) - term);
-        const SQLLEN got = more ? SQLLEN(scratch.size()) - term : ind;
+        const bool more = rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind > room);
+        // The last piece: its length, never more than the buffer holds.
+        SQLLEN got = more ? room : std::clamp<SQLLEN>(ind, 0, room);
+        if (!more && ind < 0) {
+            // Complete, of no given length: text ends at its terminator;
+            // bytes cannot be told from the rest of the buffer.
+            if (term == 0)
+                throw DbError(QStringLiteral("The driver gave no length for the column's data."));
+            got = 0;
+            while (got + term <= room && !std::all_of(scratch.data() + got, scratch.data() + got + term,
+                                                      [](char b) { return b == 0; }))
+                got += term;
+        }
         if (wide)
             utf16.append(reinterpret_cast<const char16_t *>(scratch.data()), size_t(got) / sizeof(SQLWCHAR));
         else

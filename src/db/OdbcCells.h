@@ -2,6 +2,7 @@
 
 #include "db/OdbcApi.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,12 @@ void formatCell(const Column &c, const char *p, SQLLEN ind, std::string &out);
 /// Reads column `col` (1-based) of the current row with SQLGetData, in
 /// pieces for long values. False for Null.
 bool getCell(SQLHSTMT st, SQLUSMALLINT col, const Column &c, std::string &out, std::vector<char> &scratch);
+/// Reads a text or binary cell in pieces of scratch's size, each from one
+/// call of getData(buffer, its size, &length) as SQLGetData makes them, until
+/// the driver says the value is complete or gives SQL_NO_DATA. A length
+/// beyond the buffer is cut to what it holds. False for Null.
+/// \throws DbError when a piece's length is not known and the data has no terminator
+bool readInPieces(const Column &c, const std::function<SQLRETURN(char *, SQLLEN, SQLLEN *)> &getData,
+                  std::string &out, std::vector<char> &scratch);
 
 } // namespace nv::odbc

@@ -115,7 +115,8 @@ public:
     /// The row is located by its primary key plus the original values of the
     /// changed columns, or by all original values when the table has no key;
     /// a statement that would change no row or more than one is undone.
-    /// \throws DbError: the driver's message; "该行已被其他用户修改或删除，未能保存。" when
+    /// \throws DbError: the driver's message; the refusal of a whole number beyond 64 bits for an
+    /// integer field (nothing is written); "该行已被其他用户修改或删除，未能保存。" when
     /// the row is gone or holds other values than were loaded; what is the
     /// matter when its values cannot be matched exactly or match more than
     /// one row. The pending edits are kept on failure.

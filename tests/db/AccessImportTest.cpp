@@ -21,7 +21,7 @@
 
 namespace {
 
-QString fixture(const QString &name) { return nv::test::sharedFixturesDir() + QStringLiteral("/jet/") + name; }
+QString fixture(const QString &name) { return nv::test::fixturesDir() + QStringLiteral("/jet/") + name; }
 
 // Runs one of mdbtools' programs and returns its standard output as text.
 QString runMdbTool(const QString &program, const QStringList &args)

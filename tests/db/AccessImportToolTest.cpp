@@ -11,7 +11,7 @@
 
 namespace {
 
-QString fixture(const QString &name) { return nv::test::sharedFixturesDir() + QStringLiteral("/jet/") + name; }
+QString fixture(const QString &name) { return nv::test::fixturesDir() + QStringLiteral("/jet/") + name; }
 
 struct ToolRun {
     int exitCode = -1;

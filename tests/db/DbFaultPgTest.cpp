@@ -9,9 +9,10 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "grid/EditGrid.h"
-#include "grid/EditGridDriver.h"
+#include "support/EditGridSupport.h"
 #include "db/LoadProgress.h"
 #include "db/ResultSet.h"
+#include "support/EditGridSupport.h"
 #include "support/TestEnv.h"
 #include "support/TestSeam.h"
 
@@ -329,20 +330,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     }
     QModelIndex at(int row, int col) { return grid.gridModel().index(row, col); }
+    QLineEdit *openEditor() { return test::openCellEditor(grid); }
+    static void finishEditor() { test::finishCellEditor(); }
     /// Opens the cell's editor, replaces its text (empty: erases it; null: leaves it untouched) and confirms.
-    void typeInto(int row, int col, const QString &text)
-    {
-        if (!text.isNull()) {
-            ASSERT_TRUE(test::typeIntoCell(grid, row, col, text));
-            return;
-        }
-        grid.setCurrentIndex(at(row, col));
-        grid.edit(at(row, col));
-        QLineEdit *editor = test::openCellEditor(grid);
-        ASSERT_NE(editor, nullptr);
-        QTest::keyClick(editor, Qt::Key_Return);
-        test::finishCellEditor();
-    }
+    void typeInto(int row, int col, const QString &text) { ASSERT_TRUE(test::typeIntoCell(grid, row, col, text)); }
     void leaveTo(int row) { grid.setCurrentIndex(at(row, 0)); }
 
     std::shared_ptr<ResultSet> rs;

@@ -69,7 +69,7 @@ TEST(DbLogin, FreeTdsToAClosedPortFailsWithTheDriversMessage)
 
 TEST(DbLogin, AccessDictionaryOpensReadOnly)
 {
-    const QString mdb = QDir(nv::test::sharedFixturesDir()).absoluteFilePath("jet/jet4-dates.mdb");
+    const QString mdb = QDir(nv::test::fixturesDir()).absoluteFilePath("jet/jet4-dates.mdb");
     if (!QFile::exists(mdb))
         GTEST_SKIP() << "no Access fixture";
     Connection c;

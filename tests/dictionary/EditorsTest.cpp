@@ -27,7 +27,7 @@ namespace {
 /// read-only; null when the file is missing or not read-only.
 std::unique_ptr<Connection> openAccessDictionary()
 {
-    const QString mdb = QDir(sharedFixturesDir()).absoluteFilePath(QStringLiteral("jet/jet4-dates.mdb"));
+    const QString mdb = QDir(fixturesDir()).absoluteFilePath(QStringLiteral("jet/jet4-dates.mdb"));
     if (!QFileInfo::exists(mdb))
         return nullptr;
     auto conn = std::make_unique<Connection>();
@@ -256,8 +256,7 @@ TEST(CategoryEditorReadOnly, AccessDictionaryRefusesTheSave)
 {
     TestSeam seam;
     const std::unique_ptr<Connection> dict = openAccessDictionary();
-    if (!dict)
-        GTEST_SKIP() << "Access sample file not found in " << sharedFixturesDir().toStdString();
+    ASSERT_TRUE(dict) << "the Access sample in " << fixturesDir().toStdString() << " is missing or writable";
     CategoryEditor editor(dict.get());
     seam.messages.clear();
     editor.show();
@@ -390,8 +389,7 @@ TEST(PropertiesEditorAccess, AccessDictionaryRefusesTheSave)
 {
     TestSeam seam;
     const std::unique_ptr<Connection> dict = openAccessDictionary();
-    if (!dict)
-        GTEST_SKIP() << "Access sample file not found in " << sharedFixturesDir().toStdString();
+    ASSERT_TRUE(dict) << "the Access sample in " << fixturesDir().toStdString() << " is missing or writable";
     TablePropertiesEditor editor(dict.get(), {QStringLiteral("T"), QStringLiteral("表"), QString()});
     bool visibleAfter = false;
     seam.onDialog = [&](QDialog &d) {

@@ -4,7 +4,7 @@
 // PostgreSQL test server (through psqlODBC), for the tests of what a write
 // through the grid does to the table.
 
-#include "EditGridDriver.h"
+#include "support/EditGridSupport.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/DbTestSupport.h"

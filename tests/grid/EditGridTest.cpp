@@ -1,8 +1,9 @@
 #include "grid/EditGrid.h"
-#include "EditGridDriver.h"
+#include "support/EditGridSupport.h"
 #include "db/DbTestSupport.h"
 #include "db/Connection.h"
 #include "db/ResultSet.h"
+#include "support/EditGridSupport.h"
 #include "support/TestSeam.h"
 
 #include <QAbstractItemModelTester>
@@ -27,14 +28,7 @@ protected:
                               "insert into T values (1, '北京', 10)", "insert into T values (2, null, 9)",
                               "insert into T values (3, 'abc', 100)"});
         conn.open(test::embeddedString(dir.path(), "edit"));
-        rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open("select * from T order by id", &conn, adOpenStatic, adLockOptimistic);
-        ASSERT_TRUE(rs->isUpdatable()) << rs->notUpdatableReason().toStdString();
-        grid.setDataSource(rs);
-        grid.resize(500, 300);
-        grid.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        test::bindEditable(grid, rs, conn, "select * from T order by id");
     }
 
     QString stored(const QString &sql)

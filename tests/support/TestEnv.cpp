@@ -6,7 +6,7 @@ namespace nv::test {
 
 QString sourceDir() { return qEnvironmentVariable("NORVANE_SOURCE_DIR", QStringLiteral(NORVANE_SOURCE_DIR_DEFAULT)); }
 QString builtAppDir() { return qEnvironmentVariable("NORVANE_APP_DIR", QStringLiteral(NORVANE_APP_DIR_DEFAULT)); }
-QString sharedFixturesDir() { return QDir(sourceDir()).absoluteFilePath("../shared/fixtures"); }
+QString fixturesDir() { return QDir(sourceDir()).absoluteFilePath("tests/fixtures"); }
 
 QString postgresHost() { return qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"); }
 int postgresPort() { return qEnvironmentVariable("NORVANE_PG_PORT").toInt(); }

@@ -7,8 +7,8 @@ namespace nv::test {
 /// The source tree (for fixtures) and the build's application folder.
 QString sourceDir();
 QString builtAppDir();
-/// ../shared/fixtures beside the repository.
-QString sharedFixturesDir();
+/// The sample files of the source tree (tests/fixtures).
+QString fixturesDir();
 
 /// ODBC string of the PostgreSQL test server that the test command starts
 /// (psqlODBC, "PostgreSQL Unicode"); empty when none runs.
