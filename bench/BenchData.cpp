@@ -1,6 +1,9 @@
 #include "BenchData.h"
 
+#include "db/Connection.h"
+
 #include <QFile>
+#include <QStringList>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <string>
@@ -130,6 +133,41 @@ void generateDictionary(const QString &file, int extraTables)
     sqlite3_finalize(st);
     exec(db, "commit");
     sqlite3_close(db);
+}
+
+void fillSqlServerTable(Connection &conn, const QString &dumpFile)
+{
+    conn.execute("create table T (iID int primary key, cCode varchar(20), cName nvarchar(60), iQty int, "
+                 "dPrice numeric(18,2), dAmount float, dDate date, cUnit nvarchar(10), cMemo nvarchar(60), "
+                 "iFlag smallint, cBatch varchar(20), dRate real)");
+    QFile f(dumpFile);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + dumpFile.toStdString());
+    // Text columns in N'' quotes, the others as they stand.
+    const bool text[] = {false, true, true, false, false, false, true, true, true, false, true, false};
+    QStringList rows;
+    auto flush = [&] {
+        if (!rows.isEmpty())
+            conn.execute("insert into T values " + rows.join(u','));
+        rows.clear();
+    };
+    while (!f.atEnd()) {
+        const QStringList cells = QString::fromUtf8(f.readLine()).chopped(1).split(u'\t');
+        QStringList values;
+        for (qsizetype c = 0; c < 12; ++c) {
+            const QString v = cells.value(c);
+            if (v == QLatin1String("\\N"))
+                values << QStringLiteral("null");
+            else if (text[c])
+                values << "N'" + QString(v).replace(u'\'', QStringLiteral("''")) + u'\'';
+            else
+                values << v;
+        }
+        rows << u'(' + values.join(u',') + u')';
+        if (rows.size() == 1000)
+            flush();
+    }
+    flush();
 }
 
 } // namespace nv::bench

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace nv {
+class Connection;
+}
+
 namespace nv::bench {
 
 /// Writes a SQLite file with table T of `rows` rows x 12 columns (integers,
@@ -11,5 +15,11 @@ void generateBigTable(const QString &file, int rows);
 /// Writes a dictionary file (the four dictionary tables) describing T, with
 /// `extraTables` further tables for the picker.
 void generateDictionary(const QString &file, int extraTables);
+
+/// Creates table T in the current database of a SQL Server connection
+/// (the same 12 columns) and fills it from the tab-separated dump of the
+/// SQLite table ("\\N" for Null), a thousand rows a statement.
+/// \throws nv::DbError
+void fillSqlServerTable(Connection &conn, const QString &dumpFile);
 
 } // namespace nv::bench

@@ -267,16 +267,16 @@ int pickerKeystroke(const QStringList &args, QTextStream &out)
     return 0;
 }
 
-int odbcLoad(const QStringList &args, QTextStream &out)
+namespace {
+
+// The table view's load of T from a server: "seconds rows rss_growth".
+int serverLoad(const QString &dict, const QString &connection, QTextStream &out)
 {
-    const QString s =
-        QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=;")
-            .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"), qEnvironmentVariable("NORVANE_PG_PORT"),
-                 qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"),
-                 qEnvironmentVariable("NORVANE_PG_USER", "postgres"));
-    BenchSession session(args.value(1), s);
+    const qint64 rss0 = residentBytes();
+    BenchSession session(dict, connection);
     double secs = 0;
     int rows = 0;
+    qint64 rss = 0;
     {
         TableView view(session.session);
         view.resize(1280, 800);
@@ -286,14 +286,39 @@ int odbcLoad(const QStringList &args, QTextStream &out)
         t.start();
         const bool loaded = loadBigTable(view);
         secs = t.nsecsElapsed() / 1e9;
+        rss = residentBytes() - rss0;
         rows = view.viewGrid().rows() - 3;
         if (!loaded || view.viewGrid().textMatrix(0, 2) != QStringLiteral("名称")) {
             std::fprintf(stderr, "the table view did not load T from the server with its captions\n");
             return 4;
         }
     }
-    out << secs << " " << rows << "\n";
+    out << secs << " " << rows << " " << rss << "\n";
     return 0;
+}
+
+} // namespace
+
+int odbcLoad(const QStringList &args, QTextStream &out)
+{
+    const QString s =
+        QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=;")
+            .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"), qEnvironmentVariable("NORVANE_PG_PORT"),
+                 qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"),
+                 qEnvironmentVariable("NORVANE_PG_USER", "postgres"));
+    return serverLoad(args.value(1), s, out);
+}
+
+QString tdsAccountString(const QString &database)
+{
+    return QStringLiteral("Provider=SQLOLEDB;Server=%1,%2;Database=%3;Uid=%4;Pwd=%5;")
+        .arg(qEnvironmentVariable("NORVANE_TDS_HOST"), qEnvironmentVariable("NORVANE_TDS_PORT"), database,
+             qEnvironmentVariable("NORVANE_TDS_USER"), qEnvironmentVariable("NORVANE_TDS_PASSWORD"));
+}
+
+int tdsLoad(const QStringList &args, QTextStream &out)
+{
+    return serverLoad(args.value(1), tdsAccountString(QStringLiteral("nv_bench")), out);
 }
 
 } // namespace nv::bench

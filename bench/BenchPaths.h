@@ -20,8 +20,13 @@ int progressShot(const QStringList &args, QTextStream &out);
 /// picker DICT: "worst_keystroke_s worst_with_paint_s tables_listed query_s bind_s" for
 /// keystrokes in the picker's filter text.
 int pickerKeystroke(const QStringList &args, QTextStream &out);
-/// odbc DICT: "seconds rows" for the table view's load of T from the PostgreSQL
-/// server (NORVANE_PG_*) through psqlODBC.
+/// odbc DICT: "seconds rows rss_growth" for the table view's load of T from the
+/// PostgreSQL server (NORVANE_PG_*) through psqlODBC.
 int odbcLoad(const QStringList &args, QTextStream &out);
+/// tds DICT: the same from database nv_bench of the SQL Server named by
+/// NORVANE_TDS_HOST/PORT/USER/PASSWORD, through FreeTDS.
+int tdsLoad(const QStringList &args, QTextStream &out);
+/// The account-set connection string for a database of that server.
+QString tdsAccountString(const QString &database);
 
 } // namespace nv::bench

@@ -8,6 +8,9 @@
 
 #include "BenchData.h"
 #include "BenchPaths.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/ResultSet.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,6 +114,9 @@ int runChild(const QStringList &args)
     }
     if (mode == "odbc") {
         return nv::bench::odbcLoad(args, out);
+    }
+    if (mode == "tds") {
+        return nv::bench::tdsLoad(args, out);
     }
     return 2;
 }
@@ -217,5 +223,53 @@ int main(int argc, char **argv)
         report("odbc_load_s", odbc.value(0).toDouble());
         report("odbc_load_vs_psql_copy", odbc.value(0).toDouble() / copy);
     }
+
+    if (qEnvironmentVariable("NORVANE_TDS_HOST").isEmpty() || qEnvironmentVariable("NORVANE_TDS_PORT").isEmpty() ||
+        qEnvironmentVariable("NORVANE_TDS_USER").isEmpty()) {
+        std::printf("tds_load_vs_freebcp: skipped (NORVANE_TDS_HOST, NORVANE_TDS_PORT, NORVANE_TDS_USER and "
+                    "NORVANE_TDS_PASSWORD name no SQL Server)\n");
+        return 0;
+    }
+    // T in database nv_bench of the SQL Server, filled from the same dump
+    // (kept when it is there with every row).
+    try {
+        nv::Connection conn;
+        conn.open(nv::bench::tdsAccountString("master"));
+        conn.execute("if db_id('nv_bench') is null create database nv_bench");
+        conn.open(nv::bench::tdsAccountString("nv_bench"));
+        nv::ResultSet count;
+        count.open("select object_id('T')", &conn);
+        if (!count.isNullAt(0, 0))
+            count.open("select count(*) from T", &conn);
+        if (count.isNullAt(0, 0) || count.textAt(0, 0).toInt() != rows) {
+            std::fprintf(stderr, "filling T on the SQL Server\n");
+            conn.execute("if object_id('T') is not null drop table T");
+            nv::bench::fillSqlServerTable(conn, dump);
+        }
+    } catch (const nv::DbError &e) {
+        std::fprintf(stderr, "SQL Server: %s\n", e.description().toUtf8().constData());
+        return 1;
+    }
+    const QString freebcp = QString("freebcp \"select * from T\" queryout %1 -c -S %2:%3 -U %4 -P %5 -D nv_bench > /dev/null")
+                                .arg("%1", qEnvironmentVariable("NORVANE_TDS_HOST"), qEnvironmentVariable("NORVANE_TDS_PORT"),
+                                     q(qEnvironmentVariable("NORVANE_TDS_USER")), q(qEnvironmentVariable("NORVANE_TDS_PASSWORD")));
+    const QString text = dir + "/tds-text.bcp";
+    shell(freebcp.arg(q(text)), 1);
+    const double textBytes = QFileInfo(text).size();
+    // Both sides share the server: the best of five runs each, taken in turns.
+    double bcp = 1e30;
+    QStringList tds;
+    for (int i = 0; i < 5; ++i) {
+        bcp = std::min(bcp, shell(freebcp.arg("/dev/null"), 1));
+        const QStringList r = child({"tds", dict});
+        if (tds.isEmpty() || r.value(0).toDouble() < tds.value(0).toDouble())
+            tds = r;
+    }
+    report("tds_text_mb", textBytes / 1e6);
+    report("ref_freebcp_s", bcp);
+    report("tds_load_rows", tds.value(1).toDouble());
+    report("tds_load_s", tds.value(0).toDouble());
+    report("tds_load_vs_freebcp", tds.value(0).toDouble() / bcp);
+    report("tds_memory_rss_growth_vs_text", tds.value(2).toDouble() / textBytes);
     return 0;
 }

@@ -18,6 +18,8 @@ PACKAGES=(
   python3 python3-xlib lintian
   xvfb xauth imagemagick fonts-noto-cjk x11-utils
   curl ca-certificates
+  # The TDS test server bundle (../shared/tds): xz to unpack it, then its RUNTIME-DEPS.
+  xz-utils libc6 libgcc-s1 libstdc++6 libicu72 libxml2 liblzma5 zlib1g libssl3 libossp-uuid16 libreadline8 libtinfo6
 )
 
 SUDO=""

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds the test build and runs every test. Starts a throw-away PostgreSQL
-# server on 127.0.0.1 for the ODBC tests and stops it afterwards.
+# server on 127.0.0.1 for the ODBC tests and a throw-away TDS (SQL Server
+# protocol) server for the tds tests, and stops both afterwards.
+# NORVANE_TDS_HOST/PORT/USER/PASSWORD set from outside name the SQL Server
+# the tds tests use instead (no server is started then).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${NORVANE_TEST_BUILD:-$here/build-tests}
@@ -21,12 +24,53 @@ fi
 "${runas[@]}" "$pgbin/initdb" -D "$pgdata/data" -A trust -U postgres -E UTF8 --locale=C.UTF-8 >/dev/null
 "${runas[@]}" "$pgbin/pg_ctl" -D "$pgdata/data" -o "-h 127.0.0.1 -p $pgport -k $pgdata" -l "$pgdata/log" -w start >/dev/null
 stop_pg() { "${runas[@]}" "$pgbin/pg_ctl" -D "$pgdata/data" -m immediate stop >/dev/null 2>&1 || true; rm -rf "$pgdata"; }
-trap stop_pg EXIT
+tdsdir=""
+stop_servers() {
+  stop_pg
+  if [ -n "$tdsdir" ]; then
+    "$tdsdir/babelfish/tds-server" stop "$tdsdir/server" >/dev/null 2>&1 || true
+    rm -rf "$tdsdir"
+  fi
+}
+trap stop_servers EXIT
 "$pgbin/../bin/createdb" -h 127.0.0.1 -p "$pgport" -U postgres norvane_test 2>/dev/null \
   || createdb -h 127.0.0.1 -p "$pgport" -U postgres norvane_test
 
 export NORVANE_PG_HOST=127.0.0.1 NORVANE_PG_PORT=$pgport NORVANE_PG_USER=postgres NORVANE_PG_DB=norvane_test
 export NORVANE_PG_DATA=$pgdata/data NORVANE_PG_BIN=$pgbin
+
+# TDS: the Babelfish bundle kept beside the repository (../shared/tds), one
+# server for the whole run. In CI the bundle is always there.
+if [ -z "${NORVANE_TDS_HOST:-}" ]; then
+  shared=${NORVANE_SHARED_DIR:-$here/../shared}
+  bundle=$(ls "$shared"/tds/babelfish-*.tar.xz 2>/dev/null | sort -V | tail -n 1 || true)
+  if [ -n "$bundle" ]; then
+    tdsdir=$(mktemp -d /tmp/norvane-tds.XXXXXX)
+    chmod 755 "$tdsdir" # the server's own user reaches the programs here when started as root
+    tar -xf "$bundle" -C "$tdsdir"
+    tdsport=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
+    if ! tdsport=$("$tdsdir/babelfish/tds-server" start "$tdsdir/server" "$tdsport" 2>"$tdsdir/start.log"); then
+      cat "$tdsdir/start.log" >&2
+      exit 1
+    fi
+    export NORVANE_TDS_HOST=127.0.0.1 NORVANE_TDS_PORT=$tdsport NORVANE_TDS_USER=norvane_test
+    export NORVANE_TDS_PASSWORD=Test_Passw0rd1
+    # Fault tests start and stop servers of their own with the same script.
+    export NORVANE_TDS_SERVER_SCRIPT=$tdsdir/babelfish/tds-server
+    # Tables with a timestamp column need this switch on the bundled server.
+    printf "exec sp_babelfish_configure 'babelfishpg_tsql.escape_hatch_rowversion', 'ignore', 'server'\ngo\n" \
+      | tsql -H 127.0.0.1 -p "$tdsport" -U norvane_test -P Test_Passw0rd1 >"$tdsdir/configure.log" 2>&1 || true
+    if ! grep -q 'return status = 0' "$tdsdir/configure.log"; then
+      cat "$tdsdir/configure.log" >&2
+      exit 1
+    fi
+  elif [ "${CI:-}" = true ]; then
+    echo "run-tests: the TDS server bundle is missing ($shared/tds/babelfish-*.tar.xz)" >&2
+    exit 1
+  else
+    echo "run-tests: no TDS server bundle in $shared/tds: the tds tests are skipped" >&2
+  fi
+fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 cd "$build"

@@ -4,6 +4,7 @@
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
 #include "db/DbTypes.h"
+#include "db/OdbcApi.h"
 #include "db/ResultSet.h"
 
 #include <QFileInfo>
@@ -20,6 +21,22 @@ QString nextQtName()
 {
     static std::atomic<quint64> counter{0};
     return QStringLiteral("nv-connection-%1").arg(++counter);
+}
+
+// The server behind an open ODBC connection: its SQL and major version.
+void readServer(const QSqlDatabase &db, SqlDialect &dialect, int &version)
+{
+    dialect = SqlDialect::Ansi;
+    version = 0;
+    void *dbc = odbc::connectionHandle(db);
+    if (!odbc::api().ok || !dbc)
+        return;
+    const QString name = odbc::infoText(dbc, SQL_DBMS_NAME);
+    if (name.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+        dialect = SqlDialect::TSql;
+    else if (name.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        dialect = SqlDialect::Postgres;
+    version = odbc::infoText(dbc, SQL_DBMS_VER).section(u'.', 0, 0).toInt();
 }
 
 } // namespace
@@ -95,6 +112,10 @@ void Connection::open(const QString &connectionString, const QString &, const QS
     }
     m_qtName = name;
     m_backend = target.backend;
+    m_dialect = SqlDialect::Sqlite;
+    m_serverVersion = 0;
+    if (target.backend == Backend::Odbc)
+        readServer(database(), m_dialect, m_serverVersion);
     m_readOnly = target.accessFile;
     m_readOnlyReason = readOnlyReason;
     m_dropped = false;
@@ -222,8 +243,8 @@ bool Connection::isConnectionLost(const DbError &e)
 {
     // 08xxx: connection exceptions (08S01 communication link failure, 08003
     // not open); 57P01..57P03: the PostgreSQL server is shutting down or
-    // ended the session. psqlODBC reports a dead socket with its own words
-    // and sometimes without a state.
+    // ended the session. psqlODBC and FreeTDS report a dead socket with
+    // their own words and sometimes without a state.
     const QString &state = e.sqlState();
     if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
         return true;
@@ -231,7 +252,10 @@ bool Connection::isConnectionLost(const DbError &e)
                                         "terminating connection", "could not send data to server",
                                         "could not receive data from server", "connection not open",
                                         "communication link failure", "connection is broken", "lost connection",
-                                        "connection has been lost", "the connection lost"};
+                                        "connection has been lost", "the connection lost",
+                                        // FreeTDS, whose state for these is 01000 or none
+                                        "unexpected eof from the server", "read from the server failed",
+                                        "write to the server failed"};
     const QString &text = e.description();
     for (const char *w : words)
         if (text.contains(QLatin1String(w), Qt::CaseInsensitive))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/SqlNames.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
@@ -50,6 +52,12 @@ public:
     int state() const;
 
     Backend backend() const { return m_backend; }
+    /// The SQL of the database behind it (told by the server's name for
+    /// ODBC), for the names and literals the program writes itself.
+    SqlDialect dialect() const { return m_dialect; }
+    /// The major version of the database server as it reports it (ODBC
+    /// SQL_DBMS_VER: 8 for SQL Server 2000, 16 for 2022); 0 when unknown.
+    int serverVersion() const { return m_serverVersion; }
     /// True for a database served from a read-only copy (an Access dictionary),
     /// and for a database file that since it was opened has been removed,
     /// moved away or replaced, or made read-only (no write permission left):
@@ -97,6 +105,8 @@ private:
     QString m_connectionString;
     QString m_qtName;
     Backend m_backend = Backend::None;
+    SqlDialect m_dialect = SqlDialect::Sqlite;
+    int m_serverVersion = 0;
     bool m_readOnly = false;
     QString m_readOnlyReason;
     bool m_dropped = false;

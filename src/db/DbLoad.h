@@ -6,7 +6,9 @@
 
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace nv {
@@ -25,11 +27,43 @@ struct LoadedResult {
     QString tableSql;        // the same, ready to stand in SQL
     QString notUpdatableWhy; // when table is empty
     bool partial = false;    // the read was stopped: cells hold the rows read until then
+    int moreResults = 0;     // row-returning results after the first (their rows are not kept)
+    QStringList messages;    // the server's informational messages (PRINT and the like), in order
+    int statementsRun = 0;   // statements seen to complete (a row count or rows)
+    qint64 changed = 0;      // rows they changed, as far as the server said
+    /// The link to the server broke while the rows came: cells hold the rows
+    /// read until then (partial is set); the connection is to be marked dropped.
+    std::optional<DbError> lostConnection;
 };
 
-/// The error of a failed ODBC statement, with the SQLSTATE of its first
-/// diagnostic record (Qt keeps only the native error number).
-DbError odbcStatementError(const QSqlQuery &q);
+/// A statement of a text of several failed after others had run (their
+/// changes stand): the server's error, then what ran before it and after
+/// it, in the description.
+class ScriptError : public DbError {
+public:
+    /// What ran of the text: statements seen to complete (with a row count
+    /// or rows; under SET NOCOUNT ON none are), the rows they changed, and
+    /// whole batches (before GO lines) that ran.
+    struct Ran {
+        int statements = 0;
+        qint64 changed = 0;
+        int batches = 0;
+        bool any() const { return statements > 0 || batches > 0; }
+    };
+    ScriptError(const DbError &failure, Ran before, Ran after);
+
+    const DbError &failure() const { return m_failure; }
+    Ran before() const { return m_before; }
+    Ran after() const { return m_after; }
+
+private:
+    DbError m_failure;
+    Ran m_before, m_after;
+};
+
+/// Throws the error to report for a failure of one statement of a text: the
+/// failure itself when nothing else ran, else a ScriptError.
+[[noreturn]] void throwScriptFailure(const DbError &failure, ScriptError::Ran before, ScriptError::Ran after = {});
 
 /// Runs the text and reads the rows of its first row-returning statement.
 /// `progress` (may be null) hears how the read goes and can stop it; a

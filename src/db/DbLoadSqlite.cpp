@@ -165,12 +165,20 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
     const char *end = at + text.size();
     qint64 changed = 0;
     bool anyChange = false;
+    ScriptError::Ran before; // statements of the text that have run
+    auto failed = [&](int rc) {
+        try {
+            fail(conn, db, rc);
+        } catch (const DbError &e) {
+            throwScriptFailure(e, before);
+        }
+    };
     while (at < end) {
         Stmt st;
         const char *tail = nullptr;
         int rc = sqlite3_prepare_v2(db, at, int(end - at), &st.p, &tail);
         if (rc != SQLITE_OK)
-            fail(conn, db, rc);
+            failed(rc);
         at = tail ? tail : end;
         if (!st.p)
             continue; // blanks or a comment
@@ -181,7 +189,7 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
             readFields(db, st.p, r);
             r.cells = std::make_shared<CellStore>(cols);
         }
-        const qint64 before = sqlite3_total_changes64(db);
+        const qint64 changesBefore = sqlite3_total_changes64(db);
         std::vector<bool> typed(size_t(cols), false);
         if (reading)
             for (int c = 0; c < cols; ++c)
@@ -205,9 +213,9 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
                 if (storage == SQLITE_FLOAT) {
                     // The shortest text that reads back as the same double, so a
                     // value located by its original text matches exactly.
-                    char buf[32];
-                    const auto res = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(st.p, c));
-                    cells->appendCell(QByteArrayView(buf, res.ptr - buf));
+                    char buf[ShortestChars];
+                    const size_t len = appendShortest(sqlite3_column_double(st.p, c), buf);
+                    cells->appendCell(QByteArrayView(buf, qsizetype(len)));
                 } else if (storage == SQLITE_BLOB) {
                     const void *b = sqlite3_column_blob(st.p, c);
                     cells->appendCell(QByteArrayView(static_cast<const char *>(b), sqlite3_column_bytes(st.p, c)));
@@ -231,16 +239,22 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
             break;
         }
         if (rc != SQLITE_DONE)
-            fail(conn, db, rc);
+            failed(rc);
+        ++before.statements;
         if (reading) {
             for (int c = 0; c < cols; ++c)
                 if (!typed[size_t(c)])
                     r.fields[size_t(c)].type = adVarWChar;
-        } else if (cols == 0 && !sqlite3_stmt_readonly(st.p)) {
-            changed += sqlite3_total_changes64(db) - before;
+        } else if (cols > 0) {
+            ++r.moreResults;
+        } else if (!sqlite3_stmt_readonly(st.p)) {
+            changed += sqlite3_total_changes64(db) - changesBefore;
             anyChange = true;
         }
+        before.changed = changed;
     }
+    r.statementsRun = before.statements;
+    r.changed = changed;
     if (!r.hasRows)
         r.rowsAffected = anyChange ? int(changed) : -1;
     return r;

@@ -1,5 +1,6 @@
 #include "db/DbTypes.h"
 
+#include "db/DbError.h"
 #include "db/ResultSet.h"
 #include "text/TextScan.h"
 
@@ -8,6 +9,11 @@
 #include <QTime>
 #include <algorithm>
 #include <limits>
+#include <cctype>
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace nv {
@@ -74,7 +80,7 @@ int typeCodeFromOdbc(int t)
     case -3: return adVarBinary;
     case -4: return adLongVarBinary;
     case 9: case 91: return adDBDate;
-    case 10: case 92: return adDBTime;
+    case 10: case 92: case -154: return adDBTime; // -154: SQL Server's time(n)
     case 11: case 93: return adDBTimeStamp;
     case -11: return adGUID;
     default: return adVarWChar;
@@ -124,6 +130,79 @@ DataKind dataKindOfTypeText(const QString &typeText)
     if (dates.contains(t))
         return DataKind::Date;
     return DataKind::Text;
+}
+
+namespace {
+
+// Rewrites to_chars' shortest scientific form ("1.5e-01") in plain digits
+// where the exponent is small.
+template <typename T>
+size_t shortestText(T v, char *out)
+{
+    char sci[40];
+    const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+    const std::string_view s(sci, size_t(res.ptr - sci));
+    const size_t e = s.find('e');
+    if (e == std::string_view::npos) { // inf, nan
+        std::memcpy(out, s.data(), s.size());
+        return s.size();
+    }
+    int exp = 0;
+    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exp);
+    if (exp < -5 || exp > 15) {
+        std::memcpy(out, s.data(), s.size());
+        return s.size();
+    }
+    const bool negative = s[0] == '-';
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < e; ++i)
+        if (s[i] != '.')
+            digits += s[i];
+    std::string t = negative ? "-" : "";
+    if (exp < 0) {
+        t += "0.";
+        t.append(size_t(-exp - 1), '0');
+        t += digits;
+    } else if (size_t(exp) + 1 >= digits.size()) {
+        t += digits;
+        t.append(size_t(exp) + 1 - digits.size(), '0');
+    } else {
+        t += digits.substr(0, size_t(exp) + 1);
+        t += '.';
+        t += digits.substr(size_t(exp) + 1);
+    }
+    std::memcpy(out, t.data(), t.size());
+    return t.size();
+}
+
+} // namespace
+
+size_t appendShortest(double v, char *out) { return shortestText(v, out); }
+size_t appendShortest(float v, char *out) { return shortestText(v, out); }
+
+QString binaryText(QByteArrayView bytes)
+{
+    return QStringLiteral("0x") + QString::fromLatin1(QByteArray(bytes.data(), bytes.size()).toHex().toUpper());
+}
+
+QString binaryDisplayText(QByteArrayView bytes)
+{
+    if (bytes.size() <= DisplayedBytes)
+        return binaryText(bytes);
+    return binaryText(bytes.first(DisplayedBytes)) + QStringLiteral("…（共 %1 字节）").arg(bytes.size());
+}
+
+QByteArray bytesFromText(const QString &text)
+{
+    const QString t = text.trimmed();
+    const QString digits = t.mid(2);
+    bool hex = t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive) && digits.size() % 2 == 0;
+    for (qsizetype i = 0; hex && i < digits.size(); ++i)
+        hex = isxdigit(digits[i].unicode() < 128 ? char(digits[i].unicode()) : 'g') != 0;
+    if (!hex)
+        throw DbError(QStringLiteral("“%1”不是二进制数据：请写成 0x 加偶数个十六进制数字，如 0x01FF。")
+                          .arg(t.size() > 40 ? t.left(40) + QStringLiteral("…") : t));
+    return QByteArray::fromHex(digits.toLatin1());
 }
 
 namespace {
@@ -253,6 +332,8 @@ QVariant bindableValue(int code, const QVariant &v)
         return typedNull();
     if (isTextType(code))
         return v.typeId() == QMetaType::QString ? v : QVariant(QString::fromUtf8(cellText(v)));
+    if (isBinaryType(code) && v.typeId() == QMetaType::QString)
+        return bytesFromText(v.toString());
     if (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray) {
         const QByteArray text = v.typeId() == QMetaType::QString ? v.toString().trimmed().toUtf8() : v.toByteArray();
         if (text.isEmpty() && !isBinaryType(code))

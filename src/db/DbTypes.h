@@ -20,10 +20,12 @@ QVariant typedValue(int typeCode, QByteArrayView utf8);
 /// How a value is stored in a cell (dates as "yyyy-MM-dd hh:mm:ss[.zzz]").
 QByteArray cellText(const QVariant &v);
 /// A value made ready for binding to a column of the given type: text
-/// converted where it can be, empty text of a non-text column and Null as a
+/// converted where it can be (for a binary column it must be hex text as
+/// binaryText writes it), empty text of a non-text column and Null as a
 /// typed Null; the text of a text column and the digits of a decimal one
 /// unchanged.
-/// \throws DbError for a whole number beyond 64 bits given for an integer column
+/// \throws DbError for a whole number beyond 64 bits given for an integer
+/// column, or for text that is not hex for a binary column
 QVariant bindableValue(int typeCode, const QVariant &v);
 bool isTextType(int typeCode);
 bool isBinaryType(int typeCode);
@@ -50,6 +52,26 @@ DataKind dataKindOfCode(int typeCode);
 /// in brackets do not matter) or a result field's type code as a decimal
 /// number (script mode, DataTypeCode).
 DataKind dataKindOfTypeText(const QString &typeText);
+
+/// The shortest text that reads back as the same value of the number's own
+/// precision ("0.05" for the double 0.05, "0.15" for the float 0.15f), in
+/// plain digits for exponents from -5 to 15, else as "1.5e+300".
+/// Appended to out; returns the number of characters written.
+size_t appendShortest(double v, char *out);
+size_t appendShortest(float v, char *out);
+/// Room appendShortest needs.
+constexpr size_t ShortestChars = 48;
+
+/// Binary data as SQL Server's tools show it: "0x" and upper-case hex digits.
+QString binaryText(QByteArrayView bytes);
+/// The same for a grid cell: cut after the first DisplayedBytes bytes, with
+/// the whole length said ("0x0102…（共 5000 字节）").
+QString binaryDisplayText(QByteArrayView bytes);
+constexpr qsizetype DisplayedBytes = 32;
+/// Bytes from text written as binaryText writes it ("0x" and an even number
+/// of hex digits, either case, blanks around it ignored).
+/// \throws DbError for any other text
+QByteArray bytesFromText(const QString &text);
 
 /// "select <columns> from <one table> [where ...] [order by ...]" read far
 /// enough to tell whether every column comes straight from one table.

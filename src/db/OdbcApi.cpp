@@ -1,5 +1,9 @@
 #include "db/OdbcApi.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
 #include <algorithm>
 #include <dlfcn.h>
 #include <type_traits>
@@ -38,15 +42,35 @@ const Api &api()
         load(a.SQLSetPos, "SQLSetPos");
         load(a.SQLGetInfo, "SQLGetInfo");
         load(a.SQLGetDiagRecW, "SQLGetDiagRecW");
+        load(a.SQLColumnsW, "SQLColumnsW");
+        load(a.SQLBindParameter, "SQLBindParameter");
+        load(a.SQLPrimaryKeysW, "SQLPrimaryKeysW");
         a.ok = all;
         return a;
     }();
     return a;
 }
 
+void *connectionHandle(const QSqlDatabase &db)
+{
+    const QVariant h = db.isOpen() && db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "SQLHANDLE") != 0 && qstrcmp(h.typeName(), "void*") != 0))
+        return nullptr;
+    return *static_cast<void *const *>(h.constData());
+}
+
 QString fromWide(const SQLWCHAR *s, qsizetype n)
 {
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(s), n);
+}
+
+QString infoText(SQLHDBC dbc, SQLUSMALLINT item)
+{
+    char text[256] = {0};
+    SQLSMALLINT len = 0;
+    if (!api().ok || !SQL_SUCCEEDED(api().SQLGetInfo(dbc, item, text, SQLSMALLINT(sizeof text), &len)))
+        return {};
+    return QString::fromLatin1(text, std::clamp<qsizetype>(len, 0, qsizetype(sizeof text) - 1));
 }
 
 DbError diagError(SQLHSTMT st, const QString &fallback)
@@ -61,8 +85,10 @@ DbError diagError(SQLHSTMT st, const QString &fallback)
             api().SQLGetDiagRecW(SQL_HANDLE_STMT, st, i, code, &native, msg, SQLSMALLINT(std::size(msg)), &len);
         if (!SQL_SUCCEEDED(rc))
             break;
-        if (state.isEmpty())
-            state = fromWide(code, 5);
+        // The state of the first error, not of a warning or message before it.
+        const QString recordState = fromWide(code, 5);
+        if (state.isEmpty() || (state.startsWith(QLatin1String("01")) && !recordState.startsWith(QLatin1String("01"))))
+            state = recordState;
         const QString m = fromWide(msg, std::clamp<qsizetype>(len, 0, qsizetype(std::size(msg)) - 1)).trimmed();
         if (!m.isEmpty() && m != last) {
             if (!text.isEmpty())
@@ -72,6 +98,26 @@ DbError diagError(SQLHSTMT st, const QString &fallback)
         }
     }
     return DbError(text.isEmpty() ? fallback : text, state);
+}
+
+QStringList infoMessages(SQLHSTMT st)
+{
+    QStringList out;
+    for (SQLSMALLINT i = 1; i <= 200; ++i) {
+        SQLWCHAR code[6] = {0};
+        SQLINTEGER native = 0;
+        SQLWCHAR msg[2048];
+        SQLSMALLINT len = 0;
+        if (!SQL_SUCCEEDED(api().SQLGetDiagRecW(SQL_HANDLE_STMT, st, i, code, &native, msg, SQLSMALLINT(std::size(msg)), &len)))
+            break;
+        if (fromWide(code, 5) != u"01000")
+            continue;
+        QString m = fromWide(msg, std::clamp<qsizetype>(len, 0, qsizetype(std::size(msg)) - 1));
+        while (m.startsWith(u'[') && m.indexOf(u']') > 0)
+            m = m.mid(m.indexOf(u']') + 1);
+        out << m.trimmed();
+    }
+    return out;
 }
 
 QString firstState(SQLHSTMT st)

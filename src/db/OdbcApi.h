@@ -3,9 +3,12 @@
 #include "db/DbError.h"
 
 #include <QString>
+#include <QStringList>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
+
+class QSqlDatabase;
 
 namespace nv::odbc {
 
@@ -32,6 +35,9 @@ struct Api {
     NV_ODBC(SQLSetPos);
     NV_ODBC(SQLGetInfo);
     NV_ODBC(SQLGetDiagRecW);
+    NV_ODBC(SQLColumnsW);
+    NV_ODBC(SQLBindParameter);
+    NV_ODBC(SQLPrimaryKeysW);
 #undef NV_ODBC
     bool ok = false;
 };
@@ -39,12 +45,22 @@ struct Api {
 /// The functions; ok is false when the driver manager is not loaded.
 const Api &api();
 
+/// The SQLHDBC of an open QODBC connection; null when there is none.
+void *connectionHandle(const QSqlDatabase &db);
+
 QString fromWide(const SQLWCHAR *s, qsizetype n);
+/// A text item of SQLGetInfo on a connection handle; empty when the driver has none.
+QString infoText(SQLHDBC dbc, SQLUSMALLINT item);
 /// The statement's diagnostics: every message (as Qt joins them) and the
-/// SQLSTATE of the first.
+/// SQLSTATE of the first error among them (of the first record when all are
+/// warnings or messages).
 DbError diagError(SQLHSTMT st, const QString &fallback = QStringLiteral("Unknown database error."));
 /// The SQLSTATE of the statement's first diagnostic; empty when none.
 QString firstState(SQLHSTMT st);
+/// The server's informational messages among the statement's diagnostics
+/// (SQLSTATE 01000: PRINT, RAISERROR of low severity, changed database
+/// context), without the driver's "[...]" prefixes.
+QStringList infoMessages(SQLHSTMT st);
 
 /// A statement handle, closed and freed with the object.
 struct Statement {

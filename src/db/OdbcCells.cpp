@@ -1,5 +1,7 @@
 #include "db/OdbcCells.h"
 
+#include "db/DbTypes.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -42,6 +44,17 @@ void appendUtf8(const char16_t *s, size_t n, std::string &out)
     }
 }
 
+void trimFraction(std::string &time)
+{
+    const size_t dot = time.find('.');
+    if (dot == std::string::npos)
+        return;
+    size_t len = time.size();
+    while (len > dot + 1 && time[len - 1] == '0')
+        --len;
+    time.resize(len == dot + 1 ? dot : len);
+}
+
 Column planColumn(SQLSMALLINT sqlType, SQLULEN size, bool utf8Bytes)
 {
     Column c;
@@ -72,6 +85,24 @@ Column planColumn(SQLSMALLINT sqlType, SQLULEN size, bool utf8Bytes)
         c.cType = SQL_C_TYPE_TIMESTAMP;
         c.width = sizeof(TIMESTAMP_STRUCT);
         break;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        // As binary values: the driver's own text may carry 17 digits (0.050000000000000003).
+        c.kind = Kind::Double;
+        c.cType = SQL_C_DOUBLE;
+        c.width = sizeof(SQLDOUBLE);
+        break;
+    case SQL_REAL:
+        c.kind = Kind::Float;
+        c.cType = SQL_C_FLOAT;
+        c.width = sizeof(SQLREAL);
+        break;
+    case SqlServerTime2:
+        // SQL Server's time(n): its text ("10:30:15.1230000") without the trailing zeros.
+        c.kind = Kind::TimeText;
+        c.cType = SQL_C_CHAR;
+        c.width = 40;
+        break;
     case SQL_BINARY:
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY:
@@ -83,8 +114,7 @@ Column planColumn(SQLSMALLINT sqlType, SQLULEN size, bool utf8Bytes)
     default: {
         // Text as the driver writes it: characters, numbers, GUIDs, intervals.
         SQLULEN chars = size;
-        const bool number = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL || sqlType == SQL_FLOAT ||
-                            sqlType == SQL_DOUBLE || sqlType == SQL_REAL || sqlType == SQL_BIGINT;
+        const bool number = sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL || sqlType == SQL_BIGINT;
         if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL)
             chars = size + 3; // sign, point, leading zero
         else if (number)
@@ -177,19 +207,40 @@ void formatCell(const Column &c, const char *p, SQLLEN ind, std::string &out)
     case Kind::Stamp: {
         TIMESTAMP_STRUCT t;
         std::memcpy(&t, p, sizeof t);
-        const unsigned ms = unsigned(t.fraction / 1000000);
         size_t n = date(tmp, t.year, t.month, t.day);
         tmp[n++] = ' ';
         n += time(tmp + n, t.hour, t.minute, t.second);
-        if (ms) {
+        if (t.fraction) {
+            // Milliseconds as three digits; a finer fraction (datetime2) in
+            // as many digits as it needs.
+            char digits[10];
+            std::snprintf(digits, sizeof digits, "%09u", unsigned(t.fraction % 1000000000u));
+            size_t keep = 9;
+            while (keep > 3 && digits[keep - 1] == '0')
+                --keep;
             tmp[n++] = '.';
-            tmp[n++] = char('0' + ms / 100 % 10);
-            two(tmp + n, ms % 100);
-            n += 2;
+            std::memcpy(tmp + n, digits, keep);
+            n += keep;
         }
         out.assign(tmp, n);
         break;
     }
+    case Kind::Double: {
+        SQLDOUBLE v;
+        std::memcpy(&v, p, sizeof v);
+        out.assign(tmp, appendShortest(double(v), tmp));
+        break;
+    }
+    case Kind::Float: {
+        SQLREAL v;
+        std::memcpy(&v, p, sizeof v);
+        out.assign(tmp, appendShortest(float(v), tmp));
+        break;
+    }
+    case Kind::TimeText:
+        out.assign(p, size_t(ind));
+        trimFraction(out);
+        break;
     case Kind::Binary:
     case Kind::Bytes:
         out.assign(p, size_t(std::max<SQLLEN>(ind, 0)));
@@ -203,7 +254,7 @@ void formatCell(const Column &c, const char *p, SQLLEN ind, std::string &out)
 bool getCell(SQLHSTMT st, SQLUSMALLINT col, const Column &c, std::string &out, std::vector<char> &scratch)
 {
     out.clear();
-    if (c.kind != Kind::Text && c.kind != Kind::Binary && c.kind != Kind::Bytes) {
+    if (c.kind != Kind::Text && c.kind != Kind::Binary && c.kind != Kind::Bytes && c.kind != Kind::TimeText) {
         char fixed[sizeof(TIMESTAMP_STRUCT) + sizeof(SQLBIGINT)];
         SQLLEN ind = 0;
         const SQLRETURN rc = api().SQLGetData(st, col, c.cType, fixed, SQLLEN(sizeof fixed), &ind);
@@ -263,6 +314,8 @@ bool readInPieces(const Column &c, const std::function<SQLRETURN(char *, SQLLEN,
     }
     if (wide)
         appendUtf8(utf16.data(), utf16.size(), out);
+    if (c.kind == Kind::TimeText)
+        trimFraction(out);
     return true;
 }
 

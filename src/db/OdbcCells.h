@@ -9,7 +9,7 @@
 namespace nv::odbc {
 
 /// How a result column is read and turned into a cell's text.
-enum class Kind { Integer, Date, Time, Stamp, Binary, Bytes, Text };
+enum class Kind { Integer, Double, Float, Date, Time, TimeText, Stamp, Binary, Bytes, Text };
 
 struct Column {
     Kind kind = Kind::Text;
@@ -20,11 +20,17 @@ struct Column {
     std::vector<SQLLEN> ind;
 };
 
+/// SQL Server's time(n) (SQL_SS_TIME2 of its drivers and FreeTDS).
+constexpr SQLSMALLINT SqlServerTime2 = -154;
+
 /// Columns bound with a buffer hold at most this many characters.
 constexpr SQLULEN MaxBoundChars = 4000;
 
 /// UTF-16 to UTF-8, appended; unpaired surrogates become U+FFFD as in Qt.
 void appendUtf8(const char16_t *s, size_t n, std::string &out);
+/// A time's text without the trailing zeros of its fraction ("10:30:15.1230000"
+/// gives "10:30:15.123", "10:30:00.0000000" gives "10:30:00").
+void trimFraction(std::string &time);
 /// How to read a column of the given SQL type and size. utf8Bytes: the
 /// driver hands this column's character data as UTF-8 bytes when asked for
 /// binary data.

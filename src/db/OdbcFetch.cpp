@@ -1,11 +1,13 @@
 #include "db/OdbcFetch.h"
 
+#include "db/Connection.h"
 #include "db/DbTypes.h"
 #include "db/LoadProgress.h"
 #include "db/OdbcCells.h"
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,8 +34,8 @@ SQLUSMALLINT getDataExtensions(SQLHDBC dbc)
 
 class RowReader {
 public:
-    RowReader(SQLHDBC dbc, SQLHSTMT st, LoadedResult &r, ProgressTicker &ticker)
-        : m_dbc(dbc), m_st(st), m_r(r), m_ticker(ticker)
+    RowReader(SQLHDBC dbc, SQLHSTMT st, LoadedResult &r, ProgressTicker &ticker, bool blocks)
+        : m_dbc(dbc), m_st(st), m_r(r), m_ticker(ticker), m_blocks(blocks)
     {
     }
 
@@ -59,7 +61,7 @@ public:
         for (const Column &c : m_cols)
             allBounded = allBounded && c.bounded;
         const SQLUSMALLINT ext = getDataExtensions(m_dbc);
-        if (allBounded && (ext & SQL_GD_BLOCK))
+        if (allBounded && (ext & SQL_GD_BLOCK) && m_blocks)
             return readBound(blockRows());
         if (allBounded && (ext & SQL_GD_BOUND))
             return readBound(1);
@@ -67,6 +69,14 @@ public:
     }
 
 private:
+    // The server's messages that came with the rows (a PRINT after the
+    // select) would be gone with the next call on the statement.
+    void keepMessages(SQLRETURN rc)
+    {
+        if (rc == SQL_SUCCESS_WITH_INFO || rc == SQL_NO_DATA)
+            m_r.messages += infoMessages(m_st);
+    }
+
     // psqlODBC's Unicode driver sets the session's client encoding to UTF-8,
     // and gives the bytes of text columns unchanged as binary data.
     bool utf8Bytes()
@@ -134,6 +144,7 @@ private:
         bool complete = true;
         for (;;) {
             const SQLRETURN rc = api().SQLFetch(m_st);
+            keepMessages(rc);
             if (rc == SQL_NO_DATA)
                 break;
             if (!SQL_SUCCEEDED(rc))
@@ -203,6 +214,7 @@ private:
         std::vector<char> scratch;
         for (;;) {
             const SQLRETURN rc = api().SQLFetch(m_st);
+            keepMessages(rc);
             if (rc == SQL_NO_DATA)
                 return true;
             if (!SQL_SUCCEEDED(rc))
@@ -224,11 +236,12 @@ private:
     ProgressTicker &m_ticker;
     std::vector<Column> m_cols;
     int m_utf8Bytes = -1;
+    bool m_blocks;
 };
 
 } // namespace
 
-LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress)
+LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool blocks)
 {
     if (!api().ok)
         throw DbError(QStringLiteral("The ODBC driver manager is not available."));
@@ -246,41 +259,70 @@ LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress)
     api().SQLSetStmtAttr(st.h, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_CONCUR_READ_ONLY)), 0);
     std::u16string text = sql.toStdU16String();
     SQLRETURN rc = api().SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
-    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
-        throw diagError(st.h);
-    qint64 changed = 0;
+    // Every result of the text is gone through, as SQL Server goes on with a
+    // batch after most errors: the statements after a failing one run too,
+    // and what they changed is told with the error.
+    std::optional<DbError> failure;
+    ScriptError::Ran before, after;
     bool anyChange = false;
-    RowReader reader(dbc, st.h, r, ticker);
-    for (;;) {
-        SQLSMALLINT cols = 0;
-        if (!SQL_SUCCEEDED(api().SQLNumResultCols(st.h, &cols)))
-            throw diagError(st.h);
-        if (cols > 0 && !r.hasRows) {
-            r.hasRows = true;
-            if (!reader.read(cols)) {
-                // Stopped: the rest of the text's results are dropped with the statement.
-                api().SQLCancel(st.h);
-                r.partial = true;
+    RowReader reader(dbc, st.h, r, ticker, blocks);
+    for (int errors = 0; rc != SQL_NO_DATA;) {
+        if (rc == SQL_ERROR) {
+            const DbError e = diagError(st.h);
+            if (!failure)
+                failure = e;
+            if (++errors > 1000 || Connection::isConnectionLost(e))
                 break;
-            }
-        } else if (cols == 0) {
-            SQLLEN n = -1;
-            if (SQL_SUCCEEDED(api().SQLRowCount(st.h, &n)) && n >= 0) {
-                changed += n;
-                anyChange = true;
+        } else {
+            if (rc == SQL_SUCCESS_WITH_INFO)
+                r.messages += infoMessages(st.h);
+            SQLSMALLINT cols = 0;
+            if (!SQL_SUCCEEDED(api().SQLNumResultCols(st.h, &cols)))
+                throw diagError(st.h);
+            ScriptError::Ran &ran = failure ? after : before;
+            if (cols > 0 && !r.hasRows && !failure) {
+                r.hasRows = true;
+                bool complete = false;
+                try {
+                    complete = reader.read(cols);
+                } catch (const DbError &e) {
+                    // The link to the server broke while the rows came: those read stay, said to be partial.
+                    if (!Connection::isConnectionLost(e) || !r.cells || r.cells->rowCount() == 0)
+                        throw;
+                    r.partial = true;
+                    r.lostConnection = e;
+                    break;
+                }
+                ++ran.statements;
+                if (!complete) {
+                    // Stopped: the rest of the text's results are dropped with the statement.
+                    api().SQLCancel(st.h);
+                    r.partial = true;
+                    break;
+                }
+            } else if (cols > 0) {
+                if (!failure)
+                    ++r.moreResults;
+                ++ran.statements;
+            } else {
+                SQLLEN n = -1;
+                if (SQL_SUCCEEDED(api().SQLRowCount(st.h, &n)) && n >= 0) {
+                    ran.changed += n;
+                    ++ran.statements;
+                    anyChange = anyChange || !failure;
+                }
             }
         }
         rc = api().SQLMoreResults(st.h);
-        if (rc == SQL_NO_DATA)
+        if (rc == SQL_ERROR && firstState(st.h) == u"IM001") // the driver has no further results to give
             break;
-        if (!SQL_SUCCEEDED(rc)) {
-            if (firstState(st.h) == u"IM001") // the driver has no further results to give
-                break;
-            throw diagError(st.h);
-        }
     }
+    if (failure)
+        throwScriptFailure(*failure, before, after);
+    r.statementsRun = before.statements;
+    r.changed = before.changed;
     if (!r.hasRows)
-        r.rowsAffected = anyChange ? int(changed) : -1;
+        r.rowsAffected = anyChange ? int(before.changed) : -1;
     return r;
 }
 

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/DbLoad.h"
 #include "db/DbTypes.h"
+#include "db/ScriptBatches.h"
 
 namespace nv {
 
@@ -14,6 +15,33 @@ const QString kNoCurrent = QStringLiteral("Either BOF or EOF is True, or the cur
 
 ResultSet::ResultSet() = default;
 ResultSet::~ResultSet() = default;
+
+namespace {
+
+// Adds what a later batch of a script gave to the result of the batches
+// before it: the first rows of the script stay the result.
+void mergeBatch(LoadedResult &into, LoadedResult &&batch)
+{
+    const bool anyChange = into.rowsAffected >= 0 || batch.rowsAffected >= 0;
+    const QStringList messages = into.messages + batch.messages;
+    const int statements = into.statementsRun + batch.statementsRun;
+    const qint64 changed = into.changed + batch.changed;
+    const bool partial = into.partial || batch.partial;
+    const std::optional<DbError> lost = batch.lostConnection ? batch.lostConnection : into.lostConnection;
+    if (into.hasRows)
+        into.moreResults += batch.moreResults + (batch.hasRows ? 1 : 0);
+    else
+        into = std::move(batch);
+    into.messages = messages;
+    into.statementsRun = statements;
+    into.changed = changed;
+    into.partial = partial;
+    into.lostConnection = lost;
+    if (!into.hasRows)
+        into.rowsAffected = anyChange ? int(changed) : -1;
+}
+
+} // namespace
 
 void ResultSet::open(const QString &sql, Connection *conn, int cursorType, int lockType, int)
 {
@@ -41,21 +69,51 @@ void ResultSet::openText(const QString &sql, Connection *conn, int lockType, boo
     if (!m_conn || m_conn->state() != 1)
         throw DbError(kClosed);
     m_conn->guardFile();
+    // A script pasted from SQL Server's tools runs batch by batch, as the
+    // tools run it, up to the first batch that fails.
+    const QList<ScriptBatch> batches = splitBatches(sql);
     LoadedResult r;
+    ScriptError::Ran before;
     try {
-        r = m_conn->backend() == Backend::Sqlite ? loadSqlite(*m_conn, sql, m_progress)
-                                                 : loadOdbc(*m_conn, sql, m_progress);
+        bool first = true;
+        for (const ScriptBatch &b : batches) {
+            for (int n = 0; n < b.count && !r.partial; ++n) {
+                LoadedResult one = m_conn->backend() == Backend::Sqlite ? loadSqlite(*m_conn, b.sql, m_progress)
+                                                                        : loadOdbc(*m_conn, b.sql, m_progress);
+                if (first)
+                    r = std::move(one);
+                else
+                    mergeBatch(r, std::move(one));
+                first = false;
+                before = {r.statementsRun, r.changed, before.batches + 1};
+            }
+            if (r.partial)
+                break; // stopped, or the connection broke: no batch after it runs
+        }
+    } catch (const ScriptError &e) {
+        m_conn->noteFailure(e);
+        if (before.batches == 0)
+            throw;
+        const ScriptError::Ran inBatch = e.before();
+        throw ScriptError(e.failure(),
+                          {before.statements + inBatch.statements, before.changed + inBatch.changed, before.batches},
+                          e.after());
     } catch (const DbError &e) {
         m_conn->noteFailure(e);
-        throw;
+        throwScriptFailure(e, before);
     } catch (const std::exception &e) {  // e.g. out of memory on a huge result
         throw DbError(QString::fromLocal8Bit(e.what()));
     }
+    if (r.lostConnection)
+        m_conn->noteFailure(*r.lostConnection);
     m_sql = sql;
     m_fields = std::move(r.fields);
     m_cells = r.cells ? std::move(r.cells) : std::make_shared<CellStore>(0);
     m_rowsAffected = r.rowsAffected;
     m_partial = r.partial;
+    m_partialReason = r.lostConnection ? r.lostConnection->description() : QString();
+    m_messages = r.messages;
+    m_moreResults = r.moreResults;
     m_tableSql = r.tableSql;
     m_pos = 0;
     m_open = true;
@@ -83,6 +141,9 @@ void ResultSet::close()
     m_notUpdatableReason.clear();
     m_rowsAffected = -1;
     m_partial = false;
+    m_partialReason.clear();
+    m_messages.clear();
+    m_moreResults = 0;
     m_tableSql.clear();
 }
 
@@ -194,11 +255,16 @@ bool ResultSet::isNullAt(qint64 row, int col) const
 
 QString ResultSet::textAt(qint64 row, int col) const
 {
-    if (auto it = m_written.find({row, col}); it != m_written.end())
-        return it->second.isNull() ? QString() : QString::fromUtf8(cellText(it->second));
-    if (row >= m_cells->rowCount())
+    const bool binary = isBinaryType(m_fields[size_t(col)].type);
+    if (auto it = m_written.find({row, col}); it != m_written.end()) {
+        if (it->second.isNull())
+            return {};
+        const QByteArray text = cellText(it->second);
+        return binary ? binaryText(text) : QString::fromUtf8(text);
+    }
+    if (row >= m_cells->rowCount() || m_cells->isNull(row, col))
         return {};
-    return m_cells->text(row, col);
+    return binary ? binaryText(m_cells->utf8(row, col)) : m_cells->text(row, col);
 }
 
 void ResultSet::requireUpdatable() const
@@ -215,6 +281,8 @@ void ResultSet::setValue(int i, const QVariant &v)
     requireCurrent();
     if (i < 0 || i >= fieldCount())
         throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+    if (m_fields[size_t(i)].readOnly)
+        throw DbError(QStringLiteral("列“%1”的值由数据库给出，不能修改。").arg(m_fields[size_t(i)].name));
     m_pending[i] = v;
 }
 

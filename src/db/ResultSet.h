@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <map>
@@ -34,6 +35,12 @@ struct FieldInfo {
     QString baseTable;       // table the column comes from, empty when computed or unknown
     QString baseColumn;
     bool primaryKey = false;
+    /// The server gives the column's values (an identity, timestamp or
+    /// computed column): shown, never written.
+    bool readOnly = false;
+    /// A T-SQL timestamp (rowversion) column: any write of the row changes
+    /// it, so it always takes part in finding the row for a write.
+    bool rowVersion = false;
 };
 
 /// A client-side snapshot of a query's rows: field metadata, the rows in a
@@ -50,11 +57,12 @@ public:
     void setActiveConnection(Connection *c) { m_conn = c; }
     Connection *activeConnection() const { return m_conn; }
 
-    /// Runs sql on conn (or the active connection) and reads every row.
-    /// A statement that returns no rows leaves an open, empty result with no
-    /// fields and rowsAffected() set. For the program's own statements: a
-    /// text that holds more than one is refused before anything is sent
-    /// (Connection::requireOneStatement).
+    /// Runs sql on conn (or the active connection) and reads every row of
+    /// its first row-returning statement. A statement that returns no rows
+    /// leaves an open, empty result with no fields and rowsAffected() set.
+    /// For the program's own statements: a text that holds more than one is
+    /// refused before anything is sent (Connection::requireOneStatement);
+    /// openScript runs the user's script as typed.
     /// \throws DbError
     void open(const QString &sql, Connection *conn = nullptr, int cursorType = adOpenUnspecified,
               int lockType = adLockUnspecified, int options = -1);
@@ -71,6 +79,13 @@ public:
     LoadProgress *progress() const { return m_progress; }
     /// The last open() was stopped before it had read every row.
     bool isPartial() const { return m_partial; }
+    /// Why a partial read ended, when not by the progress: the link to the
+    /// server broke (the connection is then marked dropped). Empty otherwise.
+    const QString &partialReason() const { return m_partialReason; }
+    /// The server's informational messages while the text ran (PRINT and the like).
+    const QStringList &messages() const { return m_messages; }
+    /// Row-returning results of the text after the first, whose rows are not kept.
+    int moreResultCount() const { return m_moreResults; }
 
     bool eof() const;
     void moveFirst();
@@ -94,6 +109,7 @@ public:
     QVariant value(const QString &name) const;
     QVariant valueAt(qint64 row, int col) const;
     bool isNullAt(qint64 row, int col) const;
+    /// A cell as text: as stored, binary data as "0x" and hex digits; empty for Null.
     QString textAt(qint64 row, int col) const;
     /// Changes a value of the current record; written by update(). Text is
     /// converted to the field's type when written; empty text in a non-text
@@ -181,6 +197,9 @@ private:
     int m_rowsAffected = -1;
     LoadProgress *m_progress = nullptr;
     bool m_partial = false;
+    QString m_partialReason;
+    QStringList m_messages;
+    int m_moreResults = 0;
 };
 
 /// Whether an error of ResultSet::update is the conflict: the row changed

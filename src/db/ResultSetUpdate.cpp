@@ -1,6 +1,8 @@
 #include "db/Connection.h"
 #include "db/DbLoad.h"
 #include "db/DbTypes.h"
+#include "db/OdbcApi.h"
+#include "db/OdbcWrite.h"
 #include "db/ResultSet.h"
 
 #include <QSqlDriver>
@@ -38,7 +40,6 @@ struct NotOneRow {
     int rows;
 };
 
-// Long text and binary columns cannot be compared with "=" on SQL Server.
 } // namespace
 
 bool isWriteConflict(const DbError &e)
@@ -48,19 +49,38 @@ bool isWriteConflict(const DbError &e)
 
 namespace {
 
-bool comparable(Backend b, int type)
+bool isLongType(int type) { return type == adLongVarChar || type == adLongVarWChar || type == adLongVarBinary; }
+
+// The column as it is compared with its original value in the WHERE of a
+// write; empty when it cannot be compared. T-SQL cannot compare text, ntext
+// and image with "="; their (max) casts it can, from SQL Server 2005 on.
+QString comparedColumn(const Connection &conn, int type, const QString &column)
 {
-    return b == Backend::Sqlite || (type != adLongVarChar && type != adLongVarWChar && type != adLongVarBinary);
+    if (conn.backend() == Backend::Sqlite || !isLongType(type))
+        return column;
+    if (conn.dialect() == SqlDialect::TSql && conn.serverVersion() >= 9) {
+        const QString as = type == adLongVarChar    ? QStringLiteral("varchar(max)")
+                           : type == adLongVarWChar ? QStringLiteral("nvarchar(max)")
+                                                    : QStringLiteral("varbinary(max)");
+        return QStringLiteral("CAST(") + column + QStringLiteral(" AS ") + as + u')';
+    }
+    return {};
+}
+
+// Whether a column can locate a row at all on this connection.
+bool comparable(const Connection &conn, int type)
+{
+    return !comparedColumn(conn, type, QStringLiteral("c")).isEmpty();
 }
 
 bool isDateType(int type) { return type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp; }
 
 bool isIntegerType(int type) { return type == adTinyInt || type == adSmallInt || type == adInteger || type == adBigInt; }
 
-// A column's name as it stands in the statement.
-QString columnName(const QSqlDatabase &db, const FieldInfo &f)
+// A column's name as it stands in the statement, quoted for the back end.
+QString columnName(const Connection &conn, const FieldInfo &f)
 {
-    return db.driver()->escapeIdentifier(f.baseColumn, QSqlDriver::FieldName);
+    return quoteIdentifier(conn.dialect(), f.baseColumn);
 }
 
 // Types whose original value is bound exactly as the server holds it; the
@@ -129,13 +149,32 @@ QVariant forBackend(Backend b, int type, const QVariant &v)
     return bound;
 }
 
+// A value as it is bound in a statement: a server's single-precision column
+// holds the nearest float, so the value is bound as that float (a value
+// read back then finds its row).
+QVariant boundValue(Backend b, int type, const QVariant &v)
+{
+    QVariant bound = forBackend(b, type, v);
+    if (b == Backend::Odbc && type == adSingle && !bound.isNull() && bound.typeId() == QMetaType::Double)
+        return double(float(bound.toDouble()));
+    return bound;
+}
+
 int runWrite(QSqlDatabase &db, Backend backend, const QString &sql, const QVariantList &values, bool exactlyOne)
 {
     Connection::requireOneStatement(sql, backend);
     const bool tx = exactlyOne && db.driver()->hasFeature(QSqlDriver::Transactions) && db.transaction();
-    int n = -1;
+    qint64 n = -1;
     std::optional<DbError> failure;
-    {
+    if (db.driverName() == u"QODBC") {
+        // Bound by ODBC itself: Qt's driver may send text as narrow characters,
+        // which loses what the server's code page lacks on its way to an nvarchar column.
+        try {
+            n = odbc::execute(odbc::connectionHandle(db), sql, values);
+        } catch (const DbError &e) {
+            failure = e;
+        }
+    } else {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         bool ok = q.prepare(sql);
@@ -147,7 +186,7 @@ int runWrite(QSqlDatabase &db, Backend backend, const QString &sql, const QVaria
         if (ok)
             n = q.numRowsAffected();
         else
-            failure = db.driverName() == u"QODBC" ? odbcStatementError(q) : dbErrorFrom(q.lastError());
+            failure = dbErrorFrom(q.lastError());
         q.finish();
     }
     if (failure) {
@@ -165,7 +204,7 @@ int runWrite(QSqlDatabase &db, Backend backend, const QString &sql, const QVaria
         db.rollback();
         throw dbErrorFrom(e);
     }
-    return n;
+    return int(n);
 }
 
 } // namespace
@@ -186,13 +225,13 @@ void ResultSet::writeChanges()
     // The user's own attempt (leaving the row again) may reopen a connection
     // that dropped; a write that failed is never repeated behind their back.
     QSqlDatabase db = writableDatabase();
-    auto column = [&](int i) { return columnName(db, m_fields[size_t(i)]); };
+    auto column = [&](int i) { return columnName(*m_conn, m_fields[size_t(i)]); };
 
     QStringList sets, where;
     QVariantList values;
     for (const auto &[col, v] : m_pending) {
         sets << column(col) + QStringLiteral(" = ?");
-        values << forBackend(m_conn->backend(), m_fields[size_t(col)].type, v);
+        values << boundValue(m_conn->backend(), m_fields[size_t(col)].type, v);
         requireFits(m_conn->backend(), m_fields[size_t(col)], v, values.back());
     }
     bool hasKey = false;
@@ -201,9 +240,11 @@ void ResultSet::writeChanges()
     const Backend backend = m_conn->backend();
     std::vector<int> used;
     for (int i = 0; i < fieldCount(); ++i) {
+        const FieldInfo &f = m_fields[size_t(i)];
         const bool changed = m_pending.count(i) > 0;
-        const bool use = hasKey ? (m_fields[size_t(i)].primaryKey || changed) : true;
-        if (use && comparable(backend, m_fields[size_t(i)].type)) {
+        // A row version tells any change of the row by someone else.
+        const bool use = !hasKey || f.primaryKey || changed || f.rowVersion;
+        if (use && comparable(*m_conn, f.type)) {
             where << locate(db, i, values);
             used.push_back(i);
         }
@@ -240,7 +281,7 @@ QByteArray ResultSet::originalText(int col) const
 
 QString ResultSet::locate(QSqlDatabase &db, int col, QVariantList &values) const
 {
-    const QString name = columnName(db, m_fields[size_t(col)]);
+    const QString name = columnName(*m_conn, m_fields[size_t(col)]);
     if (isNullAt(m_pos, col))
         return name + QStringLiteral(" IS NULL");
     const int type = m_fields[size_t(col)].type;
@@ -269,11 +310,12 @@ QString ResultSet::locate(QSqlDatabase &db, int col, QVariantList &values) const
                                                            : QDate(1, 1, 1);
         if (v.typeId() == QMetaType::QString || d.year() < 1 || d.year() > 9999)
             throw DbError(kBeyondDriver.arg(m_fields[size_t(col)].name, QString::fromUtf8(text)));
-        values << forBackend(backend, type, v);
+        values << boundValue(backend, type, v);
     } else {
-        values << forBackend(backend, type, typedValue(type, text));
+        values << boundValue(backend, type, typedValue(type, text));
     }
-    return name + QStringLiteral(" = ?");
+    // Long text and binary compared through their (max) casts on SQL Server.
+    return comparedColumn(*m_conn, type, name) + QStringLiteral(" = ?");
 }
 
 QStringList ResultSet::unmatchedColumns(QSqlDatabase &db, const std::vector<int> &used) const
@@ -287,7 +329,7 @@ QStringList ResultSet::unmatchedColumns(QSqlDatabase &db, const std::vector<int>
         if (isNullAt(m_pos, i) || boundExactly(m_fields[size_t(i)].type)) {
             where << locate(db, i, values);
         } else {
-            read << columnName(db, m_fields[size_t(i)]);
+            read << columnName(*m_conn, m_fields[size_t(i)]);
             compared.push_back(i);
             names << m_fields[size_t(i)].name;
         }
@@ -323,13 +365,12 @@ QStringList ResultSet::unmatchedColumns(QSqlDatabase &db, const std::vector<int>
 void ResultSet::insertNew()
 {
     QSqlDatabase db = writableDatabase();
-    QSqlDriver *drv = db.driver();
     QStringList cols, marks;
     QVariantList values;
     for (const auto &[col, v] : m_pending) {
-        cols << drv->escapeIdentifier(m_fields[size_t(col)].baseColumn, QSqlDriver::FieldName);
+        cols << quoteIdentifier(m_conn->dialect(), m_fields[size_t(col)].baseColumn);
         marks << QStringLiteral("?");
-        values << forBackend(m_conn->backend(), m_fields[size_t(col)].type, v);
+        values << boundValue(m_conn->backend(), m_fields[size_t(col)].type, v);
         requireFits(m_conn->backend(), m_fields[size_t(col)], v, values.back());
     }
     const QString sql = cols.isEmpty()

@@ -17,13 +17,14 @@ QString testDatabaseLogin(const QString &server, const QString &user, const QStr
     // No SQL Server name holds a slash: the name of a local folder that is not there.
     if (server.contains(u'/'))
         return QStringLiteral("本机没有文件夹“%1”（以文件夹为服务器时，它必须已经存在）。").arg(server);
-    // The catalog string without a database: the login's default database.
+    // On master, which every login may enter: SQL Server refuses a login
+    // whose own default database is gone unless it names another one.
     // Built here rather than by appending, so the values are escaped.
     ConnectionTarget target;
     try {
         target = mapConnectionString(QStringLiteral("Provider=SQLOLEDB;Server=") + odbcEscape(server)
-                                     + QStringLiteral(";Uid=") + odbcEscape(user) + QStringLiteral(";Pwd=")
-                                     + odbcEscape(password) + u';');
+                                     + QStringLiteral(";Database=master;Uid=") + odbcEscape(user)
+                                     + QStringLiteral(";Pwd=") + odbcEscape(password) + u';');
     } catch (const DbError &e) {
         return redactPassword(e.description(), password);
     }

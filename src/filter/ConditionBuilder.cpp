@@ -1,6 +1,8 @@
 #include "filter/ConditionBuilder.h"
 
+#include "db/Connection.h"
 #include "grid/FlexGrid.h"
+#include "db/ResultSet.h"
 
 #include <QStringList>
 
@@ -123,25 +125,34 @@ QString stripSortMark(const QString &headerText)
     return headerText;
 }
 
-QString buildTerm(const QString &field, const QString &typeName, const QString &cell)
+QString buildTerm(const QString &fieldName, const QString &typeName, const QString &cell, SqlDialect dialect)
 {
     const QString op = mapOperator(getOperatorWord(cell));
     const QString value = getConditionValue(cell);
     const ValueKind kind = columnKind(typeName);
+    const QString field = sqlIdentifier(dialect, fieldName);
+    auto literal = [&](const QString &v) { return sqlValue(kind == ValueKind::Date ? sqlDateText(dialect, v) : v, kind); };
     QString term = QStringLiteral(" And ");
     if (op.contains(QStringLiteral("Between"))) {
         const Bounds b = splitRange(value);
-        term += u'(' + field + QStringLiteral(" Between ") + sqlValue(b.lo, kind) + QStringLiteral(" And ") +
-                sqlValue(b.hi, kind) + u')';
+        term += u'(' + field + QStringLiteral(" Between ") + literal(b.lo) + QStringLiteral(" And ") + literal(b.hi) +
+                u')';
     } else if (op.contains(QStringLiteral("Like"))) {
         term += u'(' + field + u' ' + op + u' ' + quoted(u'%' + value) + u')';
     } else {
-        term += u'(' + field + op + sqlValue(value, kind) + u')';
+        term += u'(' + field + op + literal(value) + u')';
     }
     return term;
 }
 
-QString conditionFromRows(const FlexGrid &list, const FlexGrid &data)
+SqlDialect dialectOf(const FlexGrid &data)
+{
+    const std::shared_ptr<ResultSet> rs = data.dataSource();
+    const Connection *conn = rs ? rs->activeConnection() : nullptr;
+    return conn && conn->state() == 1 ? conn->dialect() : SqlDialect::Sqlite;
+}
+
+QString conditionFromRows(const FlexGrid &list, const FlexGrid &data, SqlDialect dialect)
 {
     QString result;
     for (int r = 1; r < list.rows(); ++r) {
@@ -153,7 +164,7 @@ QString conditionFromRows(const FlexGrid &list, const FlexGrid &data)
         if (!ok)
             continue;
         const QString field = stripSortMark(data.textMatrix(1, c));
-        result += buildTerm(field, data.textMatrix(2, c), cell);
+        result += buildTerm(field, data.textMatrix(2, c), cell, dialect);
     }
     return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/SqlNames.h"
+
 #include <QString>
 
 namespace nv {
@@ -33,15 +35,23 @@ QString sqlValue(const QString &value, ValueKind kind);
 /// sort mark "↓" or "↑".
 QString stripSortMark(const QString &headerText);
 
-/// One term " And (...)" for a condition cell on a field of the given type.
-QString buildTerm(const QString &field, const QString &typeName, const QString &cell);
+/// One term " And (...)" for a condition cell on a field of the given type,
+/// in the SQL of the database the rows come from: a field name that is not
+/// a regular identifier delimited (sqlIdentifier), a date in the dialect's
+/// form that every language setting reads alike (sqlDateText).
+QString buildTerm(const QString &field, const QString &typeName, const QString &cell,
+                  SqlDialect dialect = SqlDialect::Sqlite);
 
 /// The condition text for a condition list (row 0 its header; column 1 the
 /// condition cell, column 2 the column index in the data grid) over the table
 /// view's grid (row 1 field names, row 2 type names): empty, or one term per
 /// non-empty condition cell in list order, each beginning with " And ".
-/// Reads both grids and changes neither.
-QString conditionFromRows(const FlexGrid &list, const FlexGrid &data);
+/// Reads both grids and changes neither. The dialect is that of the
+/// connection the data grid's rows come from (buildTerm).
+QString conditionFromRows(const FlexGrid &list, const FlexGrid &data, SqlDialect dialect = SqlDialect::Sqlite);
+/// The SQL of the connection a grid's bound rows come from; SQLite's when
+/// it has none.
+SqlDialect dialectOf(const FlexGrid &data);
 
 /// Why a condition with this operator word and value cannot be added, or
 /// empty text when it can: the word must be one of the operator words, and

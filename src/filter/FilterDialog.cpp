@@ -257,7 +257,7 @@ QString FilterDialog::conditionFromRows() const
 {
     if (!m_viewGrid)
         return {};
-    return nv::conditionFromRows(*m_list, *m_viewGrid);
+    return nv::conditionFromRows(*m_list, *m_viewGrid, dialectOf(*m_viewGrid));
 }
 
 void FilterDialog::conditionRowClicked() { showConditionEditor(); }

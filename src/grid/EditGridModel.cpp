@@ -1,5 +1,6 @@
 #include "grid/EditGridModel.h"
 
+#include "db/DbTypes.h"
 #include "db/ResultSet.h"
 #include "db/WriteJournal.h"
 
@@ -75,6 +76,19 @@ QString EditGridModel::cellText(int row, int col) const
     }
 }
 
+QString EditGridModel::displayText(int row, int col) const
+{
+    // Binary data is edited as its whole hex text and shown cut, as the view grid shows it.
+    const bool pending = row == m_pendingRow && m_pending.count(col);
+    if (pending || !isBinaryType(m_rs->field(col).type))
+        return cellText(row, col);
+    try {
+        return binaryDisplayText(m_rs->valueAt(row, col).toByteArray());
+    } catch (const DbError &) {
+        return {};
+    }
+}
+
 QVariant EditGridModel::data(const QModelIndex &index, int role) const
 {
     if (!m_rs || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -82,7 +96,7 @@ QVariant EditGridModel::data(const QModelIndex &index, int role) const
     const int row = index.row(), col = index.column();
     switch (role) {
     case Qt::DisplayRole:
-        return isNullCell(row, col) ? QStringLiteral("NULL") : cellText(row, col);
+        return isNullCell(row, col) ? QStringLiteral("NULL") : displayText(row, col);
     case Qt::EditRole:
         return isNullCell(row, col) ? QString() : cellText(row, col);
     case Qt::ForegroundRole:
@@ -118,7 +132,7 @@ QVariant EditGridModel::headerData(int section, Qt::Orientation orientation, int
 Qt::ItemFlags EditGridModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && m_rs && m_rs->isUpdatable())
+    if (index.isValid() && m_rs && m_rs->isUpdatable() && index.column() < m_cols && !m_rs->field(index.column()).readOnly)
         f |= Qt::ItemIsEditable;
     return f;
 }

@@ -10,7 +10,9 @@ class ResultSet;
 
 /// Table model over a result set for the edit grid: field names as column
 /// headers, one row per record. A Null cell shows a grey "NULL" and edits
-/// as empty text; an edit (empty text included) is a value, and
+/// as empty text; binary data shows as hex ("0x..."), cut as in the view
+/// grid, and edits as its whole hex text; columns whose values the server
+/// gives (identity, timestamp, computed) are not editable; an edit (empty text included) is a value, and
 /// setData(QVariant()) makes a cell Null. Edits of one row wait in the
 /// result set until commitRow() writes them.
 class EditGridModel : public QAbstractTableModel {
@@ -47,6 +49,7 @@ public:
 private:
     bool isNullCell(int row, int col) const;
     QString cellText(int row, int col) const;
+    QString displayText(int row, int col) const;
 
     std::shared_ptr<ResultSet> m_rs;
     int m_rows = 0;

@@ -1,6 +1,7 @@
 #include "grid/FlexGrid.h"
 
 #include "db/CellStore.h"
+#include "db/DbTypes.h"
 #include "grid/GridSort.h"
 #include "db/ResultSet.h"
 
@@ -127,8 +128,11 @@ QString FlexGrid::cellOf(uint32_t id, int c) const
         if (it != m_overlay.end())
             return it->second;
     }
-    if (c < m_storeCols && m_store)
+    if (c < m_storeCols && m_store) {
+        if (size_t(c) < m_binaryCols.size() && m_binaryCols[size_t(c)])
+            return m_store->isNull(id, c) ? QString() : binaryDisplayText(m_store->utf8(id, c));
         return m_store->text(id, c);
+    }
     return {};
 }
 
@@ -411,6 +415,7 @@ void FlexGrid::setDataSource(std::shared_ptr<ResultSet> rs)
     m_source = std::move(rs);
     m_store = m_source ? m_source->cells() : nullptr;
     m_storeCols = 0;
+    m_binaryCols.clear();
 
     int fields = m_cols;
     QStringList names;
@@ -418,8 +423,10 @@ void FlexGrid::setDataSource(std::shared_ptr<ResultSet> rs)
     if (m_source) {
         try {
             fields = m_source->fieldCount();
-            for (int i = 0; i < fields; ++i)
+            for (int i = 0; i < fields; ++i) {
                 names << m_source->field(i).name;
+                m_binaryCols.push_back(isBinaryType(m_source->field(i).type));
+            }
             records = m_source->state() ? m_source->recordCount() : 0;
         } catch (const DbError &) {
             records = 0;

@@ -152,6 +152,7 @@ private:
     std::shared_ptr<ResultSet> m_source;
     std::shared_ptr<const CellStore> m_store;
     int m_storeCols = 0;            // store columns still shown (cut by setCols, emptied by clear)
+    std::vector<bool> m_binaryCols; // store columns of binary data, shown as hex
     std::vector<uint32_t> m_rowIds; // per row position: store record, local row or EmptyRow
     std::vector<LocalRow> m_local;
     std::vector<uint32_t> m_freeLocal;

@@ -296,10 +296,13 @@ bool TableView::loadTableData()
                    {}, ui::Buttons::Ok, this);
         return false;
     }
+    // Told after the result is on screen: what the script ran gave beside its rows.
+    const QString notes = m_mode != Mode::Table && rs ? scriptNotes(*rs) : QString();
     if (m_mode != Mode::Table && rs && rs->fieldCount() == 0 && !rs->isPartial()) {
         const int changed = rs->rowsAffected();
-        ui::messageBox(changed >= 0 ? QStringLiteral("脚本已执行，没有返回数据行；%1 行数据被修改。").arg(changed)
-                                : QStringLiteral("脚本已执行，没有返回数据行。"),
+        ui::messageBox((changed >= 0 ? QStringLiteral("脚本已执行，没有返回数据行；%1 行数据被修改。").arg(changed)
+                                 : QStringLiteral("脚本已执行，没有返回数据行。")) +
+                       (notes.isEmpty() ? QString() : QStringLiteral("\r\n") + notes),
                    ui::Icon::None, {}, ui::Buttons::Ok, this);
         // Nothing to show: back to the table shown before the script, so that
         // its rows as they are now are on screen and 刷新 reads them again.
@@ -310,9 +313,14 @@ bool TableView::loadTableData()
             m_loading = false;
             return loadTableData();
         }
-    } else if (isEditMode()) {
-        reportNotUpdatable();
+        return true;
     }
+    if (rs && !rs->partialReason().isEmpty())
+        ui::messageBox(brokenReadText(*rs), ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+    if (!notes.isEmpty())
+        ui::messageBox(notes, ui::Icon::None, {}, ui::Buttons::Ok, this);
+    if (isEditMode())
+        reportNotUpdatable();
     return true;
 }
 
@@ -422,8 +430,8 @@ void TableView::openScriptWindow()
         return;
     if (!m_scriptWindow)
         m_scriptWindow = std::make_unique<ScriptWindow>(this);
-    m_scriptWindow->setScriptText(QStringLiteral("select * from ") + m_tableName + QStringLiteral(" where 1=1 ") +
-                                  m_condition);
+    m_scriptWindow->setScriptText(QStringLiteral("select * from ") + viewTableName(m_tableName, currentConnection())
+                                  + QStringLiteral(" where 1=1 ") + m_condition);
     m_scriptWindow->setConnection(currentConnection());
     m_scriptWindow->setLoadProgress(m_progressOverride);
     ui::execModal(*m_scriptWindow);

@@ -24,6 +24,11 @@ std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn, 
     return rs;
 }
 
+QString viewTableName(const QString &tableName, const Connection *conn)
+{
+    return sqlTableName(conn && conn->state() == 1 ? conn->dialect() : SqlDialect::Sqlite, tableName);
+}
+
 QString viewQueryText(const QString &tableName, const QString &text)
 {
     if (tableName.isEmpty())
@@ -54,7 +59,8 @@ void bindViewResult(std::shared_ptr<ResultSet> rs, FlexGrid &grid)
 std::shared_ptr<ResultSet> bindViewQuery(const QString &tableName, Connection *conn, FlexGrid &grid,
                                          const QString &text, LoadProgress *progress, QueryText kind)
 {
-    std::shared_ptr<ResultSet> rs = openViewResult(viewQueryText(tableName, text), conn, progress, kind);
+    const QString table = tableName.isEmpty() ? QString() : viewTableName(tableName, conn);
+    std::shared_ptr<ResultSet> rs = openViewResult(viewQueryText(table, text), conn, progress, kind);
     bindViewResult(rs, grid);
     return rs;
 }

@@ -22,6 +22,11 @@ enum class QueryText { Built, Script };
 std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn,
                                           LoadProgress *progress = nullptr, QueryText kind = QueryText::Built);
 
+/// The table name as the view's statements write it on the connection:
+/// unchanged when it reads as a name, else delimited for the connection's
+/// SQL (a table named "Order Details" as [Order Details]).
+QString viewTableName(const QString &tableName, const Connection *conn);
+
 /// "select * from " + table + " where 1=1 " + text, or the text alone when
 /// the table name is empty.
 QString viewQueryText(const QString &tableName, const QString &text);

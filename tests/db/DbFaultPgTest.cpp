@@ -115,9 +115,9 @@ protected:
 };
 
 /// Calls a function once, when the read has reached a number of rows.
-class AtRows : public LoadProgress {
+class atRows : public LoadProgress {
 public:
-    AtRows(qint64 rows, std::function<void()> f) : m_rows(rows), m_f(std::move(f)) {}
+    atRows(qint64 rows, std::function<void()> f) : m_rows(rows), m_f(std::move(f)) {}
     bool rowsFetched(qint64 rows) override
     {
         if (rows >= m_rows && m_f) {
@@ -151,6 +151,9 @@ TEST(ConnectionLost, ToldByStateOrDriverWords)
         {"", "server closed the connection unexpectedly", true},
         {"", "The connection has been lost;\nError while preparing parameters", true},
         {"HY000", "SQLPrepareW unable due to the connection lost", true},
+        {"01000", "[FreeTDS][SQL Server]Unexpected EOF from the server", true},
+        {"08S01", "[FreeTDS][SQL Server]Read from the server failed", true},
+        {"", "[FreeTDS][SQL Server]Write to the server failed", true},
         {"22P02", "ERROR: invalid input syntax for type integer: \"abc\"", false},
         {"42P01", "ERROR: relation \"nope\" does not exist", false},
         {"23514", "new row violates check constraint", false},
@@ -195,25 +198,24 @@ TEST_F(PgFaults, SessionEndedWhileRowsStreamIsReportedAndTheNextLoadReopens)
 
 // Rows fetched in blocks (as SQL Server sends them): the session is ended
 // from a second connection half way through the fetch.
-TEST_F(PgFaults, SessionEndedDuringTheFetchIsReportedAndTheNextLoadReopens)
+TEST_F(PgFaults, SessionEndedDuringTheFetchKeepsTheRowsReadAndTheNextLoadReopens)
 {
     openConn(QStringLiteral("UseDeclareFetch=1;Fetch=200;"));
     conn.execute("create table big as select g as id, md5(g::text) as txt from generate_series(1, 20000) g");
     const int pid = backendPid(conn);
-    AtRows progress(3000, [&] { terminate(pid); });
+    atRows progress(3000, [&] { terminate(pid); });
     auto rs = std::make_shared<ResultSet>();
     rs->setCursorLocation(adUseClient);
     rs->setProgress(&progress);
-    try {
-        rs->open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic);
-        FAIL() << "the load did not fail: " << rs->recordCount() << " rows";
-    } catch (const DbError &e) {
-        std::cout << "  mid-fetch drop: [" << e.sqlState().toStdString() << "] " << e.description().toStdString()
-                  << "\n";
-        EXPECT_FALSE(e.description().isEmpty());
-    }
+    // The rows read before the session ended are kept, and said to be only part of the table.
+    ASSERT_NO_THROW(rs->open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic));
+    std::cout << "  mid-fetch drop: " << rs->partialReason().toStdString() << "\n";
     EXPECT_TRUE(progress.fired());
-    EXPECT_FALSE(rs->isPartial());
+    EXPECT_TRUE(rs->isPartial());
+    EXPECT_FALSE(rs->partialReason().isEmpty());
+    EXPECT_GE(rs->recordCount(), 3000);
+    EXPECT_LT(rs->recordCount(), 20000);
+    EXPECT_EQ(rs->textAt(2999, 0), "3000");
     EXPECT_TRUE(conn.isDropped());
 
     rs->setProgress(nullptr);
@@ -513,9 +515,9 @@ private:
 } // namespace
 
 // The server itself stops in the middle of a large load (rows fetched in
-// blocks) and stays away for a while: the load fails with the driver's
-// message, reads and a write fail while it is away (the edit is kept), and
-// once it runs again the next load works on the same connection.
+// blocks) and stays away for a while: the rows read until then are kept and
+// said to be partial, reads and a write fail while it is away (the edit is
+// kept), and once it runs again the next load works on the same connection.
 TEST(PgServerStops, DuringALoadAndComesBack)
 {
     if (test::postgresOdbcString().isEmpty() || qEnvironmentVariable("NORVANE_PG_BIN").isEmpty())
@@ -533,18 +535,17 @@ TEST(PgServerStops, DuringALoadAndComesBack)
     ASSERT_TRUE(edited->isUpdatable());
 
     bool stopped = false;
-    AtRows progress(3000, [&] { stopped = server.stop(); });
+    atRows progress(3000, [&] { stopped = server.stop(); });
     ResultSet rs;
     rs.setProgress(&progress);
-    try {
-        rs.open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic);
-        FAIL() << "the load did not fail: " << rs.recordCount() << " rows";
-    } catch (const DbError &e) {
-        std::cout << "  server stopped mid-load: [" << e.sqlState().toStdString() << "] "
-                  << e.description().toStdString() << "\n";
-        EXPECT_FALSE(e.description().isEmpty());
-    }
+    // The rows read before the server went are kept, said to be only part of the table.
+    ASSERT_NO_THROW(rs.open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic));
+    std::cout << "  server stopped mid-load: " << rs.partialReason().toStdString() << "\n";
     ASSERT_TRUE(stopped);
+    EXPECT_TRUE(rs.isPartial());
+    EXPECT_FALSE(rs.partialReason().isEmpty());
+    EXPECT_GE(rs.recordCount(), 3000);
+    EXPECT_LT(rs.recordCount(), 20000);
     EXPECT_TRUE(conn.isDropped());
     rs.setProgress(nullptr);
 

@@ -120,6 +120,35 @@ TEST(buildTerm, OneTermPerCondition)
     }
 }
 
+// In the SQL of the rows' database: names that are not regular identifiers
+// delimited, T-SQL dates in the form every language setting reads alike;
+// regular names and SQLite's dates as they were.
+TEST(buildTerm, NamesAndDatesInTheDialectOfTheRows)
+{
+    const struct {
+        SqlDialect dialect;
+        const char *field, *type, *cell, *term;
+    } cases[] = {
+        {SqlDialect::TSql, "dDate", "datetime", "[等于]2024-01-05", " And (dDate='20240105')"},
+        {SqlDialect::TSql, "dDate", "smalldatetime", "[在...之间]2023-12-01--2024-01-10",
+         " And (dDate Between '20231201' And '20240110')"},
+        {SqlDialect::TSql, "dDate", "datetime", "[包含]2024-01", " And (dDate Like '%2024-01')"},
+        {SqlDialect::TSql, "cName", "nvarchar", "[等于]2024-01-05", " And (cName='2024-01-05')"},
+        {SqlDialect::TSql, "Group", "int", "[等于]5", " And ([Group]=5)"},
+        {SqlDialect::TSql, "Unit Price", "float", "[大于]1.5", " And ([Unit Price]>1.5)"},
+        {SqlDialect::TSql, "a]b", "int", "[等于]1", " And ([a]]b]=1)"},
+        {SqlDialect::Postgres, "a.b", "int", "[等于]1", " And (\"a.b\"=1)"},
+        {SqlDialect::Sqlite, "dDate", "datetime", "[等于]2024-01-05", " And (dDate='2024-01-05')"},
+        {SqlDialect::Sqlite, "\"lead", "varchar", "[等于]x", " And (\"\"\"lead\"='x')"},
+        {SqlDialect::Sqlite, "客户编码", "varchar", "[等于]x", " And (客户编码='x')"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_EQ(buildTerm(QString::fromUtf8(c.field), QString::fromUtf8(c.type), QString::fromUtf8(c.cell), c.dialect),
+                  QString::fromUtf8(c.term));
+    }
+}
+
 TEST(conditionFromRows, WalksTheListInOrder)
 {
     auto grid = test::makeViewGrid({"客户编码", "数量", "日期", "名称", "金额"},

@@ -51,4 +51,25 @@ struct DialogCondition {
 /// row's editor and 增加, then presses 查询; returns the condition it gives.
 QString conditionThroughDialog(const FlexGrid &grid, const std::vector<DialogCondition> &conds);
 
+/// List rows (1-based) of the filter tests' table: id, cCode, cName, iQty, fPrice, dDate, all shown.
+enum FilterRow { RowId = 1, RowCode, RowName, RowQty, RowPrice, RowDate };
+
+/// One filter of the filter tests: the conditions given through the dialog,
+/// a hand-written condition that returns the same rows (dates written
+/// 'yyyy-mm-dd'), and those rows' ids.
+struct FilterCase {
+    const char *name;
+    std::vector<DialogCondition> conds;
+    const char *where;
+    std::vector<int> expected;
+};
+
+/// Every kind of condition on the filter tests' table, whose eight rows are
+/// (id, cCode, cName, iQty, fPrice, dDate): (1, C001, abc, 5, 1.5, 2024-01-10),
+/// (2, C002, xabc, -3, 2.5, 2024-01-15), (3, C003, abcd, 10, 3.75, 2024-02-10),
+/// (4, C004, O'Neil, 11, 0.5, 2024-02-10), (5, C005, 甲abc, -5, 12, 2024-03-01),
+/// (6, C006, 乙, 0, 2.5, 2024-03-02), (7, C007, x'y, 7, 99.9, 2023-12-31),
+/// (8, C002, dup, 20, -1, 2024-02-29).
+const std::vector<FilterCase> &standardFilterCases();
+
 } // namespace nv::test

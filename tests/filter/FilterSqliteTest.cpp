@@ -94,31 +94,7 @@ protected:
 
 TEST_F(FilterSqlite, FilteredRowsMatchAHandWrittenQuery)
 {
-    struct Case {
-        const char *name;
-        std::vector<Cond> conds;
-        const char *where;
-        std::vector<int> expected;
-    };
-    const Case cases[] = {
-        {"text equals", {{RowCode, 0, "C002", ""}}, "cCode = 'C002'", {2, 8}},
-        {"text not equal", {{RowCode, 1, "C002", ""}}, "cCode <> 'C002'", {1, 3, 4, 5, 6, 7}},
-        {"contains matches the end only", {{RowName, 2, "abc", ""}}, "cName like '%abc'", {1, 2, 5}},
-        {"quote in a value", {{RowName, 0, "O'Neil", ""}}, "cName = 'O''Neil'", {4}},
-        {"number range with a negative bound", {{RowQty, 6, "-5", "10"}}, "iQty between -5 and 10", {1, 2, 3, 5, 6, 7}},
-        {"number greater", {{RowPrice, 1, "2.5", ""}}, "fPrice > 2.5", {3, 5, 7}},
-        {"number at most", {{RowQty, 4, "0", ""}}, "iQty <= 0", {2, 5, 6}},
-        {"date equals", {{RowDate, 0, "2024-02-10", ""}}, "dDate = '2024-02-10'", {3, 4}},
-        {"date not equal", {{RowDate, 1, "2024-02-10", ""}}, "dDate <> '2024-02-10'", {1, 2, 5, 6, 7, 8}},
-        {"date range", {{RowDate, 2, "2024-01-15", "2024-03-01"}}, "dDate between '2024-01-15' and '2024-03-01'",
-         {2, 3, 4, 5, 8}},
-        {"date range over a year end", {{RowDate, 2, "2023-12-01", "2024-01-10"}},
-         "dDate between '2023-12-01' and '2024-01-10'", {1, 7}},
-        {"three conditions",
-         {{RowCode, 1, "C003", ""}, {RowQty, 6, "0", "20"}, {RowDate, 2, "2024-01-01", "2024-02-29"}},
-         "cCode <> 'C003' and iQty between 0 and 20 and dDate between '2024-01-01' and '2024-02-29'", {1, 4, 8}},
-    };
-    for (const auto &c : cases) {
+    for (const auto &c : test::standardFilterCases()) {
         SCOPED_TRACE(c.name);
         const QString condition = conditionFor(c.conds);
         EXPECT_TRUE(condition.startsWith(QStringLiteral(" And ("))) << condition.toStdString();

@@ -93,7 +93,7 @@ TEST_F(SettingsReadTest, LongValueIsCutAt254BytesWithoutSplittingACharacter)
                           "\r\nExact=" + toCp936(QString(127, QChar(0x4E2D))) + "\r\n");
     EXPECT_EQ(readSetting(QStringLiteral("S"), QStringLiteral("Ascii"), QString()), QString(254, u'a'));
     // 'a' and 126 two-byte characters are 253 bytes; the 127th would need bytes 254 and 255.
-    EXPECT_EQ(readSetting(QStringLiteral("S"), QStringLiteral("Wide"), QString()),
+    EXPECT_EQ(readSetting(QStringLiteral("S"), QStringLiteral("wide"), QString()),
               QStringLiteral("a") + QString(126, QChar(0x4E2D)));
     EXPECT_EQ(readSetting(QStringLiteral("S"), QStringLiteral("Exact"), QString()), QString(127, QChar(0x4E2D)));
 }
@@ -113,11 +113,11 @@ TEST_F(SettingsReadTest, SnapshotReadsEveryKeyAsTheReaderDoes)
 {
     writeBytes(ini(), "Early=before any section\r\n[S]\r\nA=first\r\na=second\r\nComment=abc //x\r\nLong=" +
                           QByteArray(300, 'z') + "\r\nNul=a" + QByteArray(1, '\0') + "b\r\nEmpty=\r\n  Padded \t=  v  \r\n"
-                          "[s]\r\nA=other section\r\nOnlyHere=x\r\n[Wide]\r\n" +
+                          "[s]\r\nA=other section\r\nOnlyHere=x\r\n[wide]\r\n" +
                           toCp936(QStringLiteral("网址=www.example.test\r\n用友=通\r\n")) + "[Unclosed\r\nK=v\n[]\nK=nameless\n"
                           "NoEquals\r\nLast=no terminator");
     const ProfileSnapshot snapshot(ini());
-    const QStringList sections = {QStringLiteral("S"), QStringLiteral("s"), QStringLiteral("Wide"), QStringLiteral("WIDE"),
+    const QStringList sections = {QStringLiteral("S"), QStringLiteral("s"), QStringLiteral("wide"), QStringLiteral("WIDE"),
                                   QStringLiteral("Unclosed"), QString(), QStringLiteral("Missing")};
     const QStringList keys = {QStringLiteral("A"), QStringLiteral("Comment"), QStringLiteral("Long"), QStringLiteral("Nul"),
                               QStringLiteral("Empty"), QStringLiteral("Padded"), QStringLiteral("OnlyHere"),
@@ -132,7 +132,7 @@ TEST_F(SettingsReadTest, SnapshotReadsEveryKeyAsTheReaderDoes)
             EXPECT_EQ(snapshot.contains(section, key), present) << section.toStdString() << "/" << key.toStdString();
             found += present;
         }
-    // S and s: the six keys of the first [S] (not OnlyHere); Wide and WIDE: two
+    // S and s: the six keys of the first [S] (not OnlyHere); wide and WIDE: two
     // each; Unclosed: K; the nameless section: K and Last; nothing before [S].
     EXPECT_EQ(found, 2 * 6 + 2 * 2 + 1 + 2);
 }

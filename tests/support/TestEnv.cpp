@@ -1,5 +1,7 @@
 #include "support/TestEnv.h"
 
+#include "db/ResultSet.h"
+
 #include <QDir>
 
 namespace nv::test {
@@ -21,6 +23,13 @@ QString postgresOdbcString()
         .arg(postgresHost())
         .arg(postgresPort())
         .arg(postgresDatabase(), postgresUser());
+}
+
+void executeScript(Connection &conn, const QString &sql)
+{
+    ResultSet rs;
+    rs.openScript(sql, &conn, adOpenForwardOnly, adLockReadOnly);
+    rs.close();
 }
 
 } // namespace nv::test

@@ -2,7 +2,16 @@
 
 #include <QString>
 
+namespace nv {
+class Connection;
+}
+
 namespace nv::test {
+
+/// Runs a set-up text of several statements (or T-SQL's IF ... DROP) as a
+/// script runs, as typed: Connection::execute takes one statement only.
+/// \throws DbError
+void executeScript(Connection &conn, const QString &sql);
 
 /// The source tree (for fixtures) and the build's application folder.
 QString sourceDir();

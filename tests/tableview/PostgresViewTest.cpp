@@ -63,16 +63,7 @@ TEST_F(PostgresView, LoadEditConflictAndScript)
     view->toggleEditMode();
     seam.messages.clear();
 
-    seam.onDialog = [this](QDialog &d) {
-        auto *w = dynamic_cast<ScriptWindow *>(&d);
-        EXPECT_NE(w, nullptr);
-        if (!w)
-            return int(QDialog::Rejected);
-        w->setScriptText("update " + table + " set iqty = iqty + 1");
-        w->run();
-        return d.result();
-    };
-    view->openScriptWindow();
+    runScript(*view, "update " + table + " set iqty = iqty + 1");
     EXPECT_EQ(pgScalar("select sum(iqty) from " + table), QStringLiteral("%1").arg(10 + 99 + 30 + 3));
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_EQ(seam.lastText(), QStringLiteral("脚本已执行，没有返回数据行；3 行数据被修改。"));

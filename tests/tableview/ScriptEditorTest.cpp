@@ -112,16 +112,7 @@ TEST_F(ScriptEditor, TextRoundTripsAndTheAcceptedScriptIsExactlyIt)
     // The script the window accepts is the editor's text, Chinese literal and line breaks included.
     auto view = makeView();
     const QString script = U("select id, cName\nfrom Item\nwhere cName = '螺母'");
-    seam.onDialog = [&](QDialog &d) {
-        auto *w = dynamic_cast<ScriptWindow *>(&d);
-        EXPECT_NE(w, nullptr);
-        if (!w)
-            return int(QDialog::Rejected);
-        w->setScriptText(script);
-        w->run();
-        return d.result();
-    };
-    view->openScriptWindow();
+    runScript(*view, script);
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     EXPECT_EQ(view->script(), script);
     EXPECT_EQ(view->mode(), TableView::Mode::Script);

@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "support/TestEnv.h"
+#include "tableview/ScriptWindow.h"
 #include "tableview/TableView.h"
 #include "tableview/ScriptWindow.h"
 #include "grid/EditGrid.h"
@@ -155,6 +156,12 @@ void TableViewTest::TearDown()
 std::unique_ptr<TableView> TableViewTest::makeView()
 {
     return std::make_unique<TableView>(*session);
+}
+
+void TableViewTest::runScript(TableView &view, const QString &script)
+{
+    scriptAnswers(script);
+    view.openScriptWindow();
 }
 
 void PostgresTableTest::SetUp()

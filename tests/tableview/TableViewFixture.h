@@ -56,6 +56,10 @@ protected:
 
     /// A table view made on the session (its load runs at once).
     std::unique_ptr<TableView> makeView();
+    /// Runs a script through the view's script window as the user does (the
+    /// window's text replaced, 执行 pressed); the window's own message, when
+    /// it refuses the script, comes first in seam.
+    void runScript(TableView &view, const QString &script);
 
     /// A login on the folder: product T3, the three connections open.
     std::unique_ptr<Session> openSession() const;

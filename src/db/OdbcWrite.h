@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+namespace nv::odbc {
+
+/// Runs one statement with "?" markers on the ODBC connection handle `dbc`,
+/// each value bound by its own type: text as wide characters (so that text
+/// outside the server's code page reaches nvarchar columns intact), whole
+/// numbers, doubles, truth values, dates, times, date-times and bytes as
+/// themselves; a typed Null as Null of its type. Returns the rows changed.
+/// \throws DbError with the driver's description and SQLSTATE
+qint64 execute(void *dbc, const QString &sql, const QVariantList &values);
+
+} // namespace nv::odbc

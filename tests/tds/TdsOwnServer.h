@@ -1,0 +1,109 @@
+#pragma once
+
+#include "support/TestEnv.h"
+#include "db/Connection.h"
+#include "db/LoadProgress.h"
+#include "support/TdsEnv.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <functional>
+#include <iostream>
+#include <utility>
+
+namespace nv::test {
+
+/// A TDS server of the test's own, from the bundle's tds-server script.
+class OwnTdsServer {
+public:
+    OwnTdsServer()
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost))
+            return;
+        m_port = probe.serverPort();
+        probe.close();
+        m_ok = m_dir.isValid() && start();
+    }
+    ~OwnTdsServer() { stop(); }
+    bool ok() const { return m_ok; }
+    bool start() { return run({"start", m_dir.path(), QString::number(m_port)}); }
+    bool stop() { return run({"stop", m_dir.path()}); }
+    /// Makes database "faults" with table big: id 1 to 100000 (primary key)
+    /// and txt of fifty "x"; returns the account-set string on it.
+    /// \throws DbError
+    QString makeBigTable()
+    {
+        {
+            Connection setup;
+            setup.open(accountString("master"));
+            setup.execute("create database faults");
+        }
+        Connection c;
+        c.open(accountString("faults"));
+        for (const char *sql : {"create table digits (d int)",
+                                "insert into digits values (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)",
+                                "create table big (id int primary key, txt varchar(60))",
+                                "insert into big select a.d + 10 * b.d + 100 * c.d + 1000 * e.d + 10000 * f.d + 1, "
+                                "replicate('x', 50) from digits a, digits b, digits c, digits e, digits f"})
+            executeScript(c, QString::fromLatin1(sql));
+        return accountString("faults");
+    }
+    QString accountString(const QString &database) const
+    {
+        return QStringLiteral("Provider=SQLOLEDB;Server=127.0.0.1,%1;Database=%2;Uid=%3;Pwd=%4;")
+            .arg(m_port)
+            .arg(database, tdsServer().user, tdsServer().password);
+    }
+
+private:
+    bool run(const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TDS_USER", tdsServer().user);
+        env.insert("TDS_PASSWORD", tdsServer().password);
+        p.setProcessEnvironment(env);
+        p.start(tdsServerScript(), args);
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::cout << "  tds-server " << args.value(0).toStdString() << " failed: "
+                      << p.readAllStandardError().toStdString() << "\n";
+            return false;
+        }
+        return true;
+    }
+
+    QTemporaryDir m_dir{QStringLiteral("/tmp/nv-tds-fault-XXXXXX")};
+    quint16 m_port = 0;
+    bool m_ok = false;
+};
+
+/// Calls a function once, when the read has reached a number of rows.
+class atRows : public LoadProgress {
+public:
+    atRows(qint64 rows, std::function<void()> f) : m_rows(rows), m_f(std::move(f)) {}
+    bool rowsFetched(qint64 rows) override
+    {
+        if (rows >= m_rows && m_f)
+            std::exchange(m_f, nullptr)();
+        return true;
+    }
+    qint64 interval() const override { return 500; }
+
+private:
+    qint64 m_rows;
+    std::function<void()> m_f;
+};
+
+/// Skips the calling test when the bundle's script is not there (fails in CI).
+#define NV_REQUIRE_TDS_SCRIPT()                                                                                        \
+    do {                                                                                                               \
+        if (::nv::test::tdsServerScript().isEmpty()) {                                                                 \
+            if (::nv::test::runsInCi())                                                                                \
+                GTEST_FAIL() << "NORVANE_TDS_SERVER_SCRIPT is not set (CI=true: the bundled server must be there)";    \
+            GTEST_SKIP() << "NORVANE_TDS_SERVER_SCRIPT is not set: the tests use a server they cannot stop";           \
+        }                                                                                                              \
+    } while (0)
+
+} // namespace nv::test

@@ -1,0 +1,109 @@
+// Scripts on SQL Server through the script window: several statements,
+// PRINT and the server's other messages shown after the result, a second
+// result set told about, an error after statements that changed rows saying
+// so, SET NOCOUNT ON, and scripts split at their GO lines as SQL Server's
+// tools split them.
+#include "TdsViewFixture.h"
+#include "session/Session.h"
+#include "grid/FlexGrid.h"
+#include "tableview/TableView.h"
+
+using namespace nv;
+
+namespace {
+
+class TdsScript : public test::TdsViewTest {
+protected:
+    void SetUp() override
+    {
+        TdsViewTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        makeTable("Stock", "id int primary key, cName nvarchar(20), iQty int",
+                  {"(1, N'螺丝', 10)", "(2, N'螺母', 20)", "(3, N'垫片', 30)"}, {});
+        view = makeView();
+        seam.messages.clear(); // the default table is not on this server
+    }
+    void run(const QString &script) { runScript(*view, script); }
+    QString qty() { return scalar("select cast(sum(iQty) as varchar(20)) from Stock"); }
+
+    std::unique_ptr<TableView> view;
+};
+
+TEST_F(TdsScript, MessagesAndASecondResultAreShownAfterTheFirstResult)
+{
+    run("print N'开始'; update Stock set iQty = iQty + 1; print 'after the update'\n"
+        "select * from Stock order by id; print N'两个结果之间'; select count(*) from Stock; print 'end'");
+    EXPECT_EQ(qty(), "63");
+    ASSERT_EQ(seam.messages.size(), 1u) << seam.lastText().toStdString();
+    EXPECT_EQ(seam.lastText(), QStringLiteral("脚本返回了 2 个结果集，这里只显示第一个。\r\n服务器的消息：\r\n开始\r\n"
+                                              "after the update\r\n两个结果之间\r\nend"));
+    const FlexGrid &g = view->viewGrid();
+    ASSERT_EQ(g.rows(), 6);
+    EXPECT_EQ(g.textMatrix(3, 2), "11");
+
+    // Only messages, no rows: said with the rows changed.
+    seam.messages.clear();
+    run("update Stock set iQty = iQty - 1 where id = 1; print N'改好了'");
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_EQ(seam.lastText(), QStringLiteral("脚本已执行，没有返回数据行；1 行数据被修改。\r\n服务器的消息：\r\n改好了"));
+    EXPECT_EQ(qty(), "62");
+}
+
+TEST_F(TdsScript, AnErrorAfterAStatementThatChangedRowsSaysSo)
+{
+    run("update Stock set iQty = 0 where id in (1, 2); update Stock set iQty = 1 / 0 where id = 3");
+    ASSERT_EQ(seam.messages.size(), 1u);
+    const QString text = seam.lastText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("脚本有误，请查看！\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("出错语句之前的语句已经执行，修改了 2 行数据"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("这些修改已经生效"))) << text.toStdString();
+    EXPECT_EQ(qty(), "30"); // the first statement's change stands, once
+    EXPECT_TRUE(view->script().isEmpty());
+
+    // A statement that fails alone reports the server's error only.
+    seam.messages.clear();
+    run("update Stock set iQty = 1 / 0");
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_FALSE(seam.lastText().contains(QStringLiteral("已经执行"))) << seam.lastText().toStdString();
+    EXPECT_EQ(qty(), "30");
+}
+
+TEST_F(TdsScript, NoCountAndGoBatches)
+{
+    run("set nocount on; update Stock set iQty = iQty * 2; select id, iQty from Stock order by id");
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    EXPECT_EQ(view->viewGrid().textMatrix(5, 1), "60");
+    EXPECT_EQ(qty(), "120");
+
+    // Batches as SQL Server's tools write them; GO 2 runs its batch twice.
+    run("update Stock set iQty = iQty + 1 where id = 1\nGO 2\n"
+        "create procedure AddOne as update Stock set iQty = iQty + 1 where id = 2\n  go  -- a procedure needs a batch of its own\n"
+        "exec AddOne\ngo\nselect * from Stock order by id\nGO\ndrop procedure AddOne\nGO\n");
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    EXPECT_EQ(scalar("select iQty from Stock where id = 1"), "22");
+    EXPECT_EQ(scalar("select iQty from Stock where id = 2"), "41");
+    EXPECT_EQ(view->viewGrid().textMatrix(4, 2), "41");
+    EXPECT_EQ(scalar("select count(*) from sysobjects where name = 'AddOne'"), "0");
+
+    // The first failing batch stops the script, with its error. (Closing the
+    // window reloads the view, which runs the script accepted before again.)
+    seam.messages.clear();
+    run("update Stock set iQty = 0 where id = 3\nGO\nselect nope from Stock\nGO\nupdate Stock set iQty = 0\n");
+    ASSERT_GE(seam.messages.size(), 1u);
+    const QString text = seam.messages[0].text;
+    EXPECT_TRUE(text.contains("nope")) << text.toStdString();
+    // The session still counts no rows (SET NOCOUNT ON above): the batch that ran is told without a count.
+    EXPECT_TRUE(text.contains(QStringLiteral("出错语句之前的语句已经执行。这些修改已经生效"))) << text.toStdString();
+    EXPECT_EQ(scalar("select iQty from Stock where id = 3"), "0");
+    EXPECT_NE(scalar("select iQty from Stock where id = 1"), "0");
+
+    session->accountSet->execute("set nocount off");
+    seam.messages.clear();
+    run("update Stock set iQty = 5 where id = 3\nGO\nselect nope from Stock\n");
+    ASSERT_GE(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.messages[0].text.contains(QStringLiteral("出错语句之前的语句已经执行，修改了 1 行数据")))
+        << seam.messages[0].text.toStdString();
+}
+
+} // namespace
