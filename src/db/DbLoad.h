@@ -26,6 +26,11 @@ struct LoadedResult {
     QString table;           // the one base table of every column; empty: none
     QString tableSql;        // the same, ready to stand in SQL
     QString notUpdatableWhy; // when table is empty
+    /// ODBC: the text whose rows these are, while its base table (table,
+    /// tableSql and the fields' base columns, key and read-only marks) is
+    /// still to be looked up: a load that is only viewed never asks the
+    /// catalog (a fresh session's catalog queries can take long).
+    QString baseTableSql;
     bool partial = false;    // the read was stopped: cells hold the rows read until then
     int moreResults = 0;     // row-returning results after the first (their rows are not kept)
     QStringList messages;    // the server's informational messages (PRINT and the like), in order
@@ -72,5 +77,10 @@ private:
 LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *progress = nullptr);
 /// \throws DbError
 LoadedResult loadOdbc(Connection &conn, const QString &sql, LoadProgress *progress = nullptr);
+/// Looks up the base table of a result of loadOdbc whose baseTableSql is
+/// set, on its connection (reopened when it was dropped): fills table,
+/// tableSql and the fields' base columns, key and read-only marks, or
+/// notUpdatableWhy. Never throws: a catalog that cannot be read is a reason.
+void findOdbcBaseTable(Connection &conn, LoadedResult &r);
 
 } // namespace nv

@@ -6,6 +6,8 @@
 #include "db/OdbcCatalog.h"
 #include "db/OdbcFetch.h"
 
+#include <utility>
+
 
 // The rows are read through ODBC itself on the connection's handle
 // (OdbcFetch.cpp): a million rows through QSqlQuery::value() take many times
@@ -18,7 +20,7 @@ namespace {
 
 // Finds the one base table of a simple selection and checks every column
 // against it; marks the primary key and the columns the server fills.
-void findBaseTable(const Connection &conn, void *dbc, const QString &sql, LoadedResult &r)
+void findBaseTable(Connection &conn, void *dbc, const QString &sql, LoadedResult &r)
 {
     const SimpleSelect s = parseSimpleSelect(sql);
     if (!s.simple) {
@@ -37,6 +39,7 @@ void findBaseTable(const Connection &conn, void *dbc, const QString &sql, Loaded
             columns = odbc::tableColumns(dbc, name, dialect);
     } catch (const DbError &e) {
         // The rows stand; only writing them back is not possible.
+        conn.noteFailure(e);
         r.notUpdatableWhy = QStringLiteral("读不到数据表“%1”的列信息（%2）").arg(s.table, e.description());
         return;
     }
@@ -98,8 +101,25 @@ LoadedResult loadOdbc(Connection &conn, const QString &sql, LoadProgress *progre
     if (r.hasRows && r.lostConnection)
         r.notUpdatableWhy = QStringLiteral("读取时与服务器的连接断开了，请在服务器恢复后刷新再修改");
     else if (r.hasRows)
-        findBaseTable(conn, dbc, sql, r);
+        r.baseTableSql = sql; // looked up when first needed (findOdbcBaseTable)
     return r;
+}
+
+void findOdbcBaseTable(Connection &conn, LoadedResult &r)
+{
+    const QString sql = std::exchange(r.baseTableSql, QString());
+    try {
+        conn.reopenIfDropped();
+    } catch (const DbError &e) {
+        r.notUpdatableWhy = QStringLiteral("读不到数据表的列信息（%1）").arg(e.description());
+        return;
+    }
+    void *dbc = odbc::connectionHandle(conn.database());
+    if (!dbc) {
+        r.notUpdatableWhy = QStringLiteral("没有打开的数据库连接");
+        return;
+    }
+    findBaseTable(conn, dbc, sql, r);
 }
 
 } // namespace nv

@@ -5,6 +5,8 @@
 #include "db/DbTypes.h"
 #include "db/ScriptBatches.h"
 
+#include <utility>
+
 namespace nv {
 
 namespace {
@@ -70,8 +72,9 @@ void ResultSet::openText(const QString &sql, Connection *conn, int lockType, boo
         throw DbError(kClosed);
     m_conn->guardFile();
     // A script pasted from SQL Server's tools runs batch by batch, as the
-    // tools run it, up to the first batch that fails.
-    const QList<ScriptBatch> batches = splitBatches(sql);
+    // tools run it, up to the first batch that fails; the program's own
+    // statements are one statement and go out whole.
+    const QList<ScriptBatch> batches = script ? splitBatches(sql) : QList<ScriptBatch>{ScriptBatch{sql, 1}};
     LoadedResult r;
     ScriptError::Ran before;
     try {
@@ -117,14 +120,33 @@ void ResultSet::openText(const QString &sql, Connection *conn, int lockType, boo
     m_tableSql = r.tableSql;
     m_pos = 0;
     m_open = true;
-    if (!r.hasRows)
+    const bool writable = lockType == adLockOptimistic || lockType == adLockPessimistic;
+    if (r.hasRows && writable && !r.baseTableSql.isEmpty() && !m_conn->isReadOnly())
+        m_baseTableSql = r.baseTableSql; // looked up when first needed
+    else if (!r.hasRows)
         m_notUpdatableReason = QStringLiteral("语句没有返回数据行，没有可以修改的记录");
-    else if (lockType != adLockOptimistic && lockType != adLockPessimistic)
+    else if (!writable)
         m_notUpdatableReason = QStringLiteral("结果以只读方式打开，不能修改");
     else if (m_conn->isReadOnly())
         m_notUpdatableReason = m_conn->readOnlyReason();
     else if (r.table.isEmpty())
         m_notUpdatableReason = QStringLiteral("不能修改这个查询的结果：%1。").arg(r.notUpdatableWhy);
+}
+
+void ResultSet::resolveBaseTable() const
+{
+    if (m_baseTableSql.isEmpty() || !m_open || !m_conn)
+        return;
+    LoadedResult r;
+    r.baseTableSql = std::exchange(m_baseTableSql, QString());
+    r.fields = m_fields;
+    findOdbcBaseTable(*m_conn, r);
+    if (r.table.isEmpty()) {
+        m_notUpdatableReason = QStringLiteral("不能修改这个查询的结果：%1。").arg(r.notUpdatableWhy);
+        return;
+    }
+    m_fields = std::move(r.fields);
+    m_tableSql = r.tableSql;
 }
 
 void ResultSet::close()
@@ -145,6 +167,7 @@ void ResultSet::close()
     m_messages.clear();
     m_moreResults = 0;
     m_tableSql.clear();
+    m_baseTableSql.clear();
 }
 
 bool ResultSet::eof() const
@@ -271,6 +294,7 @@ void ResultSet::requireUpdatable() const
 {
     if (!m_open)
         throw DbError(kClosed);
+    resolveBaseTable();
     if (!m_notUpdatableReason.isEmpty())
         throw DbError(m_notUpdatableReason);
 }

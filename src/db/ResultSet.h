@@ -29,6 +29,9 @@ enum DataTypeCode {
     adVarWChar = 202, adLongVarWChar = 203, adVarBinary = 204, adLongVarBinary = 205
 };
 
+/// A field of a result. For a server's result the base table's members
+/// (baseTable, baseColumn, primaryKey, readOnly, rowVersion) are filled when
+/// the result is first asked whether it is updatable.
 struct FieldInfo {
     QString name;
     int type = adVarWChar;   // DataTypeCode
@@ -143,8 +146,19 @@ public:
     bool hasPendingChanges() const;
 
     /// Whether update() can write rows back, and why not when it cannot.
-    bool isUpdatable() const { return m_open && m_notUpdatableReason.isEmpty(); }
-    const QString &notUpdatableReason() const { return m_notUpdatableReason; }
+    /// The first of these calls on a server's result looks up its base
+    /// table in the catalog (the fields' baseColumn, primaryKey, readOnly
+    /// and rowVersion are known from then on).
+    bool isUpdatable() const
+    {
+        resolveBaseTable();
+        return m_open && m_notUpdatableReason.isEmpty();
+    }
+    const QString &notUpdatableReason() const
+    {
+        resolveBaseTable();
+        return m_notUpdatableReason;
+    }
 
     int rowsAffected() const { return m_rowsAffected; }
     /// The base table of an updatable result, as it stands in the row writes' SQL.
@@ -158,6 +172,8 @@ public:
 
 private:
     void openText(const QString &sql, Connection *conn, int lockType, bool script);
+    /// Looks the base table up when it is still to be looked up.
+    void resolveBaseTable() const;
     QVariant typed(qint64 row, int col) const;
     void requireCurrent() const;
     void requireUpdatable() const;
@@ -177,13 +193,16 @@ private:
     QStringList unmatchedColumns(QSqlDatabase &db, const std::vector<int> &used) const;
     void insertNew();
 
-    QString m_tableSql;      // the base table, ready to stand in SQL
+    // Known once resolveBaseTable() has run: the base table ready to stand
+    // in SQL, the fields' catalog marks and whether the result is updatable.
+    mutable QString m_tableSql;
+    mutable QString m_baseTableSql; // the text whose base table is still to be looked up
     qint64 m_posBeforeAdd = 0;
 
     Connection *m_conn = nullptr;
     int m_cursorLocation = adUseServer;
     QString m_sql;
-    std::vector<FieldInfo> m_fields;
+    mutable std::vector<FieldInfo> m_fields;
     std::shared_ptr<CellStore> m_cells;
     // Written-back values by (row, col); they override m_cells.
     std::map<std::pair<qint64, int>, QVariant> m_written;
@@ -193,7 +212,7 @@ private:
     qint64 m_added = 0;  // rows appended by addNew/update, kept in m_written
     qint64 m_pos = 0;
     bool m_open = false;
-    QString m_notUpdatableReason;
+    mutable QString m_notUpdatableReason;
     int m_rowsAffected = -1;
     LoadProgress *m_progress = nullptr;
     bool m_partial = false;
