@@ -176,10 +176,13 @@ QString Connection::readOnlyReason() const
     return fileChangeReason();
 }
 
-void Connection::requireOneStatement(const QString &sql, Backend backend)
+void Connection::requireOneStatement(const QString &sql, Backend backend, SqlDialect dialect)
 {
-    const qsizetype at =
-        secondStatementAt(sql, backend == Backend::Sqlite ? StatementReader::Sqlite : StatementReader::Any);
+    const StatementReader reader = backend == Backend::Sqlite       ? StatementReader::Sqlite
+                                   : dialect == SqlDialect::TSql     ? StatementReader::TSql
+                                   : dialect == SqlDialect::Postgres ? StatementReader::Postgres
+                                                                     : StatementReader::Any;
+    const qsizetype at = secondStatementAt(sql, reader);
     if (at < 0)
         return;
     constexpr qsizetype shown = 40;

@@ -45,7 +45,10 @@ public:
     /// ";" or a statement of its own. Nothing has been sent when it throws.
     /// Only the user's script runs as typed (ResultSet::openScript).
     /// \throws DbError
-    static void requireOneStatement(const QString &sql, Backend backend = Backend::None);
+    static void requireOneStatement(const QString &sql, Backend backend = Backend::None,
+                                    SqlDialect dialect = SqlDialect::Ansi);
+    /// The same as this connection's server reads the text.
+    void requireOneStatementHere(const QString &sql) const { requireOneStatement(sql, backend(), m_dialect); }
 
     void close();
     /// 1 while open, 0 when closed.

@@ -612,6 +612,18 @@ qsizetype secondStatementAt(const QString &sql, StatementReader reader)
         sqlite.splitNumbers = true;
         return secondStatementIn(tokenize(sql, sqlite));
     }
+    if (reader == StatementReader::TSql || reader == StatementReader::Postgres) {
+        // The server's own reading (FreeTDS and psqlODBC pass the text on):
+        // T-SQL delimits names in brackets and nests comments; PostgreSQL
+        // nests comments, has dollar quotes and E'' literals, and no brackets.
+        Reading server;
+        server.backQuotes = false;
+        server.brackets = reader == StatementReader::TSql;
+        server.nestedComments = true;
+        server.dollarQuotes = reader == StatementReader::Postgres;
+        server.splitNumbers = true;
+        return secondStatementIn(tokenize(sql, server));
+    }
     // Every way of reading the quotes and comments, one per back end and
     // driver in front of it (and their mixtures): one statement means one
     // statement to each of them. A way that concerns characters the text

@@ -35,7 +35,7 @@ bool isBinaryType(int typeCode);
 /// and driver's (over ODBC both the driver and the server read the text:
 /// nested comments, PostgreSQL's dollar quotes and E'' literals, brackets
 /// and back quotes read as names or not).
-enum class StatementReader { Sqlite, Any };
+enum class StatementReader { Sqlite, TSql, Postgres, Any };
 
 /// Where a second statement begins in the text, or -1 when it holds at most
 /// one: after a ";", or, as SQL Server reads a batch, at a word that begins

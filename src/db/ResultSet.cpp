@@ -63,7 +63,10 @@ void ResultSet::openText(const QString &sql, Connection *conn, int lockType, boo
     if (conn)
         m_conn = conn;
     if (!script)
-        Connection::requireOneStatement(sql, m_conn ? m_conn->backend() : Backend::None);
+        if (m_conn)
+            m_conn->requireOneStatementHere(sql);
+        else
+            Connection::requireOneStatement(sql);
     // A connection the server dropped earlier is opened again before this
     // statement runs; the statement that failed is never run again.
     if (m_conn)

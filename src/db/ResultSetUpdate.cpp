@@ -160,9 +160,9 @@ QVariant boundValue(Backend b, int type, const QVariant &v)
     return bound;
 }
 
-int runWrite(QSqlDatabase &db, Backend backend, const QString &sql, const QVariantList &values, bool exactlyOne)
+int runWrite(QSqlDatabase &db, const Connection &conn, const QString &sql, const QVariantList &values, bool exactlyOne)
 {
-    Connection::requireOneStatement(sql, backend);
+    conn.requireOneStatementHere(sql);
     const bool tx = exactlyOne && db.driver()->hasFeature(QSqlDriver::Transactions) && db.transaction();
     qint64 n = -1;
     std::optional<DbError> failure;
@@ -254,7 +254,7 @@ void ResultSet::writeChanges()
     const QString sql = QStringLiteral("UPDATE ") + m_tableSql + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
                         + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     try {
-        runWrite(db, m_conn->backend(), sql, values, true);
+        runWrite(db, *m_conn, sql, values, true);
     } catch (const NotOneRow &miss) {
         if (miss.rows > 1)
             throw DbError(kNotAlone.arg(miss.rows - 1));
@@ -338,7 +338,7 @@ QStringList ResultSet::unmatchedColumns(QSqlDatabase &db, const std::vector<int>
         return {};
     const QString sql = QStringLiteral("SELECT ") + read.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_tableSql
                         + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    Connection::requireOneStatement(sql, m_conn->backend());
+    m_conn->requireOneStatementHere(sql);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -378,7 +378,7 @@ void ResultSet::insertNew()
                             : QStringLiteral("INSERT INTO ") + m_tableSql + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
                                   + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')';
     try {
-        runWrite(db, m_conn->backend(), sql, values, false);
+        runWrite(db, *m_conn, sql, values, false);
     } catch (const DbError &e) {
         m_conn->noteFailure(e);
         throw;

@@ -64,7 +64,7 @@ protected:
 TEST_F(SqliteScripts, BatchesRunInOrderAndTheFirstRowsAreShown)
 {
     ResultSet rs;
-    rs.open("update T set n = n + 1\nGO 2\nselect * from T order by id\ngo\nselect 1\nGO\nupdate T set n = n + 10 where id = 1",
+    rs.openScript("update T set n = n + 1\nGO 2\nselect * from T order by id\ngo\nselect 1\nGO\nupdate T set n = n + 10 where id = 1",
             &conn, adOpenStatic, adLockOptimistic);
     ASSERT_EQ(rs.recordCount(), 3);
     EXPECT_EQ(rs.textAt(0, 1), "2");
@@ -72,7 +72,7 @@ TEST_F(SqliteScripts, BatchesRunInOrderAndTheFirstRowsAreShown)
     EXPECT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
     EXPECT_EQ(sum(), "16");
 
-    rs.open("update T set n = 0\nGO\nupdate T set n = 1 where id = 2", &conn, adOpenStatic, adLockReadOnly);
+    rs.openScript("update T set n = 0\nGO\nupdate T set n = 1 where id = 2", &conn, adOpenStatic, adLockReadOnly);
     EXPECT_EQ(rs.fieldCount(), 0);
     EXPECT_EQ(rs.rowsAffected(), 4);
 }
@@ -81,7 +81,7 @@ TEST_F(SqliteScripts, AFailureAfterStatementsThatRanSaysWhatTheyChanged)
 {
     ResultSet rs;
     try {
-        rs.open("update T set n = 5; update T set n = 6 where id = 1; select nope from T; update T set n = 7",
+        rs.openScript("update T set n = 5; update T set n = 6 where id = 1; select nope from T; update T set n = 7",
                 &conn, adOpenStatic, adLockReadOnly);
         FAIL() << "the failing statement was not reported";
     } catch (const ScriptError &e) {
@@ -94,7 +94,7 @@ TEST_F(SqliteScripts, AFailureAfterStatementsThatRanSaysWhatTheyChanged)
 
     // A failing batch after one that ran: counted over the batches.
     try {
-        rs.open("update T set n = 1\nGO\nupdate T set n = 2 where id = 3; insert into T values (1, 1)\nGO\nupdate T set n = 9",
+        rs.openScript("update T set n = 1\nGO\nupdate T set n = 2 where id = 3; insert into T values (1, 1)\nGO\nupdate T set n = 9",
                 &conn, adOpenStatic, adLockReadOnly);
         FAIL() << "the failing batch was not reported";
     } catch (const ScriptError &e) {
@@ -105,7 +105,7 @@ TEST_F(SqliteScripts, AFailureAfterStatementsThatRanSaysWhatTheyChanged)
 
     // The first statement failing alone: just its error.
     try {
-        rs.open("select nope from T; update T set n = 0", &conn, adOpenStatic, adLockReadOnly);
+        rs.openScript("select nope from T; update T set n = 0", &conn, adOpenStatic, adLockReadOnly);
         FAIL();
     } catch (const ScriptError &) {
         FAIL() << "nothing ran before the failure";

@@ -147,17 +147,15 @@ TEST_P(EditGridProperty, OneCellEditedChangesThatCellToTheValueTypedAndNothingEl
 
 TEST_P(EditGridProperty, OneCellEditedChangesThatCellToTheValueTypedAndNothingElse_Keyless) { editEveryCell(false); }
 
-// To be enabled once the row writer quotes names with the per-back-end
-// quoting function (ResultSetUpdate.cpp's columnName() still uses
-// QSqlDriver::escapeIdentifier, which leaves names holding brackets or
-// quotes as they are).
-TEST_P(EditGridProperty, DISABLED_HostileColumnNames_Keyed)
+// Columns named x[1], [br], "lead, trail" and a.b: the row writer delimits
+// every name for its back end.
+TEST_P(EditGridProperty, HostileColumnNames_Keyed)
 {
     useHostileNames();
     editEveryCell(true);
 }
 
-TEST_P(EditGridProperty, DISABLED_HostileColumnNames_Keyless)
+TEST_P(EditGridProperty, HostileColumnNames_Keyless)
 {
     useHostileNames();
     editEveryCell(false);

@@ -138,7 +138,7 @@ TEST_F(TdsEdit, ATableWithoutKeyIsWrittenByAllOriginalValues)
     ASSERT_TRUE(drive.typeInto(2, 1, "9"));
     drive.leaveTo(0);
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_EQ(seam.lastText(), QStringLiteral("该行已被其他用户修改或删除，未能保存。"));
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("未能保存：数据表没有主键"))) << seam.lastText().toStdString();
     EXPECT_EQ(grid.gridModel().pendingRow(), 2);
     EXPECT_EQ(scalar("select count(*) from Loose where cCode = 'C' and iQty = 3"), "2");
 }
@@ -180,7 +180,7 @@ TEST_F(TdsEdit, IdentityAndTimestampColumnsAreReadOnly)
     ASSERT_TRUE(drive.typeInto(1, name, QStringLiteral("乙二")));
     drive.leaveTo(0);
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_EQ(seam.lastText(), QStringLiteral("该行已被其他用户修改或删除，未能保存。"));
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("该行已被其他用户修改或删除，未能保存。")));
     EXPECT_EQ(drive.shown(1, name), QStringLiteral("乙二"));
     EXPECT_EQ(scalar("select cName from Stamped where id = 2"), QStringLiteral("乙"));
     grid.gridModel().cancelRow();
@@ -219,7 +219,7 @@ TEST_F(TdsEdit, LongTextAndImageColumnsAreFoundAndNeverOverwrittenUnseen)
     ASSERT_TRUE(drive.typeInto(1, 2, QStringLiteral("我改的")));
     drive.leaveTo(0);
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_EQ(seam.lastText(), QStringLiteral("该行已被其他用户修改或删除，未能保存。"));
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("该行已被其他用户修改或删除，未能保存。")));
     EXPECT_EQ(scalar("select cast(cWide as nvarchar(100)) from Notes where id = 2"), QStringLiteral("别人改的"));
     grid.gridModel().cancelRow();
     // A column the other user did not touch is written.

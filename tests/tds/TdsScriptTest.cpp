@@ -21,8 +21,10 @@ protected:
             return;
         makeTable("Stock", "id int primary key, cName nvarchar(20), iQty int",
                   {"(1, N'螺丝', 10)", "(2, N'螺母', 20)", "(3, N'垫片', 30)"}, {});
-        view = makeView();
-        seam.messages.clear(); // the default table is not on this server
+        view = makeView();   // the default table is not on this server: Stock is the one shown
+        view->setTableName(QStringLiteral("Stock"));
+        view->loadTableData();
+        seam.messages.clear();
     }
     void run(const QString &script) { runScript(*view, script); }
     QString qty() { return scalar("select cast(sum(iQty) as varchar(20)) from Stock"); }

@@ -50,10 +50,11 @@ TEST_F(TdsView, ATableNamedWithABlankOpensShowsAndEdits)
     // Assistive tools read what the grid paints.
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&view->viewGridView());
     ASSERT_TRUE(a && a->tableInterface());
-    EXPECT_EQ(a->tableInterface()->rowCount(), 5);
-    for (int r = 0; r < 5; ++r)
+    // The records are the table's rows (the header rows are its column headers).
+    EXPECT_EQ(a->tableInterface()->rowCount(), g.rows() - g.fixedRows());
+    for (int r = g.fixedRows(); r < g.rows(); ++r)
         for (int c = 0; c < g.cols(); ++c) {
-            QAccessibleInterface *cell = a->tableInterface()->cellAt(r, c);
+            QAccessibleInterface *cell = a->tableInterface()->cellAt(r - g.fixedRows(), c);
             ASSERT_NE(cell, nullptr);
             EXPECT_EQ(cell->text(QAccessible::Name), g.textMatrix(r, c)) << r << "," << c;
         }
