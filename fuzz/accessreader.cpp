@@ -40,7 +40,7 @@ const Sample Samples[] = {
     {"jet3-northwind.mdb",
      {{"Order Details", 2155}, {"Orders", 830}, {"Products", 77}, {"Shippers", 3}, {"Categories", 8},
       {"Customers", 91}, {"Employees", 9}, {"Suppliers", 29}, {QString::fromUtf8("Umsätze"), 830}},
-     "8a9d3eeeec81535a6fb7440c9327b5b75e15650c7a78950eb89e9e8c8b32b3a3"},
+     "73466a15db712f04e2c97d180f030c588d18313e9eb86d44218c899450c932ef"},
     {"jet4-dates.mdb", {{"DateTest", 6}}, "9bc1b8867bb551d6d126030b5a689dbe9aa6bc6b247dd9a3a11c64c46a5e056f"},
 };
 

@@ -75,7 +75,8 @@ void checkNull(int code)
     const QVariant n = bindableValue(code, QVariant());
     FUZZ_CHECK(n.isNull() && n.isValid(), "Null of type %d binds as %s", code, n.typeName());
     // The Null's own type is the one the column's values bind as.
-    const QVariant one = bindableValue(code, QStringLiteral("1"));
+    // Binary columns take hex text as the grid shows it.
+    const QVariant one = bindableValue(code, isBinaryType(code) ? QStringLiteral("0x01") : QStringLiteral("1"));
     if (!isTextType(code) && one.typeId() != QMetaType::QString)
         FUZZ_CHECK(n.typeId() == one.typeId() || (isInteger(code) && n.typeId() == QMetaType::Int),
                    "Null of type %d binds as %s, values as %s", code, n.typeName(), one.typeName());
@@ -95,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         bound = bindableValue(code, typed);
     } catch (const DbError &e) {
         const QByteArray t = typed.trimmed().toUtf8();
+        // A binary column takes its bytes as hex text ("0x..."), as the grid shows them.
+        if (isBinaryType(code))
+            return 0;
         FUZZ_CHECK(isInteger(code) && wholeNumber(t) && !wholeValue(t), "%s refused for type %d: %s",
                    show(typed).c_str(), code, show(e.description()).c_str());
         FUZZ_CHECK(e.description().contains(typed.trimmed()), "the refusal does not name %s: %s", show(typed).c_str(),

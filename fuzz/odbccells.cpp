@@ -113,8 +113,15 @@ void checkFixed(const Column &c, const std::vector<char> &buf, const std::string
             char want[40];
             int n = std::snprintf(want, sizeof want, "%04d-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour,
                                   t.minute, t.second);
-            if (t.fraction / 1000000)
-                std::snprintf(want + n, sizeof want - size_t(n), ".%03u", unsigned(t.fraction / 1000000));
+            if (t.fraction) {
+                // Milliseconds as three digits, a finer fraction in as many as it needs.
+                char digits[10];
+                std::snprintf(digits, sizeof digits, "%09u", unsigned(t.fraction));
+                int keep = 9;
+                while (keep > 3 && digits[keep - 1] == '0')
+                    --keep;
+                std::snprintf(want + n, sizeof want - size_t(n), ".%.*s", keep, digits);
+            }
             FUZZ_CHECK(out == want, "stamp %s reads as %s", want, out.c_str());
         }
         break;

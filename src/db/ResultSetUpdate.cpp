@@ -197,7 +197,7 @@ int runWrite(QSqlDatabase &db, const Connection &conn, const QString &sql, const
     if (exactlyOne && n != 1) {
         if (tx)
             db.rollback();
-        throw NotOneRow{n};
+        throw NotOneRow{int(n)};
     }
     if (tx && !db.commit()) {
         const QSqlError e = db.lastError();
