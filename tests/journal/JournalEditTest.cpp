@@ -8,6 +8,7 @@
 #include "grid/EditGridModel.h"
 #include "journal/JournalFixture.h"
 #include "journal/JournalUndo.h"
+#include "support/TdsEnv.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -34,11 +35,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+        static int counter = 0;
         if (QByteArray(GetParam()) == "postgres") {
             if (test::postgresOdbcString().isEmpty())
                 GTEST_SKIP() << "NORVANE_PG_PORT is not set: no PostgreSQL test server";
             conn.open(test::postgresOdbcString());
-            static int counter = 0;
+            table = QStringLiteral("journal_edit_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+        } else if (QByteArray(GetParam()) == "tds") {
+            NV_REQUIRE_TDS();
+            conn.open(test::tdsServer().accountString(QStringLiteral("master")));
             table = QStringLiteral("journal_edit_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
         } else {
             QFile file(dir.filePath(QStringLiteral("acc.sqlite")));
@@ -54,10 +59,14 @@ protected:
     }
     void TearDown() override
     {
-        if (QByteArray(GetParam()) == "postgres" && conn.state() == 1) {
+        if (QByteArray(GetParam()) != "sqlite" && conn.state() == 1) {
             try {
-                conn.execute("drop table if exists " + table);
+                test::executeScript(conn, "if object_id('" + table + "') is not null drop table " + table);
             } catch (const DbError &) {
+                try {
+                    conn.execute("drop table if exists " + table);
+                } catch (const DbError &) {
+                }
             }
         }
     }
@@ -281,7 +290,7 @@ TEST_P(JournalEdit, AJournalThatCannotBeWrittenRefusesTheEditAndKeepsIt)
     EXPECT_EQ(t.journal.entries()[0].status, JournalStatus::Done);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, JournalEdit, ::testing::Values("sqlite", "postgres"),
+INSTANTIATE_TEST_SUITE_P(Backends, JournalEdit, ::testing::Values("sqlite", "postgres", "tds"),
                          [](const auto &info) { return std::string(info.param); });
 
 /// Runs fn in a child process, as an unprivileged user when asked (so that
