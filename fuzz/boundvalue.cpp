@@ -124,7 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     if (isBinaryType(code)) {
-        FUZZ_CHECK(bound.typeId() == QMetaType::QByteArray && bound.toByteArray() == trimmed.toUtf8(),
+        // Hex text as the grid shows binary ("0x..."): the bytes it names, which show as the same text.
+        FUZZ_CHECK(bound.typeId() == QMetaType::QByteArray
+                       && binaryText(bound.toByteArray()).compare(trimmed, Qt::CaseInsensitive) == 0,
                    "binary %s binds as %s", show(typed).c_str(), show(bound.toByteArray()).c_str());
         return 0;
     }
