@@ -771,27 +771,20 @@ bool changesSomething(const QString &word)
 
 bool isSingleReadingSelect(const QString &sql)
 {
+    if (secondStatementAt(sql) >= 0)
+        return false;   // a second statement, after a ";" or as SQL Server reads a batch without one
     const auto toks = tokenize(sql);
     if (!isWord(toks[0], "select") && !isWord(toks[0], "with"))
         return false;
-    int depth = 0;
-    bool select = isWord(toks[0], "select");
+    bool select = false;
     for (size_t i = 0; toks[i].kind != Token::End; ++i) {
         const Token &t = toks[i];
-        if (isPunct(t, '('))
-            ++depth;
-        else if (isPunct(t, ')'))
-            --depth;
-        else if (isWord(t, "select"))
+        if (isWord(t, "select"))
             select = true;
-        else if (t.kind == Token::Word && changesSomething(t.text))
-            return false;   // writes, runs what it names, or changes the session
-        else if (isPunct(t, ';') && toks[i + 1].kind != Token::End)
-            return false;   // a second statement
-        else if (depth == 0 && isWord(t, "go"))
-            return false;   // a batch separator of the command-line tools
+        else if (t.kind == Token::Word && (changesSomething(t.text) || isWord(t, "go")))
+            return false;   // writes, runs what it names, changes the session, or ends a batch
     }
-    return select && depth == 0;
+    return select;
 }
 
 } // namespace nv

@@ -235,7 +235,7 @@ bool TableView::loadTableData()
     QElapsedTimer clock;
     clock.start();
     m_loading = true;
-    auto loadingEnds = qScopeGuard([this] { m_loading = false; });
+    const auto loadingEnds = qScopeGuard([this] { m_loading = false; });
     m_reload = true;
     FlexGrid &grid = viewGrid();
     grid.setRedraw(false);
@@ -308,11 +308,8 @@ bool TableView::loadTableData()
         // its rows as they are now are on screen and 刷新 reads them again.
         m_mode = Mode::Table;
         m_keptScriptResult.reset();
-        if (!m_tableName.isEmpty()) {
-            loadingEnds.dismiss();
-            m_loading = false;
+        if (!m_tableName.isEmpty())
             return loadTableData();
-        }
         return true;
     }
     if (rs && !rs->partialReason().isEmpty())
