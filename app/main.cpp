@@ -4,6 +4,7 @@
 #include "settings/AppFolderArgument.h"
 #include "settings/Settings.h"
 #include "tableview/TableView.h"
+#include "ui/BusyWait.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -44,6 +45,11 @@ int main(int argc, char *argv[])
     }
     if (!folder.folder.isEmpty())
         nv::setAppFolder(folder.folder);
+
+    // Database work runs on the connections' threads; meanwhile the windows
+    // stay alive, input waits, and a write gets its time limit.
+    nv::ui::installBusyWaiter();
+    nv::setWriteTimeoutMs(nv::writeTimeoutSeconds() * 1000);
 
     // The user's edit journal: old entries go at start-up; a journal that
     // cannot be opened refuses every change, with its reason.

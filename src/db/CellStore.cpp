@@ -75,13 +75,25 @@ void CellStore::put(uint64_t prefix, const char *data, size_t size)
         std::memcpy(m_at, data, size);
     m_at += size;
     if (++m_nextCol == m_cols) {
-        const size_t page = size_t(m_rows >> PageBits);
-        if (page == m_pages.size())
-            m_pages.push_back(std::make_unique_for_overwrite<const unsigned char *[]>(size_t(1) << PageBits));
-        m_pages[page][size_t(m_rows) & ((size_t(1) << PageBits) - 1)] = m_rowStart;
+        const qint64 row = m_rows.load(std::memory_order_relaxed);
+        const size_t page = size_t(row >> PageBits);
+        if (page == m_pageCount) {
+            if (page >= (TopChunks << ChunkBits))
+                throw std::length_error("too many rows");
+            if (!m_top)
+                m_top = std::make_unique<Chunk[]>(TopChunks);
+            Chunk &chunk = m_top[page >> ChunkBits];
+            if (!chunk)
+                chunk = std::make_unique<Page[]>(size_t(1) << ChunkBits);
+            chunk[page & ((size_t(1) << ChunkBits) - 1)] =
+                std::make_unique_for_overwrite<const unsigned char *[]>(size_t(1) << PageBits);
+            ++m_pageCount;
+        }
+        m_top[page >> ChunkBits][page & ((size_t(1) << ChunkBits) - 1)][size_t(row) & ((size_t(1) << PageBits) - 1)] =
+            m_rowStart;
         m_nextCol = 0;
         m_rowStart = nullptr;
-        ++m_rows;
+        m_rows.store(row + 1, std::memory_order_release);
     }
 }
 
@@ -95,9 +107,15 @@ void CellStore::appendNull()
     put(0, nullptr, 0);
 }
 
+const unsigned char *const &CellStore::rowStart(qint64 row) const
+{
+    const size_t page = size_t(row >> PageBits);
+    return m_top[page >> ChunkBits][page & ((size_t(1) << ChunkBits) - 1)][size_t(row) & ((size_t(1) << PageBits) - 1)];
+}
+
 const unsigned char *CellStore::cellAt(qint64 row, int col) const
 {
-    const unsigned char *p = m_pages[size_t(row >> PageBits)][size_t(row) & ((size_t(1) << PageBits) - 1)];
+    const unsigned char *p = rowStart(row);
     for (int c = 0; c < col; ++c) {
         uint64_t n;
         p = getVarint(p, n);
@@ -129,8 +147,9 @@ QByteArrayView CellStore::utf8(qint64 row, int col, bool &null) const
 
 size_t CellStore::memoryBytes() const
 {
-    return m_blockBytes + m_blocks.capacity() * sizeof(void *) + m_pages.size() * (sizeof(void *) << PageBits) +
-           m_pages.capacity() * sizeof(void *);
+    const size_t chunks = (m_pageCount + (size_t(1) << ChunkBits) - 1) >> ChunkBits;
+    return m_blockBytes + m_blocks.capacity() * sizeof(void *) + m_pageCount * (sizeof(void *) << PageBits) +
+           chunks * (sizeof(Page) << ChunkBits) + (m_top ? TopChunks * sizeof(Chunk) : 0);
 }
 
 } // namespace nv

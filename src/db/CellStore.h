@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,6 +20,10 @@ namespace nv {
 /// start. Nothing is ever moved or reallocated once written, so memory grows
 /// by the text itself plus about one byte a cell and eight a row, without
 /// the copy peaks of a growing array.
+///
+/// One thread may append while others read: a row becomes visible (in
+/// rowCount()) only once it is complete, and nothing a reader can reach is
+/// ever moved, so readers look only at rows below the count they read.
 class CellStore {
 public:
     explicit CellStore(int columns = 0);
@@ -27,7 +32,7 @@ public:
     CellStore &operator=(const CellStore &) = delete;
 
     int columnCount() const { return m_cols; }
-    qint64 rowCount() const { return m_rows; }
+    qint64 rowCount() const { return m_rows.load(std::memory_order_acquire); }
 
     /// Appends one cell to the row being built; a row is complete after
     /// columnCount() cells. Use appendNull for a Null value.
@@ -45,7 +50,13 @@ public:
 
 private:
     static constexpr int PageBits = 12; // rows per index page: 4096
+    static constexpr int ChunkBits = 12; // index pages per directory chunk: 4096
+    static constexpr size_t TopChunks = 1024; // 2^34 rows in all
     static constexpr size_t BlockBytes = size_t(1) << 20;
+    using Page = std::unique_ptr<const unsigned char *[]>;
+    using Chunk = std::unique_ptr<Page[]>;
+
+    const unsigned char *const &rowStart(qint64 row) const;
 
     /// Start of cell col of row (at its length prefix).
     const unsigned char *cellAt(qint64 row, int col) const;
@@ -55,14 +66,16 @@ private:
     void put(uint64_t prefix, const char *data, size_t size);
 
     int m_cols = 0;
-    qint64 m_rows = 0;
+    std::atomic<qint64> m_rows{0};
     int m_nextCol = 0;
     std::vector<std::unique_ptr<unsigned char[]>> m_blocks;
     size_t m_blockBytes = 0;       // held by m_blocks
     unsigned char *m_at = nullptr; // next free byte of the current block
     unsigned char *m_end = nullptr;
     unsigned char *m_rowStart = nullptr; // start of the row being built
-    std::vector<std::unique_ptr<const unsigned char *[]>> m_pages;
+    // The row index: chunks of pages of row starts, never moved once made.
+    std::unique_ptr<Chunk[]> m_top;
+    size_t m_pageCount = 0;
 };
 
 } // namespace nv

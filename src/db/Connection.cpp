@@ -7,11 +7,17 @@
 #include "db/OdbcApi.h"
 #include "db/ResultSet.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 namespace nv {
 
@@ -39,6 +45,48 @@ void readServer(const QSqlDatabase &db, SqlDialect &dialect, int &version)
     version = odbc::infoText(dbc, SQL_DBMS_VER).section(u'.', 0, 0).toInt();
 }
 
+// The descriptors of the process that are sockets.
+std::set<int> openSockets()
+{
+    std::set<int> out;
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : fds) {
+        bool ok = false;
+        const int fd = name.toInt(&ok);
+        struct stat st {};
+        if (ok && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode))
+            out.insert(fd);
+    }
+    return out;
+}
+
+// Of the sockets that appeared while a connection opened, those that lead to
+// a server: a network socket, or a named local one (not a driver's socket pair).
+std::vector<int> linkSockets(const std::set<int> &before)
+{
+    std::vector<int> out;
+    for (int fd : openSockets()) {
+        if (before.count(fd))
+            continue;
+        sockaddr_storage peer{};
+        socklen_t len = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &len) != 0)
+            continue;
+        if (peer.ss_family == AF_INET || peer.ss_family == AF_INET6 ||
+            (peer.ss_family == AF_UNIX && len > socklen_t(offsetof(sockaddr_un, sun_path) + 1)))
+            out.push_back(fd);
+    }
+    return out;
+}
+
+// Connections open one at a time, so that the sockets that appear while one
+// opens are its own.
+std::mutex &openLock()
+{
+    static std::mutex m;
+    return m;
+}
+
 } // namespace
 
 DbError dbErrorFrom(const QSqlError &e)
@@ -53,12 +101,65 @@ DbError dbErrorFrom(const QSqlError &e)
 
 Connection::Connection() = default;
 
-Connection::~Connection() { close(); }
+Connection::~Connection()
+{
+    close();
+    m_worker.reset(); // the thread ends with it
+}
+
+void Connection::call(const std::function<void()> &work, JobKind kind, const QString &what, WaitHooks hooks)
+{
+    if (onConnectionThread()) {
+        work();
+        return;
+    }
+    if (!m_worker)
+        m_worker = std::make_unique<DbWorker>();
+    auto job = std::make_shared<DbJob>(work, kind, what, m_worker->cancelPoint());
+    if (kind == JobKind::Write)
+        job->setTimeoutMs(writeTimeoutMs());
+    job->hooks() = std::move(hooks);
+    std::shared_ptr<DbJob> outer = std::exchange(m_running, job);
+    m_worker->post(job);
+    waitForJob(*job);
+    m_running = std::move(outer);
+    // A link cut to stop the work is gone: the next statement opens it again.
+    if (job->linkCut() && m_backend == Backend::Odbc)
+        m_dropped = true;
+    if (!job->error())
+        return;
+    if (kind != JobKind::Write || !job->cancelRequested())
+        std::rethrow_exception(job->error());
+    try {
+        std::rethrow_exception(job->error());
+    } catch (const DbError &e) {
+        if (e.sqlState() == WriteOutcomeUnknownState)
+            throw;
+        const QString why = job->timedOut()
+                                ? QStringLiteral("服务器 %1 秒没有回答，写入已取消，").arg((job->timeoutMs() + 999) / 1000)
+                                : QStringLiteral("写入已取消，");
+        throw DbError(why + QStringLiteral("修改没有保存（所填的内容仍保留着，可以再保存一次）。") +
+                          (job->linkCut() ? QStringLiteral("与服务器的连接已断开，下一次操作时会重新连接。") : QString()) +
+                          QStringLiteral("\r\n") + e.description(),
+                      e.sqlState());
+    }
+}
+
+void Connection::cancelRunning()
+{
+    if (m_running)
+        m_running->cancel();
+}
 
 void Connection::open(const QString &connectionString, const QString &, const QString &, int)
 {
     if (!connectionString.isEmpty())
         m_connectionString = connectionString;
+    call([this] { openHere(); }, JobKind::Read, QStringLiteral("正在连接数据库……"));
+}
+
+void Connection::openHere()
+{
     closeHandle();
     const ConnectionTarget target = mapConnectionString(m_connectionString);
     const QString name = nextQtName();
@@ -87,7 +188,20 @@ void Connection::open(const QString &connectionString, const QString &, const QS
             db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3;SQL_ATTR_LOGIN_TIMEOUT=%1")
                                      .arg(target.loginTimeoutSeconds));
         }
+        std::unique_lock one(openLock(), std::defer_lock);
+        std::set<int> socketsBefore;
+        if (target.backend == Backend::Odbc) {
+            one.lock();
+            socketsBefore = openSockets();
+        }
         ok = db.isValid() && db.open();
+        if (ok && target.backend == Backend::Odbc && CancelPoint::current())
+            CancelPoint::current()->setSockets(linkSockets(socketsBefore));
+        if (ok && target.backend == Backend::Sqlite && CancelPoint::current() && db.driver()) {
+            const QVariant h = db.driver()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+                CancelPoint::current()->setSqlite(*static_cast<void *const *>(h.constData()));
+        }
         if (!ok)
             failure = db.isValid() ? db.lastError() : QSqlError(QStringLiteral("The database driver is not available."));
         if (ok && target.accessFile) {
@@ -164,9 +278,11 @@ void Connection::refuseWrites(bool refuse) const
 {
     if (m_file.isEmpty() || m_qtName.isEmpty() || refuse == m_writesRefused)
         return;
-    QSqlQuery q(database());
-    if (q.exec(refuse ? QStringLiteral("PRAGMA query_only=1") : QStringLiteral("PRAGMA query_only=0")))
-        m_writesRefused = refuse;
+    const_cast<Connection *>(this)->call([this, refuse] {
+        QSqlQuery q(database());
+        if (q.exec(refuse ? QStringLiteral("PRAGMA query_only=1") : QStringLiteral("PRAGMA query_only=0")))
+            m_writesRefused = refuse;
+    });
 }
 
 QString Connection::readOnlyReason() const
@@ -208,7 +324,8 @@ int Connection::execute(const QString &sql, int)
 
 void Connection::close()
 {
-    closeHandle();
+    if (m_worker)
+        call([this] { closeHandle(); });
     m_dropped = false;
 }
 
@@ -216,6 +333,10 @@ void Connection::closeHandle()
 {
     if (m_qtName.isEmpty())
         return;
+    if (CancelPoint *point = CancelPoint::current()) {
+        point->setSockets({});
+        point->setSqlite(nullptr);
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
         db.close();
@@ -232,14 +353,18 @@ int Connection::state() const { return m_qtName.isEmpty() ? 0 : 1; }
 
 QSqlDatabase Connection::database() const
 {
+    Q_ASSERT_X(m_qtName.isEmpty() || onConnectionThread(), "Connection::database",
+               "the database is used on the connection's own thread only");
     return m_qtName.isEmpty() ? QSqlDatabase() : QSqlDatabase::database(m_qtName, false);
 }
 
 void Connection::reopen()
 {
-    closeHandle();
-    m_dropped = true; // until open() succeeds
-    open();
+    call([this] {
+        closeHandle();
+        m_dropped = true; // until the open succeeds
+        openHere();
+    });
 }
 
 bool Connection::isConnectionLost(const DbError &e)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DbJob.h"
 #include "db/SqlNames.h"
 
 #include <QSqlDatabase>
@@ -12,10 +13,19 @@ class DbError;
 
 enum class Backend { None, Sqlite, Odbc };
 
+/// The state of the error of a write whose commit was under way when it was
+/// cut off: whether the server has the change is not known.
+inline const QString WriteOutcomeUnknownState = QStringLiteral("NV001");
+
 /// A database connection opened from one of the program's connection
 /// strings (see ConnectionString.h for how a string becomes a backend).
 /// Every failing operation throws DbError with the driver's description.
 /// Result sets opened on it refer to it: keep it open while they are used.
+///
+/// The database is reached from a thread of the connection's own (the
+/// drivers want one connection per thread): every statement runs there,
+/// while the calling thread waits for it with its event loop turning
+/// (waitForJob), so windows repaint and a cancel gets through at any time.
 class Connection {
 public:
     Connection();
@@ -70,8 +80,21 @@ public:
     /// Why the database is read-only, for the user.
     QString readOnlyReason() const;
 
-    /// The Qt connection underneath (valid while open).
+    /// The Qt connection underneath (valid while open), on the connection's
+    /// own thread only: inside work given to call().
     QSqlDatabase database() const;
+
+    /// Runs work on the connection's thread and waits for it (see
+    /// waitForJob); rethrows what it threw. Work that is already on that
+    /// thread runs at once. A write gets the write time limit. When the
+    /// link to the server had to be cut to stop the work, the connection is
+    /// marked dropped (opened again before the next statement).
+    void call(const std::function<void()> &work, JobKind kind = JobKind::Read, const QString &what = {},
+              WaitHooks hooks = {});
+    /// From the thread that waits: stops the work running now (nothing when there is none).
+    void cancelRunning();
+    /// True on the connection's own thread.
+    bool onConnectionThread() const { return m_worker && m_worker->isWorkerThread(); }
 
     /// Reopens a connection that the server dropped, with the same string.
     /// A failed reopen leaves it closed and still marked dropped.
@@ -99,6 +122,7 @@ public:
     void guardFile() const;
 
 private:
+    void openHere();
     void closeHandle();
     /// For an opened database file: why it can no longer be written to; empty while it can.
     QString fileChangeReason() const;
@@ -117,6 +141,8 @@ private:
     QString m_file;
     quint64 m_fileDevice = 0, m_fileInode = 0;
     mutable bool m_writesRefused = false; // guardFile() has made the connection refuse changes
+    std::unique_ptr<DbWorker> m_worker;
+    std::shared_ptr<DbJob> m_running; // the work the calling thread waits for
 };
 
 } // namespace nv

@@ -1,5 +1,6 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/DbJob.h"
 #include "db/DbLoad.h"
 #include "db/DbTypes.h"
 #include "db/LoadProgress.h"
@@ -188,6 +189,7 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
             r.hasRows = true;
             readFields(db, st.p, r);
             r.cells = std::make_shared<CellStore>(cols);
+            ticker.begin(r.fields, r.cells);
         }
         const qint64 changesBefore = sqlite3_total_changes64(db);
         std::vector<bool> typed(size_t(cols), false);
@@ -226,7 +228,8 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
             }
             ++rowsRead;
         }
-        const bool stopped = ticker.stopped() || (handler.interrupted && (rc & 0xff) == SQLITE_INTERRUPT);
+        const bool stopped = ticker.stopped() ||
+                             ((handler.interrupted || DbJob::currentCancelled()) && (rc & 0xff) == SQLITE_INTERRUPT);
         if (stopped && !reading && cols == 0 && !sqlite3_stmt_readonly(st.p))
             throw DbError(QStringLiteral("操作已取消，没有执行完的语句所做的修改已撤销。"));
         if (stopped) {

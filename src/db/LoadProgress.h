@@ -2,8 +2,13 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace nv {
+
+struct FieldInfo;
+class CellStore;
 
 /// Told how a long read of rows goes while it runs, and able to stop it.
 /// The readers call it before the first row, then about every interval()
@@ -16,6 +21,14 @@ public:
 
     /// Rows read so far; false stops the read.
     virtual bool rowsFetched(qint64 rows) = 0;
+    /// The rows' fields are known and their store is made: the rows read
+    /// from now on can be read from it (rowCount grows as they come) by any
+    /// thread. Called on the thread that reads.
+    virtual void rowsBegin(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells)
+    {
+        Q_UNUSED(fields);
+        Q_UNUSED(cells);
+    }
     /// Rows between two calls of rowsFetched.
     virtual qint64 interval() const { return 1024; }
     /// The read has ended: complete, stopped or failed.
@@ -37,6 +50,11 @@ public:
     ProgressTicker(const ProgressTicker &) = delete;
     ProgressTicker &operator=(const ProgressTicker &) = delete;
 
+    void begin(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells)
+    {
+        if (m_p)
+            m_p->rowsBegin(fields, std::move(cells));
+    }
     /// Before the first row: false when the caller stopped the read already.
     bool start() { return !m_p || (m_stopped = !m_p->rowsFetched(0)) == false; }
     /// After each row, with the rows read so far.
@@ -66,3 +84,4 @@ private:
 };
 
 } // namespace nv
+

@@ -1,5 +1,7 @@
 #include "db/OdbcApi.h"
 
+#include "db/DbJob.h"
+
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QVariant>
@@ -131,9 +133,23 @@ QString firstState(SQLHSTMT st)
     return fromWide(code, 5);
 }
 
+bool Statement::allocate(SQLHDBC dbc)
+{
+    if (!SQL_SUCCEEDED(api().SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h))) {
+        h = nullptr;
+        return false;
+    }
+    if (CancelPoint *p = CancelPoint::current())
+        p->enterStatement(h);
+    return true;
+}
+
 Statement::~Statement()
 {
     if (h) {
+        // A cancel stuck in the driver still holds the handle: it is left to it.
+        if (CancelPoint *p = CancelPoint::current(); p && !p->leaveStatement(h))
+            return;
         api().SQLFreeStmt(h, SQL_CLOSE);
         api().SQLFreeHandle(SQL_HANDLE_STMT, h);
     }

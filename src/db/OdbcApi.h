@@ -62,10 +62,13 @@ QString firstState(SQLHSTMT st);
 /// context), without the driver's "[...]" prefixes.
 QStringList infoMessages(SQLHSTMT st);
 
-/// A statement handle, closed and freed with the object.
+/// A statement handle, closed and freed with the object. While it lives it
+/// can be cancelled from another thread (CancelPoint of the connection's thread).
 struct Statement {
     SQLHSTMT h = nullptr;
     Statement() = default;
+    /// Allocates the handle on the connection; false when the driver cannot.
+    bool allocate(SQLHDBC dbc);
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
     ~Statement();

@@ -44,7 +44,7 @@ qlonglong intColumn(SQLHSTMT st, SQLUSMALLINT col)
 
 void allocate(SQLHDBC dbc, Statement &st)
 {
-    if (!SQL_SUCCEEDED(api().SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h)))
+    if (!st.allocate(dbc))
         throw DbError(QStringLiteral("Unable to allocate statement."));
     api().SQLSetStmtAttr(st.h, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_CURSOR_FORWARD_ONLY)), 0);
     api().SQLSetStmtAttr(st.h, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_CONCUR_READ_ONLY)), 0);

@@ -1,6 +1,7 @@
 #include "db/OdbcFetch.h"
 
 #include "db/Connection.h"
+#include "db/DbJob.h"
 #include "db/DbTypes.h"
 #include "db/LoadProgress.h"
 #include "db/OdbcCells.h"
@@ -57,6 +58,7 @@ public:
             m_cols.push_back(planColumn(type, size, utf8Bytes() && isPgText(c)));
         }
         m_r.cells = std::make_shared<CellStore>(n);
+        m_ticker.begin(m_r.fields, m_r.cells);
         bool allBounded = true;
         for (const Column &c : m_cols)
             allBounded = allBounded && c.bounded;
@@ -252,7 +254,7 @@ LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool
         return r;
     }
     Statement st;
-    if (!SQL_SUCCEEDED(api().SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h)))
+    if (!st.allocate(dbc))
         throw DbError(QStringLiteral("Unable to allocate statement."));
     // Forward-only and read-only: FreeTDS would otherwise use slow server cursors.
     api().SQLSetStmtAttr(st.h, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_CURSOR_FORWARD_ONLY)), 0);
@@ -267,6 +269,11 @@ LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool
     bool anyChange = false;
     RowReader reader(dbc, st.h, r, ticker, blocks);
     for (int errors = 0; rc != SQL_NO_DATA;) {
+        if (rc == SQL_ERROR && DbJob::currentCancelled()) {
+            // Cancelled before its rows came: nothing of the text after it runs.
+            r.partial = true;
+            break;
+        }
         if (rc == SQL_ERROR) {
             const DbError e = diagError(st.h);
             if (!failure)
@@ -286,6 +293,13 @@ LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool
                 try {
                     complete = reader.read(cols);
                 } catch (const DbError &e) {
+                    // Cancelled while the rows came (the driver's cancel, or
+                    // the link cut when the server did not answer it): those
+                    // read stay, as when the read is stopped between rows.
+                    if (DbJob::currentCancelled()) {
+                        r.partial = true;
+                        break;
+                    }
                     // The link to the server broke while the rows came: those read stay, said to be partial.
                     if (!Connection::isConnectionLost(e) || !r.cells || r.cells->rowCount() == 0)
                         throw;

@@ -121,7 +121,7 @@ qint64 execute(void *dbc, const QString &sql, const QVariantList &values)
     if (!api().ok)
         throw DbError(QStringLiteral("The ODBC driver manager is not available."));
     Statement st;
-    if (!SQL_SUCCEEDED(api().SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h)))
+    if (!st.allocate(dbc))
         throw DbError(QStringLiteral("Unable to allocate statement."));
     // Forward-only and read-only: FreeTDS would otherwise ask for a server cursor.
     api().SQLSetStmtAttr(st.h, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_CURSOR_FORWARD_ONLY)), 0);

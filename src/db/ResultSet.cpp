@@ -3,6 +3,8 @@
 #include "db/Connection.h"
 #include "db/DbLoad.h"
 #include "db/DbTypes.h"
+#include "db/LoadProgress.h"
+#include "db/RowFeed.h"
 #include "db/ScriptBatches.h"
 
 #include <utility>
@@ -43,7 +45,69 @@ void mergeBatch(LoadedResult &into, LoadedResult &&batch)
         into.rowsAffected = anyChange ? int(changed) : -1;
 }
 
+// The reader's progress on the connection's thread: counts the rows for the
+// waiting thread, passes them on to the caller's progress, and stops the
+// read when the job is cancelled.
+class JobProgress : public LoadProgress {
+public:
+    JobProgress(LoadProgress *inner, DbJob *job) : m_inner(inner), m_job(job) {}
+    bool rowsFetched(qint64 rows) override
+    {
+        if (m_job)
+            m_job->rows.store(rows, std::memory_order_relaxed);
+        const bool go = !m_inner || m_inner->rowsFetched(rows);
+        return go && !(m_job && m_job->cancelRequested());
+    }
+    qint64 interval() const override { return m_inner ? m_inner->interval() : 1024; }
+    void rowsBegin(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells) override
+    {
+        if (m_inner)
+            m_inner->rowsBegin(fields, std::move(cells));
+    }
+    void finished() override
+    {
+        if (m_inner)
+            m_inner->finished();
+    }
+
+private:
+    LoadProgress *m_inner;
+    DbJob *m_job;
+};
+
 } // namespace
+
+void RowFeed::rowsBegin(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells)
+{
+    {
+        std::lock_guard l(m_mutex);
+        // Only the first result's rows are kept, as the result set keeps them.
+        if (!m_cells) {
+            m_fields = fields;
+            m_cells = cells;
+        }
+    }
+    if (m_inner)
+        m_inner->rowsBegin(fields, std::move(cells));
+}
+
+std::shared_ptr<const CellStore> RowFeed::cells(std::vector<FieldInfo> *fields) const
+{
+    std::lock_guard l(m_mutex);
+    if (fields)
+        *fields = m_fields;
+    return m_cells;
+}
+
+void ResultSet::openPreview(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells)
+{
+    close();
+    m_fields = fields;
+    m_cells = std::const_pointer_cast<CellStore>(std::move(cells));
+    m_open = true;
+    m_partial = true;
+    m_notUpdatableReason = QStringLiteral("数据还在读取中，读取完成后才能修改");
+}
 
 void ResultSet::open(const QString &sql, Connection *conn, int cursorType, int lockType, int)
 {
@@ -71,9 +135,18 @@ void ResultSet::openText(const QString &sql, Connection *conn, int lockType, boo
     // statement runs; the statement that failed is never run again.
     if (m_conn)
         m_conn->reopenIfDropped();
-    if (!m_conn || m_conn->state() != 1)
+    if (!m_conn)
+        throw DbError(kClosed);
+    m_conn->call([&] { openHere(sql, lockType, script); }, JobKind::Read, m_waitText, m_hooks);
+}
+
+void ResultSet::openHere(const QString &sql, int lockType, bool script)
+{
+    if (m_conn->state() != 1)
         throw DbError(kClosed);
     m_conn->guardFile();
+    JobProgress jobProgress(m_progress, DbJob::current());
+    LoadProgress *progress = &jobProgress;
     // A script pasted from SQL Server's tools runs batch by batch, as the
     // tools run it, up to the first batch that fails; the program's own
     // statements are one statement and go out whole.
@@ -84,8 +157,8 @@ void ResultSet::openText(const QString &sql, Connection *conn, int lockType, boo
         bool first = true;
         for (const ScriptBatch &b : batches) {
             for (int n = 0; n < b.count && !r.partial; ++n) {
-                LoadedResult one = m_conn->backend() == Backend::Sqlite ? loadSqlite(*m_conn, b.sql, m_progress)
-                                                                        : loadOdbc(*m_conn, b.sql, m_progress);
+                LoadedResult one = m_conn->backend() == Backend::Sqlite ? loadSqlite(*m_conn, b.sql, progress)
+                                                                        : loadOdbc(*m_conn, b.sql, progress);
                 if (first)
                     r = std::move(one);
                 else
@@ -143,7 +216,7 @@ void ResultSet::resolveBaseTable() const
     LoadedResult r;
     r.baseTableSql = std::exchange(m_baseTableSql, QString());
     r.fields = m_fields;
-    findOdbcBaseTable(*m_conn, r);
+    m_conn->call([&] { findOdbcBaseTable(*m_conn, r); }, JobKind::Read, QStringLiteral("正在读取数据表的列信息……"));
     if (r.table.isEmpty()) {
         m_notUpdatableReason = QStringLiteral("不能修改这个查询的结果：%1。").arg(r.notUpdatableWhy);
         return;
@@ -350,14 +423,12 @@ qint64 ResultSet::appendKnownRow(const std::map<int, QVariant> &values)
 void ResultSet::update()
 {
     requireUpdatable();
-    if (m_adding) {
-        insertNew();
+    if (!m_adding && m_pending.empty())
         return;
-    }
-    if (m_pending.empty())
-        return;
-    requireCurrent();
-    writeChanges();
+    if (!m_adding)
+        requireCurrent();
+    m_conn->call([this] { m_adding ? insertNew() : writeChanges(); }, JobKind::Write,
+                 QStringLiteral("正在保存修改……"));
 }
 
 void ResultSet::cancelUpdate()

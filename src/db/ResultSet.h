@@ -2,6 +2,7 @@
 
 #include "db/CellStore.h"
 #include "db/DbError.h"
+#include "db/DbJob.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -75,11 +76,19 @@ public:
     void openScript(const QString &sql, Connection *conn = nullptr, int cursorType = adOpenUnspecified,
                     int lockType = adLockUnspecified);
 
+    /// A read-only view of rows that another result is still reading (see
+    /// RowFeed): recordCount() grows as they come. Never updatable.
+    void openPreview(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells);
+
     /// Told how open() reads its rows, and able to stop it (not owned; null
     /// for none). A stopped read leaves an open result with the rows read
     /// until then, and isPartial() true.
     void setProgress(LoadProgress *p) { m_progress = p; }
     LoadProgress *progress() const { return m_progress; }
+    /// What the waiting thread does while open() runs (see WaitHooks) and
+    /// what its progress window says.
+    void setWaitHooks(WaitHooks hooks) { m_hooks = std::move(hooks); }
+    void setWaitText(const QString &text) { m_waitText = text; }
     /// The last open() was stopped before it had read every row.
     bool isPartial() const { return m_partial; }
     /// Why a partial read ended, when not by the progress: the link to the
@@ -172,6 +181,8 @@ public:
 
 private:
     void openText(const QString &sql, Connection *conn, int lockType, bool script);
+    /// The open on the connection's thread.
+    void openHere(const QString &sql, int lockType, bool script);
     /// Looks the base table up when it is still to be looked up.
     void resolveBaseTable() const;
     QVariant typed(qint64 row, int col) const;
@@ -215,6 +226,8 @@ private:
     mutable QString m_notUpdatableReason;
     int m_rowsAffected = -1;
     LoadProgress *m_progress = nullptr;
+    WaitHooks m_hooks;
+    QString m_waitText;
     bool m_partial = false;
     QString m_partialReason;
     QStringList m_messages;

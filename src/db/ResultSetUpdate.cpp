@@ -199,9 +199,19 @@ int runWrite(QSqlDatabase &db, const Connection &conn, const QString &sql, const
             db.rollback();
         throw NotOneRow{int(n)};
     }
+    // Stopped by the user or the time limit before it was committed: undone.
+    if (tx && DbJob::currentCancelled()) {
+        db.rollback();
+        throw DbError(QStringLiteral("操作已取消，修改已撤销。"));
+    }
     if (tx && !db.commit()) {
         const QSqlError e = db.lastError();
         db.rollback();
+        if (DbJob::currentCancelled())
+            throw DbError(QStringLiteral("取消时修改正在提交，与服务器的连接已断开，不能确定修改是否已经保存。"
+                                         "请在服务器恢复后刷新，核对这一行。") +
+                              QStringLiteral("\r\n") + dbErrorFrom(e).description(),
+                          WriteOutcomeUnknownState);
         throw dbErrorFrom(e);
     }
     return int(n);

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
+#include "db/DbJob.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -31,16 +32,25 @@ QString testDatabaseLogin(const QString &server, const QString &user, const QStr
     static std::atomic<int> counter{0};
     const QString name = QStringLiteral("nv-test-login-%1").arg(++counter);
     QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        db.setDatabaseName(target.odbcString);
-        db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3;SQL_ATTR_LOGIN_TIMEOUT=%1")
-                                 .arg(timeoutSeconds > 0 ? timeoutSeconds : 5));
-        if (!db.open())
-            error = dbErrorFrom(db.lastError()).description();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    // On a thread of its own, as every database call: the windows stay alive
+    // while the driver waits for the server (up to the login time limit).
+    DbWorker worker;
+    auto job = std::make_shared<DbJob>(
+        [&] {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+                db.setDatabaseName(target.odbcString);
+                db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3;SQL_ATTR_LOGIN_TIMEOUT=%1")
+                                         .arg(timeoutSeconds > 0 ? timeoutSeconds : 5));
+                if (!db.open())
+                    error = dbErrorFrom(db.lastError()).description();
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        },
+        JobKind::Read, QStringLiteral("正在连接服务器……"), worker.cancelPoint());
+    worker.post(job);
+    waitForJob(*job);
     return redactPassword(error, password);
 }
 

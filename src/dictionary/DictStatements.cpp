@@ -14,11 +14,13 @@ namespace nv::dict {
 
 namespace {
 
+/// The dictionary's database, on the connection's thread; outside it only
+/// checks that the connection is open.
 QSqlDatabase databaseOf(Connection &conn)
 {
     if (conn.state() == 0)
         throw DbError(QStringLiteral("词典数据库没有打开。"));
-    return conn.database();
+    return conn.onConnectionThread() ? conn.database() : QSqlDatabase();
 }
 
 /// Prepares and runs a statement with bound values.
@@ -105,6 +107,8 @@ void Transaction::commit()
 {
     if (!m_open)
         return;
+    if (DbJob::currentCancelled())
+        throw DbError(QStringLiteral("操作已取消，修改已撤销。")); // rolled back with the object
     if (!m_db.commit()) {
         const QSqlError e = m_db.lastError();
         m_db.rollback();
@@ -193,33 +197,38 @@ std::shared_ptr<ResultSet> openCategoryGrid(Connection &conn)
 void saveCategories(Connection &conn, const std::vector<CategoryRow> &rows)
 {
     requireWritable(conn);
-    QSqlDatabase db = databaseOf(conn);
-    Transaction t(conn);
+    databaseOf(conn);
     // The journal records the categories as they are and as they will be, or refuses the save.
     std::vector<QVariantList> after;
     for (const CategoryRow &row : rows)
         after.push_back({row.id, row.type});
     JournaledWrite journaled =
         journalListWrite(*openCategoryGrid(conn), {QStringLiteral("ID"), QStringLiteral("Type")}, after);
-    run(db, QStringLiteral("delete from [数据表分类]"), {});
-    QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("insert into [数据表分类] ([ID], [Type]) values (?, ?)")))
-        throw dbErrorFrom(insert.lastError());
-    for (const CategoryRow &row : rows) {
-        insert.bindValue(0, row.id);
-        insert.bindValue(1, row.type);
-        if (!insert.exec())
-            throw refusedRow(row, dbErrorFrom(insert.lastError()));
-    }
-    insert.finish();
-    t.commit();
+    conn.call(
+        [&] {
+            QSqlDatabase db = databaseOf(conn);
+            Transaction t(conn);
+            run(db, QStringLiteral("delete from [数据表分类]"), {});
+            QSqlQuery insert(db);
+            if (!insert.prepare(QStringLiteral("insert into [数据表分类] ([ID], [Type]) values (?, ?)")))
+                throw dbErrorFrom(insert.lastError());
+            for (const CategoryRow &row : rows) {
+                insert.bindValue(0, row.id);
+                insert.bindValue(1, row.type);
+                if (!insert.exec())
+                    throw refusedRow(row, dbErrorFrom(insert.lastError()));
+            }
+            insert.finish();
+            t.commit();
+        },
+        JobKind::Write, QStringLiteral("正在保存数据表分类……"));
     journaled.done(qint64(rows.size()));
 }
 
 bool saveTableProperties(Connection &conn, const QString &engName, const QString &chiName, const QVariant &typeId)
 {
     requireWritable(conn);
-    QSqlDatabase db = databaseOf(conn);
+    databaseOf(conn);
     const QVariant type = typeId.isNull() ? QVariant(QMetaType::fromType<double>()) : typeId;
     // The journal records the row as it is and its new values, or refuses the save.
     const auto row = openResult(conn,
@@ -231,24 +240,33 @@ bool saveTableProperties(Connection &conn, const QString &engName, const QString
         return false;
     JournaledWrite journaled(*row, 0, {{row->fieldIndex(QStringLiteral("表中文名")), chiName},
                                        {row->fieldIndex(QStringLiteral("类型")), type}});
-    QSqlQuery q = run(db,
-                      QStringLiteral("update [数据库表文档] set [表中文名] = ?, [类型] = ? where rowid = "
-                                     "(select rowid from [数据库表文档] where [表名] = ? collate nocase limit 1)"),
-                      {chiName, type, engName});
-    journaled.done(q.numRowsAffected());
-    return q.numRowsAffected() > 0;
+    int changed = 0;
+    conn.call(
+        [&] {
+            QSqlQuery q = run(databaseOf(conn),
+                              QStringLiteral("update [数据库表文档] set [表中文名] = ?, [类型] = ? where rowid = "
+                                             "(select rowid from [数据库表文档] where [表名] = ? collate nocase limit 1)"),
+                              {chiName, type, engName});
+            changed = q.numRowsAffected();
+        },
+        JobKind::Write, QStringLiteral("正在保存数据表属性……"));
+    journaled.done(changed);
+    return changed > 0;
 }
 
 QVariant lookupFieldValue(Connection &conn, const QString &column, const QString &table, const QString &condition,
                           const QVariantList &values)
 {
     try {
-        QSqlQuery q = run(databaseOf(conn),
-                          QStringLiteral("select %1 from %2 where %3").arg(bracket(column), bracket(table), condition),
-                          values);
-        if (!q.next())
-            return {};
-        return q.value(0);
+        QVariant out;
+        conn.call([&] {
+            QSqlQuery q = run(databaseOf(conn),
+                              QStringLiteral("select %1 from %2 where %3").arg(bracket(column), bracket(table), condition),
+                              values);
+            if (q.next())
+                out = q.value(0);
+        });
+        return out;
     } catch (const DbError &) {
         return {};
     }

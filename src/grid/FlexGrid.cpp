@@ -438,6 +438,7 @@ void FlexGrid::setDataSource(std::shared_ptr<ResultSet> rs)
     m_rowIds.reserve(size_t(fixed) + size_t(records));
     for (qint64 i = 0; i < stored; ++i)
         m_rowIds.push_back(uint32_t(i));
+    m_storeRowsBound = stored;
     // Records the result holds beside its store (added rows).
     for (qint64 i = stored; i < records; ++i) {
         QStringList cells;
@@ -465,6 +466,22 @@ void FlexGrid::setDataSource(std::shared_ptr<ResultSet> rs)
     clampCurrent();
     touch();
     touchCurrent();
+}
+
+qint64 FlexGrid::appendStoreRows()
+{
+    if (!m_source || !m_store)
+        return 0;
+    const qint64 now = m_store->rowCount();
+    if (now <= m_storeRowsBound)
+        return 0;
+    const qint64 added = now - m_storeRowsBound;
+    m_rowIds.reserve(m_rowIds.size() + size_t(added));
+    for (qint64 i = m_storeRowsBound; i < now; ++i)
+        m_rowIds.push_back(uint32_t(i));
+    m_storeRowsBound = now;
+    touch();
+    return added;
 }
 
 void FlexGrid::setRedraw(bool on)

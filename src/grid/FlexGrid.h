@@ -105,6 +105,9 @@ public:
     /// with the result set, not copied.
     void setDataSource(std::shared_ptr<ResultSet> rs);
     std::shared_ptr<ResultSet> dataSource() const { return m_source; }
+    /// Rows of the bound store that came after it was bound (a read still
+    /// going on) are added below the last row; returns how many.
+    qint64 appendStoreRows();
 
     /// Drawing switch: while off, changes are not announced; switching it on
     /// announces one change.
@@ -151,6 +154,7 @@ private:
 
     std::shared_ptr<ResultSet> m_source;
     std::shared_ptr<const CellStore> m_store;
+    qint64 m_storeRowsBound = 0;    // store rows bound as grid rows
     int m_storeCols = 0;            // store columns still shown (cut by setCols, emptied by clear)
     std::vector<bool> m_binaryCols; // store columns of binary data, shown as hex
     std::vector<uint32_t> m_rowIds; // per row position: store record, local row or EmptyRow

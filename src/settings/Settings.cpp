@@ -185,4 +185,11 @@ int settingCount(const QString &value)
     return int(d);
 }
 
+int writeTimeoutSeconds()
+{
+    bool ok = false;
+    const int seconds = readSetting(QStringLiteral("Database"), QStringLiteral("WriteTimeout"), QString()).toInt(&ok);
+    return ok && seconds >= 0 ? seconds : 30;
+}
+
 } // namespace nv

@@ -19,6 +19,12 @@ QString settingsPath();
 /// Value of key in section of Server.INI, cleaned: "//" comment rule, NUL
 /// removal, space trim, at most 254 code-page-936 bytes.
 QString readSetting(const QString &section, const QString &key, const QString &def);
+
+/// How long a write (a row of the edit grid, a category or properties
+/// save) may wait for the server before it is cancelled, in seconds: key
+/// WriteTimeout of section [Database] (a key of this program's own); 30 when
+/// missing or not a whole number, 0 for no limit.
+int writeTimeoutSeconds();
 /// Stores value under key in section of Server.INI (read-only mark cleared
 /// before and set after; written to a temporary file and renamed over the
 /// old one). A failed write is not reported and leaves the old file intact.

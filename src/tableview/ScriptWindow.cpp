@@ -26,6 +26,7 @@ QString testScript(const QString &script, Connection *conn, std::shared_ptr<Resu
             throw DbError(QStringLiteral("没有打开的数据库连接，请重新注册。"));
         auto rs = std::make_shared<ResultSet>();
         rs->setProgress(progress);
+        rs->setWaitText(QStringLiteral("正在执行脚本……"));
         if (kept) {
             // The kept result is the one the view shows and edits: client-side, optimistic.
             rs->setCursorLocation(adUseClient);
@@ -75,11 +76,6 @@ void ScriptWindow::run()
     const QString script = m_scriptEdit->toPlainText();
     std::shared_ptr<ResultSet> result;
     LoadProgress *progress = m_progressOverride;
-    if (!progress) {
-        if (!m_progress)
-            m_progress = std::make_unique<LoadProgressDialog>(this, QStringLiteral("正在执行脚本……"));
-        progress = m_progress.get();
-    }
     // A script that may change data is journaled before it runs, or does not run.
     std::optional<JournaledWrite> journaled;
     try {

@@ -14,7 +14,6 @@ namespace nv {
 
 class Connection;
 class LoadProgress;
-class LoadProgressDialog;
 class ResultSet;
 
 /// Tries a script on a connection: an empty text when it runs, the
@@ -67,7 +66,6 @@ private:
     std::shared_ptr<ResultSet> m_result;
     qint64 m_resultMs = 0;
     LoadProgress *m_progressOverride = nullptr;
-    std::unique_ptr<LoadProgressDialog> m_progress;
 };
 
 } // namespace nv

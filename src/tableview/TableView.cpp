@@ -24,6 +24,7 @@
 #include "tableview/ScriptWindow.h"
 #include "tableview/ColumnDialog.h"
 #include "tableview/JournalWindow.h"
+#include "tableview/LoadWatch.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -143,6 +144,9 @@ void TableView::buildControls()
     m_scriptButton = toolButton(QStringLiteral("cmdExecSQL"), QStringLiteral("脚本(&S)"), m_bottomStrip, 15175, 1125);
     m_journalButton = toolButton(QStringLiteral("cmdJournal"), QStringLiteral("修改记录(&J)"), m_bottomStrip, 12445, 1365);
     m_journalButton->setToolTip(QStringLiteral("查看、导出和撤销写入数据库的修改"));
+    m_stopButton = toolButton(QStringLiteral("cmdStopLoad"), QStringLiteral("停止读取(&P)"), m_bottomStrip, 1605, 1365);
+    m_stopButton->setToolTip(QStringLiteral("停止读取，只显示已经读出的数据"));
+    m_stopButton->hide(); // shown while rows are still coming
 
     m_viewGridView = new FlexGridView(this);
     m_viewGridView->setObjectName(QStringLiteral("grdTableData"));
@@ -167,6 +171,7 @@ void TableView::buildControls()
     connect(m_journalButton, &QPushButton::clicked, this, &TableView::openJournal);
     connect(m_editButton, &QPushButton::clicked, this, &TableView::toggleEditMode);
     connect(m_viewGridView, &FlexGridView::doubleClicked, this, &TableView::viewGridDoubleClicked);
+    connect(m_stopButton, &QPushButton::clicked, this, &TableView::stopLoad);
     // The user gave up a refused row's edits: the rows are read again (the
     // load under way, when there is one, does it already).
     connect(m_editGridView, &EditGrid::rowDropped, this, [this] {
@@ -223,102 +228,6 @@ void TableView::emptyViewGrid()
     grid.clear();
     grid.setCols(0);
     insertHeaderRows(grid, {}, {}, {});
-}
-
-bool TableView::loadTableData()
-{
-    // A row whose edits cannot be written stays in the edit grid; the reload waits.
-    if (!submitEdits()) {
-        m_scriptResult.reset();
-        return false;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    m_loading = true;
-    const auto loadingEnds = qScopeGuard([this] { m_loading = false; });
-    m_reload = true;
-    FlexGrid &grid = viewGrid();
-    grid.setRedraw(false);
-    grid.clear();
-    grid.setRows(1);
-    resetColumnWidths(grid, -1);
-
-    std::shared_ptr<ResultSet> rs;
-    std::shared_ptr<ResultSet> trial = std::move(m_scriptResult);
-    const qint64 trialMs = trial ? m_scriptResultMs : 0;
-    std::unique_ptr<LoadProgressDialog> window;
-    LoadProgress *progress = m_progressOverride;
-    if (!progress) {
-        window = std::make_unique<LoadProgressDialog>(
-            this,
-            m_mode == Mode::Table ? QStringLiteral("正在读取数据表 %1 ……").arg(m_tableName) : QStringLiteral("正在执行脚本……"));
-        window->setShowAfterMs(m_progressDelayMs);
-        progress = window.get();
-    }
-    QString failure;
-    try {
-        if (m_mode == Mode::Table) {
-            rs = bindViewQuery(m_tableName, currentConnection(), grid, m_condition, progress);
-            loadFieldCaptions(captionSourceOf(m_session), m_tableName, grid);
-        } else {
-            if (trial) {
-                rs = trial;
-                bindViewResult(rs, grid);
-            } else if (m_keptScriptResult) {
-                // A script that changed data ran once, at 执行: its result stands.
-                rs = m_keptScriptResult;
-                bindViewResult(rs, grid);
-            } else {
-                rs = bindViewQuery(QString(), currentConnection(), grid, m_script, progress, QueryText::Script);
-            }
-            loadResultCaptions(captionSourceOf(m_session), m_script, *rs, grid);
-        }
-    } catch (const DbError &e) {
-        failure = e.description().isEmpty() ? QStringLiteral("未知错误") : e.description();
-        rs.reset();
-        emptyViewGrid();
-        // A connection left closed is opened again for the next action.
-        recoverConnection(currentConnection());
-    }
-    applyCaptionMode(grid, m_captionModeBox->currentText());
-    autoFitColumns(grid, m_viewGridView->font());
-    try {
-        m_editGridView->setDataSource(grid.dataSource());
-    } catch (...) {
-        // The view stands without the edit grid.
-    }
-    grid.setRedraw(true);
-    window.reset();
-    showLoadSummary(loadSummaryText(rs.get(), clock.elapsed() + trialMs), rs && rs->isPartial());
-
-    if (!failure.isEmpty()) {
-        ui::messageBox(QStringLiteral("数据读取失败，请查看！") + QStringLiteral("\r\n") + failure, ui::Icon::Exclamation,
-                   {}, ui::Buttons::Ok, this);
-        return false;
-    }
-    // Told after the result is on screen: what the script ran gave beside its rows.
-    const QString notes = m_mode != Mode::Table && rs ? scriptNotes(*rs) : QString();
-    if (m_mode != Mode::Table && rs && rs->fieldCount() == 0 && !rs->isPartial()) {
-        const int changed = rs->rowsAffected();
-        ui::messageBox((changed >= 0 ? QStringLiteral("脚本已执行，没有返回数据行；%1 行数据被修改。").arg(changed)
-                                 : QStringLiteral("脚本已执行，没有返回数据行。")) +
-                       (notes.isEmpty() ? QString() : QStringLiteral("\r\n") + notes),
-                   ui::Icon::None, {}, ui::Buttons::Ok, this);
-        // Nothing to show: back to the table shown before the script, so that
-        // its rows as they are now are on screen and 刷新 reads them again.
-        m_mode = Mode::Table;
-        m_keptScriptResult.reset();
-        if (!m_tableName.isEmpty())
-            return loadTableData();
-        return true;
-    }
-    if (rs && !rs->partialReason().isEmpty())
-        ui::messageBox(brokenReadText(*rs), ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
-    if (!notes.isEmpty())
-        ui::messageBox(notes, ui::Icon::None, {}, ui::Buttons::Ok, this);
-    if (isEditMode())
-        reportNotUpdatable();
-    return true;
 }
 
 QString TableView::rowCountText() const
@@ -509,8 +418,15 @@ void TableView::toggleEditMode()
 void TableView::viewGridDoubleClicked()
 {
     const int row = viewGrid().mouseRow();
-    if (row >= 0 && row <= 2)
-        sortGridByHeader(viewGrid());
+    if (row < 0 || row > 2)
+        return;
+    // A sort needs every row: not while they are still coming.
+    if (m_loading) {
+        ui::messageBox(QStringLiteral("数据还在读取中，读取完成后才能排序。"), ui::Icon::Information, {},
+                       ui::Buttons::Ok, this);
+        return;
+    }
+    sortGridByHeader(viewGrid());
 }
 
 void TableView::logoClicked()

@@ -76,6 +76,11 @@ public:
     void openJournal();
     void toggleEditMode();
     void viewGridDoubleClicked();
+    /// 停止读取 (shown while the rows still come): stops the load; the rows
+    /// read so far stay, marked as part of the table.
+    void stopLoad();
+    /// True while a load runs (its rows may be on screen already).
+    bool isLoading() const { return m_loading; }
     void logoClicked();
 
     // What the next load reads; setting them does not load.
@@ -106,7 +111,8 @@ public:
     /// Told of every load's read instead of the progress window when set
     /// (not owned; null gives the window back).
     void setLoadProgress(LoadProgress *p) { m_progressOverride = p; }
-    /// How long a load reads before its progress window appears (ms).
+    /// How long a load reads without a first screen of rows before its
+    /// progress window appears (ms).
     void setProgressDelayMs(int ms) { m_progressDelayMs = ms; }
     /// Rows and time of the last load, as m_rowCountLabel shows them (in full;
     /// the label cuts it short where the strip has no room).
@@ -120,7 +126,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    struct LoadWatch;
     void buildControls();
+    /// While a load runs: puts the rows read so far on screen once a screen
+    /// of them is there, shows the progress window when none has come in
+    /// time, and tells the count in m_rowCountLabel.
+    void watchLoad();
+    void showRowsSoFar();
+    /// The commands that need the whole result, off while a load runs.
+    void setCommandsEnabled(bool on);
+    /// How many records the view grid shows at once.
+    int screenRows() const;
     Connection *currentConnection() const;
     void setChargeColour(const QColor &colour);
     void emptyViewGrid();
@@ -160,6 +176,7 @@ private:
     QPushButton *m_exportButton = nullptr;
     QPushButton *m_journalButton = nullptr;
     QPushButton *m_scriptButton = nullptr;
+    QPushButton *m_stopButton = nullptr;
     FlexGridView *m_viewGridView = nullptr;
     EditGrid *m_editGridView = nullptr;
 
@@ -177,6 +194,7 @@ private:
     LoadProgress *m_progressOverride = nullptr;
     int m_progressDelayMs = 500;
     QString m_rowCountText;
+    std::unique_ptr<LoadWatch> m_watch; // while a load runs
 };
 
 } // namespace nv

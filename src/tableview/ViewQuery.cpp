@@ -7,7 +7,8 @@
 
 namespace nv {
 
-std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn, LoadProgress *progress, QueryText kind)
+std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn, LoadProgress *progress, QueryText kind,
+                                          const WaitHooks &hooks, const QString &waitText)
 {
     if (!conn)
         throw DbError(QStringLiteral("没有打开的数据库连接，请重新注册。"));
@@ -16,11 +17,14 @@ std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn, 
     auto rs = std::make_shared<ResultSet>();
     rs->setCursorLocation(adUseClient);
     rs->setProgress(progress);
+    rs->setWaitHooks(hooks);
+    rs->setWaitText(waitText);
     if (kind == QueryText::Script)
         rs->openScript(sql, conn, adOpenStatic, adLockOptimistic);
     else
         rs->open(sql, conn, adOpenStatic, adLockOptimistic, -1);
     rs->setProgress(nullptr); // the progress object need not outlive the read
+    rs->setWaitHooks({});
     return rs;
 }
 

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "db/LoadProgress.h"
-
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QString>
 
 class QLabel;
@@ -11,14 +8,13 @@ class QPushButton;
 
 namespace nv {
 
-/// The window of a long read: it appears when the read has taken longer
-/// than half a second, shows the rows read so far and the time taken, and
-/// has a cancel button (Esc and the close box cancel too). While it is up,
-/// every call of rowsFetched lets the program repaint its windows; the
-/// window is application-modal, so of all user input only what goes to it
-/// gets through (the rest of the program cannot start anything in the middle
-/// of the read). Give it to ResultSet::setProgress for one open().
-class LoadProgressDialog : public QDialog, public LoadProgress {
+/// The window of a long piece of database work (a read, a write): it shows
+/// what runs, the rows read so far and the time taken, and has a cancel
+/// button (Esc and the close box cancel too). It is application-modal, so
+/// of all user input only what goes to it gets through while it is up. The
+/// thread that waits for the work shows it and feeds it its figures (see
+/// BusyWait.h); the work itself runs on the connection's thread.
+class LoadProgressDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int DefaultShowAfterMs = 500;
@@ -27,37 +23,33 @@ public:
     explicit LoadProgressDialog(QWidget *parent = nullptr, const QString &what = QString());
     ~LoadProgressDialog() override;
 
-    bool rowsFetched(qint64 rows) override;
-    void finished() override;
+    /// The figures shown: rows read so far (none shown while negative) and the time taken.
+    void setProgress(qint64 rows, qint64 elapsedMs);
 
-    /// The user asked to stop the read.
+    /// The user asked to stop the work.
     bool isCancelled() const { return m_cancelled; }
     qint64 rows() const { return m_rows; }
-    /// Milliseconds from the first call before the window appears.
-    void setShowAfterMs(int ms) { m_showAfterMs = ms; }
 
     /// "已读取 12,345 行" and "已用时间 1.5 秒" for the figures given.
     static QString rowsText(qint64 rows);
     static QString elapsedText(qint64 ms);
+
+signals:
+    /// 取消, Esc or the close box: once.
+    void cancelRequested();
 
 public slots:
     void reject() override;
 
 private:
     void cancel();
-    void refresh();
 
     QLabel *m_whatLabel;
     QLabel *m_rowsLabel;
     QLabel *m_elapsedLabel;
     QPushButton *m_cancelButton;
-    QString m_what;
-    QElapsedTimer m_clock;
-    qint64 m_lastPaintMs = -1;
     qint64 m_rows = 0;
-    int m_showAfterMs = DefaultShowAfterMs;
     bool m_cancelled = false;
-    bool m_running = false;
 };
 
 } // namespace nv

@@ -108,7 +108,9 @@ TEST_F(DbSqlite, ConnectionNamesAreUniqueAndRemovedOnClose)
 {
     Connection other;
     other.open(embeddedString(dir.path(), "ufdata_001_2024"));
-    const QString a = conn.database().connectionName(), b = other.database().connectionName();
+    QString a, b;
+    conn.call([&] { a = conn.database().connectionName(); });
+    other.call([&] { b = other.database().connectionName(); });
     EXPECT_NE(a, b);
     EXPECT_TRUE(QSqlDatabase::contains(b));
     other.close();

@@ -45,6 +45,11 @@ protected:
         ResultSet rs;
         rs.open(sql, &conn, adOpenStatic, adLockReadOnly);
         ASSERT_EQ(rs.recordCount(), expectedRows);
+        conn.call([&] { compareWithQt(rs, sql, expectedRows); });
+    }
+
+    void compareWithQt(const ResultSet &rs, const QString &sql, qint64 expectedRows)
+    {
         QSqlQuery q(conn.database());
         q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);

@@ -201,7 +201,7 @@ TEST(CategorySave, ReadOnlyDatabaseLosesNothing)
     DictFixture f;
     f.addCategory(1, QStringLiteral("甲"));
     f.addTable(QStringLiteral("T"), QStringLiteral("表"), QString(), 1);
-    QSqlQuery(QStringLiteral("PRAGMA query_only=1"), f.conn().database());
+    f.conn().call([&] { QSqlQuery(QStringLiteral("PRAGMA query_only=1"), f.conn().database()); });
     EXPECT_THROW(dict::saveCategories(f.conn(), {{2, QStringLiteral("乙")}}), DbError);
     EXPECT_THROW(dict::saveTableProperties(f.conn(), QStringLiteral("T"), QStringLiteral("新"), 1), DbError);
     EXPECT_EQ(f.column(QStringLiteral("select [ID] || ':' || [Type] from [数据表分类]")), QStringLiteral("1:甲"));
@@ -324,11 +324,13 @@ TEST(DictionaryNames, LookupsByNameUseAnIndexOfThatCollation)
             f.exec(statement);
         for (const QString &sql : {dict::tableFieldsSql(QStringLiteral("数据库字段文档"), QStringLiteral("accinformation")),
                                    dict::columnCaptionsSql(QStringLiteral("数据库字段文档"), QStringLiteral("csysid"))}) {
-            QSqlQuery q(f.conn().database());
-            ASSERT_TRUE(q.exec(QStringLiteral("explain query plan ") + sql));
             QString plan;
-            while (q.next())
-                plan += q.value(3).toString() + u'\n';
+            f.conn().call([&] {
+                QSqlQuery q(f.conn().database());
+                ASSERT_TRUE(q.exec(QStringLiteral("explain query plan ") + sql));
+                while (q.next())
+                    plan += q.value(3).toString() + u'\n';
+            });
             EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX"))) << sql.toStdString() << ": " << plan.toStdString();
         }
     }

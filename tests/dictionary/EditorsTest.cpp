@@ -372,7 +372,7 @@ TEST_F(PropertiesEditorTest, SaveRules)
 
 TEST_F(PropertiesEditorTest, ReadOnlyDictionaryIsReportedAndLosesNothing)
 {
-    QSqlQuery(QStringLiteral("PRAGMA query_only=1"), f.conn().database());
+    f.conn().call([&] { QSqlQuery(QStringLiteral("PRAGMA query_only=1"), f.conn().database()); });
     bool visibleAfter = false;
     run(QStringLiteral("T'1"), QStringLiteral("旧名"), QStringLiteral("凭证"), [&](QDialog &d) {
         d.findChild<QLineEdit *>(QStringLiteral("txtName"))->setText(QStringLiteral("新名"));

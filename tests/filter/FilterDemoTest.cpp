@@ -31,15 +31,17 @@ protected:
         // The view grid as the table view fills it: captions, field names and
         // type names from the dictionary, in its order.
         QStringList captions, fields, types;
-        QSqlQuery q(dict.database());
-        ASSERT_TRUE(q.exec(QStringLiteral("select 字段中文名, 字段名, 类型 from 数据库字段文档 "
-                                          "where 表名='GL_accvouch' order by 序号")))
-            << q.lastError().text().toStdString();
-        while (q.next()) {
-            captions << q.value(0).toString();
-            fields << q.value(1).toString();
-            types << q.value(2).toString();
-        }
+        dict.call([&] {
+            QSqlQuery q(dict.database());
+            ASSERT_TRUE(q.exec(QStringLiteral("select 字段中文名, 字段名, 类型 from 数据库字段文档 "
+                                              "where 表名='GL_accvouch' order by 序号")))
+                << q.lastError().text().toStdString();
+            while (q.next()) {
+                captions << q.value(0).toString();
+                fields << q.value(1).toString();
+                types << q.value(2).toString();
+            }
+        });
         ASSERT_FALSE(fields.isEmpty());
         grid = test::makeViewGrid(captions, fields, types, {}, QStringLiteral("中英文"));
     }
@@ -77,12 +79,14 @@ protected:
 
     std::set<qint64> handIds(const QString &where)
     {
-        QSqlQuery q(data.database());
-        EXPECT_TRUE(q.exec(QStringLiteral("select i_id from GL_accvouch where ") + where))
-            << q.lastError().text().toStdString();
         std::set<qint64> ids;
-        while (q.next())
-            ids.insert(q.value(0).toLongLong());
+        data.call([&] {
+            QSqlQuery q(data.database());
+            EXPECT_TRUE(q.exec(QStringLiteral("select i_id from GL_accvouch where ") + where))
+                << q.lastError().text().toStdString();
+            while (q.next())
+                ids.insert(q.value(0).toLongLong());
+        });
         return ids;
     }
 

@@ -75,14 +75,16 @@ protected:
     /// The ids of a hand-written query with bound values.
     std::vector<int> handIds(const QString &where, const QVariantList &values = {})
     {
+        std::vector<int> ids;
+        conn.call([&] {
         QSqlQuery q(conn.database());
         EXPECT_TRUE(q.prepare(QStringLiteral("select id from T where ") + where + QStringLiteral(" order by id")));
         for (const QVariant &v : values)
             q.addBindValue(v);
         EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        std::vector<int> ids;
         while (q.next())
             ids.push_back(q.value(0).toInt());
+        });
         return ids;
     }
 

@@ -103,23 +103,28 @@ protected:
         for (const QString &c : columns)
             cells << (pg() ? QStringLiteral("quote_nullable(%1::text)").arg(c)
                            : QStringLiteral("typeof(%1) || ':' || hex(%1)").arg(c));
-        QSqlQuery q(conn.database());
         const QString sql = "select " + cells.join(" || '|' || ") + " from " + t + " order by " + orderBy;
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
         QStringList rows;
-        while (q.next())
-            rows << q.value(0).toString();
+        conn.call([&] {
+            QSqlQuery q(conn.database());
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+            while (q.next())
+                rows << q.value(0).toString();
+        });
         return rows;
     }
 
     /// A cell's text in the table, "<null>" for Null.
     std::string stored(const QString &sql)
     {
-        QSqlQuery q(conn.database());
-        EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-        if (!q.next())
-            return "<no row>";
-        return q.value(0).isNull() ? "<null>" : q.value(0).toString().toStdString();
+        std::string out = "<no row>";
+        conn.call([&] {
+            QSqlQuery q(conn.database());
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+            if (q.next())
+                out = q.value(0).isNull() ? "<null>" : q.value(0).toString().toStdString();
+        });
+        return out;
     }
 
     QModelIndex at(int row, int col) { return grid.gridModel().index(row, col); }

@@ -108,7 +108,9 @@ TEST_P(EachProduct, ConfirmFormsTheDatabaseNameOpensBothConnectionsAndShowsTheMa
     EXPECT_EQ(mainSession()->dictionaryFile, demo::demoDictionaries().at(demo::demoProducts().indexOf(QString::fromUtf8(c.product))));
     // The account-set database really is the one named: its default table is there.
     EXPECT_EQ(defaultTableFor(classifyProduct(mainSession()->productName)), QString::fromUtf8(c.defaultTable));
-    EXPECT_TRUE(mainSession()->accountSet->database().tables().contains(QString::fromUtf8(c.defaultTable)));
+    QStringList tables;
+    mainSession()->accountSet->call([&] { tables = mainSession()->accountSet->database().tables(); });
+    EXPECT_TRUE(tables.contains(QString::fromUtf8(c.defaultTable)));
 
     EXPECT_TRUE(d.dlg.isNull() || !d.dlg->isVisible());
     const auto mains = openWindows<MainWindow>();

@@ -5,13 +5,17 @@
 #include "db/DbTestSupport.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "ui/BusyWait.h"
 #include "ui/LoadProgressDialog.h"
 #include "db/ResultSet.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -178,53 +182,61 @@ TEST(LoadProgressDialogTexts, RowsAndTime)
     EXPECT_EQ(LoadProgressDialog::elapsedText(1540), QStringLiteral("已用时间 1.5 秒"));
 }
 
-TEST_F(LoadProgressSqlite, TheWindowAppearsAfterItsDelayAndItsCancelStopsTheRead)
+// While a statement runs on the connection's thread the event loop turns:
+// timers fire, the progress window appears after its delay, its 取消 stops
+// the read (the rows read so far stay), and clicks meant for any other
+// window are kept from it.
+TEST_F(LoadProgressSqlite, TheBusyWaitKeepsTheLoopTurningShowsItsWindowAndCancels)
 {
     QWidget owner;
+    auto *other = new QPushButton(QStringLiteral("其他"), &owner);
+    int otherClicks = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
     owner.show();
-    LoadProgressDialog dlg(&owner);
-    // Not shown while the read is short.
-    EXPECT_TRUE(dlg.rowsFetched(0));
-    EXPECT_TRUE(dlg.rowsFetched(1000));
-    EXPECT_FALSE(dlg.isVisible());
-    dlg.finished();
+    const int delay = ui::busyWindowDelayMs();
+    const auto restore = qScopeGuard([delay] { ui::setBusyWindowDelayMs(delay); });
 
-    dlg.setShowAfterMs(0);
-    auto *cancel = dlg.findChild<QPushButton *>(QStringLiteral("cmdCancel"));
-    auto *rows = dlg.findChild<QLabel *>(QStringLiteral("lblRows"));
-    ASSERT_TRUE(cancel && rows);
-    // The click waits in the queue until the read lets events through; by
-    // then the window is up.
-    bool shownDuringRead = false;
-    QMetaObject::invokeMethod(
-        &dlg,
-        [&] {
-            shownDuringRead = dlg.isVisible();
-            cancel->click();
-        },
-        Qt::QueuedConnection);
+    // A short statement: no window.
+    ui::setBusyWindowDelayMs(500);
+    ResultSet quick;
+    quick.open("select count(*) from Big", &conn, adOpenStatic, adLockReadOnly);
+    EXPECT_EQ(QApplication::topLevelWidgets().count(), 1);
+
+    // A long one: the window comes, counts, and its cancel stops the read.
+    ui::setBusyWindowDelayMs(0);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(20);
+    bool shown = false, rowsShown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *dlg = qobject_cast<LoadProgressDialog *>(w);
+            if (!dlg || !dlg->isVisible() || ticks < 5)
+                continue;
+            shown = true;
+            QTest::mouseClick(other, Qt::LeftButton); // kept from the other window
+            rowsShown = dlg->findChild<QLabel *>(QStringLiteral("lblElapsed"))->text().startsWith(QStringLiteral("已用时间"));
+            QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+            poll.stop();
+        }
+    });
+    poll.start(10);
     ResultSet rs;
-    rs.setProgress(&dlg);
-    rs.open("select * from Big", &conn, adOpenStatic, adLockOptimistic);
-    EXPECT_TRUE(dlg.isCancelled());
+    rs.open("select a.id from Big a, Big b order by a.amount * b.amount desc", &conn, adOpenStatic, adLockReadOnly);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(rowsShown);
+    EXPECT_GE(ticks, 5); // the timer fired while the statement ran
+    EXPECT_EQ(otherClicks, 0);
     EXPECT_TRUE(rs.isPartial());
-    EXPECT_LT(rs.recordCount(), TableRows);
-    EXPECT_TRUE(shownDuringRead);
-    EXPECT_FALSE(dlg.isVisible()); // gone when the read ended
-    EXPECT_TRUE(rows->text().startsWith(QStringLiteral("已读取 "))) << rows->text().toStdString();
-
-    // The same window serves the next read afresh; Esc (reject) cancels too.
-    QMetaObject::invokeMethod(&dlg, &QDialog::reject, Qt::QueuedConnection);
-    rs.open("select * from Big", &conn, adOpenStatic, adLockOptimistic);
-    EXPECT_TRUE(dlg.isCancelled());
-    EXPECT_TRUE(rs.isPartial());
-    // Without a cancel the read is whole and the count shown is the last one.
-    rs.open("select * from Big", &conn, adOpenStatic, adLockOptimistic);
-    EXPECT_FALSE(dlg.isCancelled());
-    EXPECT_FALSE(rs.isPartial());
-    EXPECT_EQ(rs.recordCount(), TableRows);
-    EXPECT_TRUE(cancel->isEnabled());
-    EXPECT_EQ(dlg.windowModality(), Qt::ApplicationModal);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<LoadProgressDialog *>(w) && w->isVisible());
+    // The connection works on, and clicks reach the window again.
+    rs.open("select count(*) from Big", &conn, adOpenStatic, adLockReadOnly);
+    EXPECT_EQ(rs.value(0).toInt(), TableRows);
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_EQ(otherClicks, 1);
 }
 
 } // namespace

@@ -1,0 +1,273 @@
+#include "db/DbJob.h"
+
+#include "db/OdbcApi.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <csignal>
+#include <sqlite3.h>
+#include <sys/socket.h>
+
+namespace nv {
+
+namespace {
+
+thread_local CancelPoint *t_point = nullptr;
+thread_local DbJob *t_job = nullptr;
+DbWaiter *g_waiter = nullptr;
+std::atomic<int> g_writeTimeoutMs{30000};
+
+} // namespace
+
+// ---- CancelPoint -------------------------------------------------------
+
+CancelPoint *CancelPoint::current() { return t_point; }
+void CancelPoint::setCurrent(CancelPoint *p) { t_point = p; }
+
+void CancelPoint::setSqlite(void *handle)
+{
+    std::lock_guard l(m_mutex);
+    m_sqlite = handle;
+}
+
+void CancelPoint::setSockets(std::vector<int> fds)
+{
+    std::lock_guard l(m_socketMutex);
+    m_sockets = std::move(fds);
+}
+
+bool CancelPoint::hasLink() const
+{
+    std::lock_guard l(m_socketMutex);
+    return !m_sockets.empty();
+}
+
+void CancelPoint::enterStatement(void *hstmt)
+{
+    std::lock_guard l(m_mutex);
+    m_statements.push_back(hstmt);
+}
+
+bool CancelPoint::leaveStatement(void *hstmt)
+{
+    // A cancel that hangs in the driver holds the lock: after a while the
+    // statement is left registered (and its handle is not freed by the caller).
+    std::unique_lock l(m_mutex, std::defer_lock);
+    if (!l.try_lock_for(std::chrono::seconds(2)))
+        return false;
+    m_statements.erase(std::remove(m_statements.begin(), m_statements.end(), hstmt), m_statements.end());
+    return true;
+}
+
+void CancelPoint::interrupt()
+{
+    std::lock_guard l(m_mutex);
+    if (m_sqlite)
+        sqlite3_interrupt(static_cast<sqlite3 *>(m_sqlite));
+    if (odbc::api().ok)
+        for (void *st : m_statements)
+            odbc::api().SQLCancel(st);
+}
+
+void CancelPoint::cutLink()
+{
+    // A shut-down socket stays a valid descriptor until the driver closes it.
+    std::lock_guard l(m_socketMutex);
+    for (int fd : m_sockets)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
+// ---- DbJob --------------------------------------------------------------
+
+DbJob::DbJob(std::function<void()> work, JobKind kind, QString what, std::shared_ptr<CancelPoint> point)
+    : m_work(std::move(work)), m_kind(kind), m_what(std::move(what)), m_point(std::move(point))
+{
+}
+
+DbJob *DbJob::current() { return t_job; }
+
+bool DbJob::currentCancelled() { return t_job && t_job->cancelRequested(); }
+
+void DbJob::run()
+{
+    DbJob *outer = t_job;
+    t_job = this;
+    try {
+        if (!cancelRequested())
+            m_work();
+    } catch (...) {
+        m_error = std::current_exception();
+    }
+    t_job = outer;
+    m_work = nullptr; // what it captured goes with the work
+    std::function<void()> onDone;
+    {
+        std::lock_guard l(m_mutex);
+        m_done.store(true, std::memory_order_release);
+        onDone = std::move(m_onDone);
+        m_onDone = nullptr;
+        // Called under the lock, so that a waiter that takes it back has no call in flight.
+        if (onDone)
+            onDone();
+    }
+    m_doneCv.notify_all();
+}
+
+bool DbJob::waitDone(std::chrono::milliseconds ms) const
+{
+    std::unique_lock l(m_mutex);
+    return m_doneCv.wait_for(l, ms, [this] { return isDone(); });
+}
+
+void DbJob::setOnDone(std::function<void()> f)
+{
+    std::unique_lock l(m_mutex);
+    if (isDone()) {
+        l.unlock();
+        if (f)
+            f();
+        return;
+    }
+    m_onDone = std::move(f);
+}
+
+void DbJob::cancel()
+{
+    if (m_cancel.exchange(true) || isDone())
+        return;
+    // The interrupt may itself wait on the network (psqlODBC's cancel
+    // request opens a connection of its own): it runs on a thread of its own.
+    std::thread([self = shared_from_this()] {
+        if (self->m_point)
+            self->m_point->interrupt();
+        if (self->waitDone(std::chrono::milliseconds(CutAfterMs)) || !self->m_point)
+            return;
+        self->m_cut.store(true, std::memory_order_release);
+        self->m_point->cutLink();
+    }).detach();
+}
+
+void DbJob::timeOut()
+{
+    m_timedOut.store(true, std::memory_order_release);
+    cancel();
+}
+
+// ---- DbWorker -------------------------------------------------------------
+
+DbWorker::DbWorker()
+{
+    // A link cut to stop a statement is written to once more by the driver
+    // as it closes: the write fails instead of ending the program.
+    static const bool pipeIgnored = [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)pipeIgnored;
+    std::mutex started;
+    std::condition_variable cv;
+    bool ready = false;
+    m_thread = std::thread([this, &started, &cv, &ready] {
+        {
+            std::lock_guard l(started);
+            m_id = std::this_thread::get_id();
+            ready = true;
+        }
+        cv.notify_all();
+        loop();
+    });
+    std::unique_lock l(started);
+    cv.wait(l, [&] { return ready; });
+}
+
+DbWorker::~DbWorker()
+{
+    {
+        std::lock_guard l(m_mutex);
+        m_stop = true;
+    }
+    m_cv.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void DbWorker::post(std::shared_ptr<DbJob> job)
+{
+    {
+        std::lock_guard l(m_mutex);
+        m_queue.push_back(std::move(job));
+    }
+    m_cv.notify_all();
+}
+
+void DbWorker::loop()
+{
+    CancelPoint::setCurrent(m_point.get());
+    for (;;) {
+        std::shared_ptr<DbJob> job;
+        {
+            std::unique_lock l(m_mutex);
+            m_cv.wait(l, [this] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty())
+                break;
+            job = std::move(m_queue.front());
+            m_queue.erase(m_queue.begin());
+        }
+        job->run();
+    }
+    CancelPoint::setCurrent(nullptr);
+}
+
+// ---- waiting --------------------------------------------------------------
+
+void setDbWaiter(DbWaiter *waiter) { g_waiter = waiter; }
+
+int writeTimeoutMs() { return g_writeTimeoutMs.load(); }
+void setWriteTimeoutMs(int ms) { g_writeTimeoutMs.store(std::max(ms, 0)); }
+
+void waitForJob(DbJob &job)
+{
+    // Most statements answer at once: no event loop for them.
+    if (job.waitDone(std::chrono::milliseconds(15)))
+        return;
+    if (g_waiter)
+        g_waiter->wait(job);
+    else
+        waitDefault(job);
+}
+
+void waitDefault(DbJob &job)
+{
+    if (job.isDone())
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        const auto limit = std::chrono::milliseconds(job.timeoutMs());
+        if (job.timeoutMs() > 0 && !job.waitDone(limit))
+            job.timeOut();
+        job.waitDone(std::chrono::hours(24 * 365));
+        return;
+    }
+    QEventLoop loop;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, [&job] { job.timeOut(); });
+    if (job.timeoutMs() > 0)
+        timeout.start(job.timeoutMs());
+    QTimer ticker;
+    if (job.hooks().tick) {
+        QObject::connect(&ticker, &QTimer::timeout, [&job] { job.hooks().tick(); });
+        ticker.start(50);
+    }
+    job.setOnDone([&loop] { QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection); });
+    if (!job.isDone())
+        loop.exec();
+    job.setOnDone(nullptr);
+    // The quit may still be on its way to the loop: it goes with it.
+    job.waitDone(std::chrono::hours(24 * 365));
+}
+
+} // namespace nv

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "db/RowFeed.h"
+#include "tableview/TableView.h"
+#include "ui/LoadProgressDialog.h"
+
+#include <QElapsedTimer>
+#include <memory>
+
+namespace nv {
+
+class Connection;
+class ResultSet;
+
+/// What the table view keeps while a load runs: the rows as they come, the
+/// clock, the connection to stop, its progress window and the rows shown so far.
+struct TableView::LoadWatch {
+    RowFeed feed;
+    QElapsedTimer clock;
+    Connection *conn = nullptr;
+    QString what;
+    std::unique_ptr<LoadProgressDialog> window;
+    std::shared_ptr<ResultSet> preview; // the rows so far, once on screen
+    bool stopped = false;
+    explicit LoadWatch(LoadProgress *inner) : feed(inner) {}
+};
+
+} // namespace nv

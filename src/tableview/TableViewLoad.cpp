@@ -1,0 +1,267 @@
+// The table view's load: the statement runs on the connection's thread; the
+// first screen of rows is shown as soon as it has come and the rest fills in
+// while the user scrolls and reads. Commands that need the whole result are
+// off until the load ends.
+#include "tableview/TableView.h"
+#include "tableview/LoadWatch.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/LoadProgress.h"
+#include "db/ResultSet.h"
+#include "grid/EditGrid.h"
+#include "grid/FlexGrid.h"
+#include "grid/FlexGridView.h"
+#include "session/Session.h"
+#include "tableview/Captions.h"
+#include "tableview/LoadSummary.h"
+#include "tableview/ViewQuery.h"
+#include "ui/LoadProgressDialog.h"
+#include "ui/UiSeam.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
+
+namespace nv {
+
+
+namespace {
+
+QString rowsSoFarText(qint64 rows)
+{
+    return QStringLiteral("正在读取……已读取 %1 行").arg(QLocale(QLocale::Chinese, QLocale::China).toString(rows));
+}
+
+} // namespace
+
+int TableView::screenRows() const
+{
+    const int rowPixels = std::max(1, viewGrid().rowHeight(viewGrid().rows() > 0 ? viewGrid().rows() - 1 : 0));
+    return std::max(1, m_viewGridView->viewport()->height() / std::max(rowPixels, twipsToPixels(240)) + 1);
+}
+
+void TableView::setCommandsEnabled(bool on)
+{
+    const QString busy = on ? QString() : QStringLiteral("数据还在读取中，读取完成后可用");
+    for (QWidget *w : std::initializer_list<QWidget *>{m_chooseTableButton, m_captionModeBox, m_refreshButton,
+                                                       m_filterButton, m_columnsButton, m_editButton, m_exportButton,
+                                                       m_journalButton, m_scriptButton}) {
+        w->setEnabled(on);
+        w->setStatusTip(busy);
+    }
+    m_stopButton->setVisible(!on);
+    m_stopButton->setEnabled(!on);
+}
+
+void TableView::stopLoad()
+{
+    if (!m_watch || m_watch->stopped)
+        return;
+    m_watch->stopped = true;
+    m_stopButton->setEnabled(false);
+    if (m_watch->conn)
+        m_watch->conn->cancelRunning();
+}
+
+void TableView::showRowsSoFar()
+{
+    LoadWatch &w = *m_watch;
+    std::vector<FieldInfo> fields;
+    std::shared_ptr<const CellStore> cells = w.feed.cells(&fields);
+    if (!cells)
+        return;
+    FlexGrid &grid = viewGrid();
+    w.preview = std::make_shared<ResultSet>();
+    w.preview->openPreview(fields, cells);
+    bindViewResult(w.preview, grid);
+    try {
+        if (m_mode == Mode::Table)
+            loadFieldCaptions(captionSourceOf(m_session), m_tableName, grid);
+        else
+            loadResultCaptions(captionSourceOf(m_session), m_script, *w.preview, grid);
+    } catch (const DbError &) {
+        // The captions come again with the whole result.
+    }
+    applyCaptionMode(grid, m_captionModeBox->currentText());
+    autoFitColumns(grid, m_viewGridView->font());
+    grid.setRedraw(true);
+    // The edit grid takes the rows once they are all there; meanwhile they are read here.
+    if (isEditMode()) {
+        m_editGridView->hide();
+        m_viewGridView->show();
+    }
+}
+
+void TableView::watchLoad()
+{
+    if (!m_watch)
+        return;
+    LoadWatch &w = *m_watch;
+    const std::shared_ptr<const CellStore> cells = w.feed.cells();
+    const qint64 rows = cells ? cells->rowCount() : 0;
+    if (!w.preview && cells && rows >= screenRows())
+        showRowsSoFar();
+    else if (w.preview)
+        viewGrid().appendStoreRows();
+    showLoadSummary(rowsSoFarText(rows), false);
+    // The progress window only while no screen of rows has come, and until a cancel has been carried out.
+    const bool wanted = !w.preview && w.clock.elapsed() >= m_progressDelayMs;
+    if (wanted && !w.window) {
+        w.window = std::make_unique<LoadProgressDialog>(this, w.what);
+        connect(w.window.get(), &LoadProgressDialog::cancelRequested, this, &TableView::stopLoad);
+    }
+    if (!w.window)
+        return;
+    if (wanted || w.window->isCancelled()) {
+        w.window->setProgress(rows, w.clock.elapsed());
+        if (!w.window->isVisible()) {
+            w.window->show();
+            w.window->raise();
+        }
+    } else {
+        w.window.reset();
+    }
+}
+
+bool TableView::loadTableData()
+{
+    // A row whose edits cannot be written stays in the edit grid; the reload waits.
+    if (!submitEdits()) {
+        m_scriptResult.reset();
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    m_loading = true;
+    m_reload = true;
+    FlexGrid &grid = viewGrid();
+    grid.setRedraw(false);
+    grid.clear();
+    grid.setRows(1);
+    resetColumnWidths(grid, -1);
+
+    std::shared_ptr<ResultSet> rs;
+    std::shared_ptr<ResultSet> trial = std::move(m_scriptResult);
+    const qint64 trialMs = trial ? m_scriptResultMs : 0;
+    m_watch = std::make_unique<LoadWatch>(m_progressOverride);
+    m_watch->clock.start();
+    m_watch->conn = currentConnection();
+    m_watch->what =
+        m_mode == Mode::Table ? QStringLiteral("正在读取数据表 %1 ……").arg(m_tableName) : QStringLiteral("正在执行脚本……");
+    setCommandsEnabled(false);
+    const auto loadingEnds = qScopeGuard([this] {
+        m_watch.reset();
+        m_loading = false;
+        setCommandsEnabled(true);
+    });
+    WaitHooks hooks;
+    hooks.tick = [this] { watchLoad(); };
+    hooks.needsProgressWindow = [] { return false; }; // the view shows its own
+    // The rows can be scrolled, read and copied, and the load stopped; the
+    // commands are off meanwhile (the progress window is a child of the view).
+    hooks.inputTo = {this};
+    QString failure;
+    try {
+        if (m_mode == Mode::Table) {
+            const QString table = m_tableName.isEmpty() ? QString() : viewTableName(m_tableName, currentConnection());
+            rs = openViewResult(viewQueryText(table, m_condition), currentConnection(), &m_watch->feed,
+                                QueryText::Built, hooks, m_watch->what);
+        } else if (trial) {
+            rs = trial;
+        } else if (m_keptScriptResult) {
+            // A script that changed data ran once, at 执行: its result stands.
+            rs = m_keptScriptResult;
+        } else {
+            rs = openViewResult(m_script, currentConnection(), &m_watch->feed, QueryText::Script, hooks, m_watch->what);
+        }
+    } catch (const DbError &e) {
+        failure = e.description().isEmpty() ? QStringLiteral("未知错误") : e.description();
+        rs.reset();
+    }
+    // The whole result takes the place of the rows so far, where the user has scrolled to.
+    const bool shownSoFar = m_watch->preview != nullptr;
+    const int topRow = grid.topRow(), row = grid.row(), col = grid.col(), rowSel = grid.rowSel(),
+              colSel = grid.colSel(), leftCol = grid.leftCol();
+    grid.setRedraw(false);
+    m_watch->window.reset();
+    if (rs) {
+        try {
+            bindViewResult(rs, grid);
+            if (m_mode == Mode::Table)
+                loadFieldCaptions(captionSourceOf(m_session), m_tableName, grid);
+            else
+                loadResultCaptions(captionSourceOf(m_session), m_script, *rs, grid);
+        } catch (const DbError &e) {
+            failure = e.description().isEmpty() ? QStringLiteral("未知错误") : e.description();
+            rs.reset();
+        }
+    }
+    if (!rs) {
+        emptyViewGrid();
+        // A connection left closed is opened again for the next action.
+        recoverConnection(currentConnection());
+    }
+    applyCaptionMode(grid, m_captionModeBox->currentText());
+    autoFitColumns(grid, m_viewGridView->font());
+    if (rs && shownSoFar) {
+        // Only rows of the store are here: the same rows in the same places.
+        if (row < grid.rows() && col < grid.cols()) {
+            grid.setRow(row);
+            grid.setCol(col);
+            grid.setRowSel(std::min(rowSel, grid.rows() - 1));
+            grid.setColSel(std::min(colSel, grid.cols() - 1));
+        }
+        grid.setTopRow(std::min(topRow, grid.rows() - 1));
+        grid.setLeftCol(std::min(leftCol, std::max(grid.cols() - 1, 0)));
+    }
+    try {
+        m_editGridView->setDataSource(grid.dataSource());
+    } catch (...) {
+        // The view stands without the edit grid.
+    }
+    if (isEditMode()) {
+        m_viewGridView->hide();
+        m_editGridView->show();
+    }
+    grid.setRedraw(true);
+    m_loading = false;
+    showLoadSummary(loadSummaryText(rs.get(), clock.elapsed() + trialMs), rs && rs->isPartial());
+
+    if (!failure.isEmpty()) {
+        ui::messageBox(QStringLiteral("数据读取失败，请查看！") + QStringLiteral("\r\n") + failure, ui::Icon::Exclamation,
+                       {}, ui::Buttons::Ok, this);
+        return false;
+    }
+    // Told after the result is on screen: what the script ran gave beside its rows.
+    const QString notes = m_mode != Mode::Table && rs ? scriptNotes(*rs) : QString();
+    if (m_mode != Mode::Table && rs && rs->fieldCount() == 0 && !rs->isPartial()) {
+        const int changed = rs->rowsAffected();
+        ui::messageBox((changed >= 0 ? QStringLiteral("脚本已执行，没有返回数据行；%1 行数据被修改。").arg(changed)
+                                     : QStringLiteral("脚本已执行，没有返回数据行。")) +
+                           (notes.isEmpty() ? QString() : QStringLiteral("\r\n") + notes),
+                       ui::Icon::None, {}, ui::Buttons::Ok, this);
+        // Nothing to show: back to the table shown before the script, so that
+        // its rows as they are now are on screen and 刷新 reads them again.
+        m_mode = Mode::Table;
+        m_keptScriptResult.reset();
+        if (!m_tableName.isEmpty()) {
+            m_watch.reset();
+            setCommandsEnabled(true);
+            return loadTableData();
+        }
+        return true;
+    }
+    if (rs && !rs->partialReason().isEmpty())
+        ui::messageBox(brokenReadText(*rs), ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+    if (!notes.isEmpty())
+        ui::messageBox(notes, ui::Icon::None, {}, ui::Buttons::Ok, this);
+    if (isEditMode())
+        reportNotUpdatable();
+    return true;
+}
+
+} // namespace nv
