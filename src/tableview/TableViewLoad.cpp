@@ -188,6 +188,11 @@ bool TableView::loadTableData()
               colSel = grid.colSel(), leftCol = grid.leftCol();
     grid.setRedraw(false);
     m_watch->window.reset();
+    if (shownSoFar) {
+        grid.clear();
+        grid.setRows(1);
+        resetColumnWidths(grid, -1);
+    }
     if (rs) {
         try {
             bindViewResult(rs, grid);

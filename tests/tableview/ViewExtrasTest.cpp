@@ -264,33 +264,98 @@ TEST_F(ViewExtras, StoppedLoadShowsTheRowsReadAndSaysSo)
     EXPECT_EQ(m.captured(1), QStringLiteral("300000"));
 }
 
-TEST_F(ViewExtras, ProgressWindowAppearsAndItsCancelStopsTheLoad)
+// A statement that works long before its first row: the progress window
+// comes after its delay, counts, and its 取消 stops the load.
+TEST_F(ViewExtras, ProgressWindowAppearsWhileNoRowsHaveComeAndItsCancelStopsTheLoad)
 {
-    makeBig(300000);
+    makeBig(20000);
     auto view = makeView();
-    view->setProgressDelayMs(0); // at once, so that the test does not depend on the machine's speed
+    view->setProgressDelayMs(100);
     view->setTableName(QStringLiteral("Big"));
+    // Sorted by a count over the whole table for every row: long before the first row.
+    view->setCondition(QStringLiteral(" order by (select count(*) from Big b where b.amount < Big.amount)"));
     bool shown = false;
     QString rowsLine;
-    QTimer::singleShot(0, view.get(), [&] {
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto *w = view->findChild<LoadProgressDialog *>(QStringLiteral("frmLoadProgress"));
-        ASSERT_NE(w, nullptr);
-        shown = w->isVisible();
+        if (!w || !w->isVisible())
+            return;
+        shown = true;
         rowsLine = w->findChild<QLabel *>(QStringLiteral("lblRows"))->text();
-        w->findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+        QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
+        poll.stop();
     });
+    poll.start(20);
     ASSERT_TRUE(view->loadTableData());
     EXPECT_TRUE(shown);
     EXPECT_TRUE(rowsLine.startsWith(U("已读取 "))) << rowsLine.toStdString();
     const FlexGrid &g = view->viewGrid();
     ASSERT_TRUE(g.dataSource());
     EXPECT_TRUE(g.dataSource()->isPartial());
-    EXPECT_LT(g.dataSource()->recordCount(), 300000);
+    EXPECT_EQ(g.dataSource()->recordCount(), 0);
     EXPECT_TRUE(view->rowCountText().contains(U("（只显示了部分数据：已取消读取）")))
         << view->rowCountText().toStdString();
     // The window is gone with the load.
     EXPECT_EQ(view->findChild<LoadProgressDialog *>(QStringLiteral("frmLoadProgress")), nullptr);
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+}
+
+// Rows that come slowly: the first screen is on the grid at once, without a
+// progress window; the count says the read goes on, the commands that need
+// the whole result are off and say why, and 停止读取 keeps what has come.
+TEST_F(ViewExtras, TheFirstScreenOfRowsShowsWhileTheRestIsReadAndCanBeStopped)
+{
+    makeBig(20000);
+    auto view = makeView();
+    view->setProgressDelayMs(100);
+    view->setTableName(QStringLiteral("Big"));
+    // Each row costs a count over the table: the rows come one by one.
+    view->setCondition(QStringLiteral(" and (select count(*) from Big b where b.amount < Big.amount) >= 0"));
+    auto *stopButton = view->findChild<QPushButton *>(QStringLiteral("cmdStopLoad"));
+    auto *refreshButton = view->findChild<QPushButton *>(QStringLiteral("cmdRefresh"));
+    ASSERT_TRUE(stopButton && refreshButton);
+    EXPECT_TRUE(stopButton->isHidden());
+    int rowsSeen = 0;
+    QString countLine, firstCell;
+    bool commandsOff = false, windowSeen = false, sortRefused = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (view->findChild<LoadProgressDialog *>(QStringLiteral("frmLoadProgress")))
+            windowSeen = true;
+        const FlexGrid &g = view->viewGrid();
+        if (!view->isLoading() || g.rows() < 3 + 20)
+            return;
+        rowsSeen = g.rows() - 3;
+        countLine = view->rowCountText();
+        firstCell = g.textMatrix(3, 1);
+        commandsOff = !refreshButton->isEnabled() && !stopButton->isHidden();
+        // A header double-click would sort half a result: it says so instead.
+        view->viewGrid().setMouseCell(1, 0);
+        view->viewGridDoubleClicked();
+        sortRefused = seam.lastText().contains(U("读取完成后才能排序"));
+        QTest::mouseClick(stopButton, Qt::LeftButton);
+        poll.stop();
+    });
+    poll.start(10);
+    ASSERT_TRUE(view->loadTableData());
+    EXPECT_GE(rowsSeen, 20);
+    EXPECT_TRUE(countLine.startsWith(U("正在读取……已读取 "))) << countLine.toStdString();
+    EXPECT_EQ(firstCell, U("名称1"));
+    EXPECT_TRUE(commandsOff);
+    EXPECT_TRUE(sortRefused);
+    EXPECT_FALSE(windowSeen);
+    const FlexGrid &g = view->viewGrid();
+    ASSERT_TRUE(g.dataSource());
+    EXPECT_TRUE(g.dataSource()->isPartial());
+    EXPECT_GE(g.dataSource()->recordCount(), rowsSeen);
+    EXPECT_LT(g.dataSource()->recordCount(), 20000);
+    EXPECT_EQ(g.rows(), 3 + g.dataSource()->recordCount());
+    EXPECT_EQ(g.textMatrix(3, 1), U("名称1"));
+    EXPECT_TRUE(view->rowCountText().contains(U("（只显示了部分数据：已取消读取）")))
+        << view->rowCountText().toStdString();
+    EXPECT_TRUE(refreshButton->isEnabled());
+    EXPECT_TRUE(stopButton->isHidden());
 }
 
 TEST_F(ViewExtras, StoppedScriptTrialIsShownAsPartOfTheResult)
