@@ -280,12 +280,32 @@ Journal::Journal()
     static std::atomic<int> counter{0};
     m_connectionName = QStringLiteral("norvane-journal-%1").arg(++counter);
     m_why = QStringLiteral("修改记录没有打开");
+    m_worker = std::make_unique<DbWorker>();
 }
 
 Journal::~Journal()
 {
     if (installed() == this)
         install(nullptr);
+    onThread([this] { closeHere(); });
+    m_worker.reset();
+}
+
+void Journal::onThread(const std::function<void()> &f) const
+{
+    if (m_worker->isWorkerThread()) {
+        f();
+        return;
+    }
+    auto job = std::make_shared<DbJob>(f, JobKind::Read, QStringLiteral("正在写修改记录……"), m_worker->cancelPoint());
+    m_worker->post(job);
+    waitForJob(*job);
+    if (job->error())
+        std::rethrow_exception(job->error());
+}
+
+void Journal::closeHere()
+{
     if (QSqlDatabase::contains(m_connectionName)) {
         QSqlDatabase::database(m_connectionName, false).close();
         QSqlDatabase::removeDatabase(m_connectionName);
@@ -300,11 +320,15 @@ void Journal::fail(const QString &why)
 
 bool Journal::open(const QString &path)
 {
+    bool ok = false;
+    onThread([&] { ok = openHere(path); });
+    return ok;
+}
+
+bool Journal::openHere(const QString &path)
+{
     m_path = path;
-    if (QSqlDatabase::contains(m_connectionName)) {
-        QSqlDatabase::database(m_connectionName, false).close();
-        QSqlDatabase::removeDatabase(m_connectionName);
-    }
+    closeHere();
     if (const QString why = prepareFile(path); !why.isEmpty()) {
         fail(why);
         return false;
@@ -339,6 +363,13 @@ void Journal::requireWritable() const
 }
 
 int Journal::prune(int days, const QDateTime &now)
+{
+    int gone = -1;
+    onThread([&] { gone = pruneHere(days, now); });
+    return gone;
+}
+
+int Journal::pruneHere(int days, const QDateTime &now)
 {
     if (!m_open)
         return -1;
@@ -379,6 +410,13 @@ void Journal::install(Journal *journal)
 qint64 Journal::start(JournalEntry e)
 {
     requireWritable();
+    qint64 id = 0;
+    onThread([&] { id = startHere(e); });
+    return id;
+}
+
+qint64 Journal::startHere(JournalEntry &e)
+{
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     e.time = QDateTime::currentDateTimeUtc();
     e.status = JournalStatus::Pending;
@@ -434,6 +472,11 @@ void Journal::finish(qint64 entry, JournalStatus status, const QString &message,
 {
     if (!m_open || entry <= 0)
         return;
+    onThread([&] { finishHere(entry, status, message, rows); });
+}
+
+void Journal::finishHere(qint64 entry, JournalStatus status, const QString &message, qint64 rows)
+{
     QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
     if (!q.prepare(QStringLiteral("update entry set status = ?, message = ?, rows = coalesce(?, rows) where id = ?")))
         return;
@@ -546,6 +589,13 @@ std::optional<JournalEntry> Journal::entry(qint64 id) const
 }
 
 std::vector<JournalEntry> Journal::query(const JournalFilter &filter, qint64 id) const
+{
+    std::vector<JournalEntry> out;
+    onThread([&] { out = queryHere(filter, id); });
+    return out;
+}
+
+std::vector<JournalEntry> Journal::queryHere(const JournalFilter &filter, qint64 id) const
 {
     std::vector<JournalEntry> out;
     if (!QSqlDatabase::contains(m_connectionName))

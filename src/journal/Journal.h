@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/DbJob.h"
+
 #include "db/WriteJournal.h"
 
 #include <QDateTime>
@@ -157,7 +159,15 @@ public:
 
 private:
     void fail(const QString &why);
+    /// Runs f on the journal's own thread, where its file is used, and waits for it.
+    void onThread(const std::function<void()> &f) const;
+    void closeHere();
+    bool openHere(const QString &path);
+    int pruneHere(int days, const QDateTime &now);
+    qint64 startHere(JournalEntry &e);
+    void finishHere(qint64 entry, JournalStatus status, const QString &message, qint64 rows);
     std::vector<JournalEntry> query(const JournalFilter &filter, qint64 id) const;
+    std::vector<JournalEntry> queryHere(const JournalFilter &filter, qint64 id) const;
     /// \throws DbError with the user's message when the journal cannot be written
     void requireWritable() const;
 
@@ -166,6 +176,7 @@ private:
     QString m_why;
     bool m_open = false;
     qint64 m_undoing = 0;
+    std::unique_ptr<DbWorker> m_worker;
 };
 
 /// A script about to run on conn, recorded in the installed journal unless
