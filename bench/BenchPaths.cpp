@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -162,46 +164,105 @@ int progressShot(const QStringList &args, QTextStream &out)
         view.show();
         QCoreApplication::processEvents();
         // The real progress window, photographed over the table view once it
-        // is up and the read is well on its way.
-        struct Shooter : LoadProgress {
-            LoadProgressDialog dlg;
-            QWidget *view;
-            QString png;
-            bool *taken;
-            Shooter(QWidget *v, const QString &p, bool *t)
-                : dlg(v, QStringLiteral("正在读取数据表 T ……")), view(v), png(p), taken(t)
-            {
-            }
-            bool rowsFetched(qint64 rows) override
-            {
-                const bool go = dlg.rowsFetched(rows);
-                if (!*taken && dlg.isVisible() && rows >= 300000) {
-                    QPixmap shot = view->grab();
-                    const QPixmap box = dlg.grab();
-                    QPainter p(&shot);
-                    const QPoint at((shot.width() - box.width()) / 2, (shot.height() - box.height()) / 2);
-                    const int bar = 26;
-                    p.fillRect(QRect(at.x() - 1, at.y() - bar, box.width() + 2, box.height() + bar + 1),
-                               QColor(70, 105, 159));
-                    p.setPen(Qt::white);
-                    p.drawText(QRect(at.x() + 8, at.y() - bar, box.width(), bar), Qt::AlignVCenter, dlg.windowTitle());
-                    p.drawPixmap(at, box);
-                    p.end();
-                    *taken = shot.save(png);
-                }
-                return go;
-            }
-            qint64 interval() const override { return dlg.interval(); }
-            void finished() override { dlg.finished(); }
-        } shooter(&view, png, &taken);
-        view.setLoadProgress(&shooter);
+        // is up: T sorted by name, so that no row comes for a while.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dlg = view.findChild<LoadProgressDialog *>(QStringLiteral("frmLoadProgress"));
+            if (taken || !dlg || !dlg->isVisible())
+                return;
+            QPixmap shot = view.grab();
+            const QPixmap box = dlg->grab();
+            QPainter p(&shot);
+            const QPoint at((shot.width() - box.width()) / 2, (shot.height() - box.height()) / 2);
+            const int bar = 26;
+            p.fillRect(QRect(at.x() - 1, at.y() - bar, box.width() + 2, box.height() + bar + 1), QColor(70, 105, 159));
+            p.setPen(Qt::white);
+            p.drawText(QRect(at.x() + 8, at.y() - bar, box.width(), bar), Qt::AlignVCenter, dlg->windowTitle());
+            p.drawPixmap(at, box);
+            p.end();
+            taken = shot.save(png);
+        });
+        poll.start(200);
         view.setTableName(QStringLiteral("T"));
+        view.setCondition(QStringLiteral(" order by cName desc, dAmount"));
         view.setMode(TableView::Mode::Table);
         view.loadTableData();
-        view.setLoadProgress(nullptr);
     }
     out << (taken ? png : QStringLiteral("none")) << "\n";
     return taken ? 0 : 5;
+}
+
+namespace {
+
+// The table view's load of T: when its first screen of rows is painted, and
+// how long 停止读取 takes to give control back (pressed once the first screen
+// is there; after the server's session was stopped with SIGSTOP when pidSql
+// names it): "first_screen_ms cancel_ms rows_kept".
+int respond(const QString &dict, const QString &connection, const QString &pidSql, QTextStream &out)
+{
+    BenchSession session(dict, connection);
+    TableView view(session.session);
+    view.resize(1280, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    int pid = 0;
+    if (!pidSql.isEmpty()) {
+        ResultSet rs;
+        rs.open(pidSql, session.session.accountSet.get(), adOpenStatic, adLockReadOnly);
+        pid = rs.value(0).toInt();
+    }
+    QElapsedTimer clock, sinceFirst, sinceCancel;
+    double firstMs = -1;
+    bool stopped = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!view.isLoading())
+            return;
+        if (firstMs < 0 && view.viewGrid().rows() > 3 + 20) {
+            view.viewGridView().repaint();
+            firstMs = clock.nsecsElapsed() / 1e6;
+            sinceFirst.start();
+            if (pid > 0)
+                stopped = ::kill(pid, SIGSTOP) == 0;
+            return;
+        }
+        if (firstMs >= 0 && !sinceCancel.isValid() && sinceFirst.elapsed() >= (pid > 0 ? 500 : 100)) {
+            sinceCancel.start();
+            view.stopLoad();
+        }
+    });
+    poll.start(1);
+    clock.start();
+    loadBigTable(view);
+    const double cancelMs = sinceCancel.isValid() ? sinceCancel.nsecsElapsed() / 1e6 : -1;
+    if (stopped)
+        ::kill(pid, SIGCONT);
+    const auto rs = view.viewGrid().dataSource();
+    out << firstMs << " " << cancelMs << " " << (rs ? rs->recordCount() : 0) << "\n";
+    return firstMs >= 0 && cancelMs >= 0 ? 0 : 6;
+}
+
+} // namespace
+
+int respondSqlite(const QStringList &args, QTextStream &out)
+{
+    return respond(args.value(2), folderServerString(args.value(1)), QString(), out);
+}
+
+int respondOdbc(const QStringList &args, QTextStream &out)
+{
+    // psqlODBC hands rows over as they come only with a cursor (UseDeclareFetch).
+    const QString s =
+        QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=;UseDeclareFetch=1;Fetch=2000;")
+            .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"), qEnvironmentVariable("NORVANE_PG_PORT"),
+                 qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"),
+                 qEnvironmentVariable("NORVANE_PG_USER", "postgres"));
+    return respond(args.value(1), s, QStringLiteral("select pg_backend_pid()"), out);
+}
+
+int respondTds(const QStringList &args, QTextStream &out)
+{
+    return respond(args.value(1), tdsAccountString(QStringLiteral("nv_bench")), QStringLiteral("select @@spid"), out);
 }
 
 int pickerKeystroke(const QStringList &args, QTextStream &out)

@@ -26,6 +26,13 @@ int odbcLoad(const QStringList &args, QTextStream &out);
 /// tds DICT: the same from database nv_bench of the SQL Server named by
 /// NORVANE_TDS_HOST/PORT/USER/PASSWORD, through FreeTDS.
 int tdsLoad(const QStringList &args, QTextStream &out);
+/// respond FILE DICT (SQLite), respond-odbc DICT, respond-tds DICT: "first_screen_ms
+/// cancel_ms rows_kept" for the table view's load of T: the first screen of rows
+/// painted, and 停止读取 pressed once it is there (on a server, after its
+/// session was stopped with SIGSTOP) until control is back.
+int respondSqlite(const QStringList &args, QTextStream &out);
+int respondOdbc(const QStringList &args, QTextStream &out);
+int respondTds(const QStringList &args, QTextStream &out);
 /// The account-set connection string for a database of that server.
 QString tdsAccountString(const QString &database);
 

@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/ResultSet.h"
+#include "ui/BusyWait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -112,6 +113,12 @@ int runChild(const QStringList &args)
     if (mode == "picker") {
         return nv::bench::pickerKeystroke(args, out);
     }
+    if (mode == "respond")
+        return nv::bench::respondSqlite(args, out);
+    if (mode == "respond-odbc")
+        return nv::bench::respondOdbc(args, out);
+    if (mode == "respond-tds")
+        return nv::bench::respondTds(args, out);
     if (mode == "odbc") {
         return nv::bench::odbcLoad(args, out);
     }
@@ -127,6 +134,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    // As the program waits for its database work.
+    nv::ui::installBusyWaiter();
     QStringList args = app.arguments().mid(1);
     if (args.value(0) == "--child")
         return runChild(args.mid(1));
@@ -195,6 +204,11 @@ int main(int argc, char **argv)
     report("sort_text_vs_order_by", sText / orderText);
     report("sort_numeric_vs_order_by", sNum / orderNum);
 
+    // How soon the rows are there, and how soon 停止读取 gives control back.
+    const QStringList respond = bestChild({"respond", file, dict});
+    report("first_screen_ms", respond.value(0).toDouble());
+    report("cancel_ms", respond.value(1).toDouble());
+
     const QStringList picker = bestChild({"picker", dict});
     report("picker_tables_listed", picker.value(2).toDouble());
     report("picker_keystroke_ms", picker.value(0).toDouble() * 1000);
@@ -222,6 +236,9 @@ int main(int argc, char **argv)
         report("odbc_load_rows", odbc.value(1).toDouble());
         report("odbc_load_s", odbc.value(0).toDouble());
         report("odbc_load_vs_psql_copy", odbc.value(0).toDouble() / copy);
+        const QStringList odbcRespond = bestChild({"respond-odbc", dict});
+        report("odbc_first_screen_ms", odbcRespond.value(0).toDouble());
+        report("odbc_cancel_ms", odbcRespond.value(1).toDouble());
     }
 
     if (qEnvironmentVariable("NORVANE_TDS_HOST").isEmpty() || qEnvironmentVariable("NORVANE_TDS_PORT").isEmpty() ||
@@ -271,5 +288,8 @@ int main(int argc, char **argv)
     report("tds_load_s", tds.value(0).toDouble());
     report("tds_load_vs_freebcp", tds.value(0).toDouble() / bcp);
     report("tds_memory_rss_growth_vs_text", tds.value(2).toDouble() / textBytes);
+    const QStringList tdsRespond = bestChild({"respond-tds", dict});
+    report("tds_first_screen_ms", tdsRespond.value(0).toDouble());
+    report("tds_cancel_ms", tdsRespond.value(1).toDouble());
     return 0;
 }

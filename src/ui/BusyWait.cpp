@@ -15,7 +15,7 @@ namespace nv::ui {
 namespace {
 
 int g_delayMs = LoadProgressDialog::DefaultShowAfterMs;
-constexpr int TickMs = 50;
+constexpr int TickMs = 25;
 
 bool isUserInput(QEvent::Type t)
 {
