@@ -239,6 +239,9 @@ int respond(const QString &dict, const QString &connection, const QString &pidSq
         ::kill(pid, SIGCONT);
     const auto rs = view.viewGrid().dataSource();
     out << firstMs << " " << cancelMs << " " << (rs ? rs->recordCount() : 0) << "\n";
+    if (firstMs < 0 || cancelMs < 0)
+        std::fprintf(stderr, "respond: first screen %g ms, cancel %g ms, session %d %s\n", firstMs, cancelMs, pid,
+                     stopped ? "stopped" : "not stopped");
     return firstMs >= 0 && cancelMs >= 0 ? 0 : 6;
 }
 

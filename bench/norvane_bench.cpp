@@ -51,8 +51,9 @@ QStringList child(const QStringList &args)
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.start(QCoreApplication::applicationFilePath(), QStringList{"--child"} + args);
     p.waitForFinished(-1);
-    if (p.exitCode() != 0) {
-        std::fprintf(stderr, "child %s failed\n", args.join(' ').toUtf8().constData());
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "child %s failed (%s %d)\n", args.join(' ').toUtf8().constData(),
+                     p.exitStatus() == QProcess::NormalExit ? "exit" : "crash", p.exitCode());
         std::exit(1);
     }
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(' ');

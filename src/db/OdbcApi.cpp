@@ -139,16 +139,26 @@ bool Statement::allocate(SQLHDBC dbc)
         h = nullptr;
         return false;
     }
-    if (CancelPoint *p = CancelPoint::current())
-        p->enterStatement(h);
     return true;
+}
+
+Executing::Executing(Statement &st) : m_st(st)
+{
+    if (CancelPoint *p = CancelPoint::current(); p && st.h)
+        p->enterStatement(st.h);
+}
+
+Executing::~Executing()
+{
+    // A cancel stuck in the driver still holds the handle: it is left to it.
+    if (CancelPoint *p = CancelPoint::current(); p && m_st.h && !p->leaveStatement(m_st.h))
+        m_st.abandoned = true;
 }
 
 Statement::~Statement()
 {
     if (h) {
-        // A cancel stuck in the driver still holds the handle: it is left to it.
-        if (CancelPoint *p = CancelPoint::current(); p && !p->leaveStatement(h))
+        if (abandoned)
             return;
         api().SQLFreeStmt(h, SQL_CLOSE);
         api().SQLFreeHandle(SQL_HANDLE_STMT, h);

@@ -62,16 +62,34 @@ QString firstState(SQLHSTMT st);
 /// context), without the driver's "[...]" prefixes.
 QStringList infoMessages(SQLHSTMT st);
 
-/// A statement handle, closed and freed with the object. While it lives it
-/// can be cancelled from another thread (CancelPoint of the connection's thread).
+/// A statement handle, closed and freed with the object.
 struct Statement {
     SQLHSTMT h = nullptr;
+    /// Left to a cancel that is stuck in the driver: not freed.
+    bool abandoned = false;
     Statement() = default;
     /// Allocates the handle on the connection; false when the driver cannot.
     bool allocate(SQLHDBC dbc);
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
     ~Statement();
+};
+
+/// While it lives, the statement is executing (SQLExecDirect, a catalog
+/// function) and can be cancelled from another thread through the
+/// connection thread's CancelPoint. Only then: psqlODBC takes a cancel of a
+/// statement between its fetches for a close and frees what the fetch on
+/// the connection's thread is reading; a stalled fetch is ended by cutting
+/// the link instead.
+class Executing {
+public:
+    explicit Executing(Statement &st);
+    ~Executing();
+    Executing(const Executing &) = delete;
+    Executing &operator=(const Executing &) = delete;
+
+private:
+    Statement &m_st;
 };
 
 } // namespace nv::odbc

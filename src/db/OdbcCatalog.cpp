@@ -56,7 +56,11 @@ void readRows(SQLHDBC dbc, Run run, Row row)
 {
     Statement st;
     allocate(dbc, st);
-    const SQLRETURN rc = run(st.h);
+    SQLRETURN rc;
+    {
+        Executing executing(st);
+        rc = run(st.h);
+    }
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         throw diagError(st.h);
     for (;;) {

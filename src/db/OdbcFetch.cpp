@@ -260,7 +260,11 @@ LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool
     api().SQLSetStmtAttr(st.h, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_CURSOR_FORWARD_ONLY)), 0);
     api().SQLSetStmtAttr(st.h, SQL_ATTR_CONCURRENCY, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_CONCUR_READ_ONLY)), 0);
     std::u16string text = sql.toStdU16String();
-    SQLRETURN rc = api().SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
+    SQLRETURN rc;
+    {
+        Executing executing(st);
+        rc = api().SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
+    }
     // Every result of the text is gone through, as SQL Server goes on with a
     // batch after most errors: the statements after a failing one run too,
     // and what they changed is told with the error.

@@ -130,7 +130,11 @@ qint64 execute(void *dbc, const QString &sql, const QVariantList &values)
     for (qsizetype i = 0; i < values.size(); ++i)
         bindOne(st.h, SQLUSMALLINT(i + 1), values[i], buffers.emplace_back());
     std::u16string text = sql.toStdU16String();
-    const SQLRETURN rc = api().SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
+    SQLRETURN rc;
+    {
+        Executing executing(st);
+        rc = api().SQLExecDirectW(st.h, reinterpret_cast<SQLWCHAR *>(text.data()), SQLINTEGER(text.size()));
+    }
     if (rc == SQL_NO_DATA)
         return 0;
     if (!SQL_SUCCEEDED(rc))

@@ -77,7 +77,7 @@ protected:
         admin.execute("drop database if exists " + database + " with (force)");
         admin.execute("create database " + database);
         created = true;
-        conn.open(odbcStringFor(database, QStringLiteral("UseDeclareFetch=1;Fetch=200;")));
+        conn.open(odbcStringFor(database, QStringLiteral("UseDeclareFetch=1;Fetch=2000;")));
         pid = backendPid(conn);
     }
     void TearDown() override
