@@ -247,3 +247,46 @@ TEST_F(PgStall, AWriteToAStoppedBackendIsCancelledTheEditKeptAndNothingWritten)
         EXPECT_EQ(valueOf("select txt from t where id = 2"), QStringLiteral("other"));
     }
 }
+
+// The backend stops at any moment of the load, also in the middle of a
+// message, seen from the window's thread (a timer), as the user meets it:
+// every time, control comes back and the rows so far stay.
+TEST_F(PgStall, ABackendStoppedAtAnyMomentOfALoadIsCancelledEveryTime)
+{
+    conn.execute("create table big (id int primary key, txt varchar(40), n numeric(18,2), d date, r real)");
+    conn.execute("insert into big select g, md5(g::text), g * 1.5, date '2020-01-01' + (g % 1000), g / 3.0 "
+                 "from generate_series(1, 300000) g");
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        pid = backendPid(conn);
+        QElapsedTimer clock, sinceCancel;
+        QTimer timer;
+        bool cancelled = false;
+        const int stopAtMs = 5 + round * 7;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!stopped && clock.elapsed() >= stopAtMs)
+                stop();
+            else if (stopped && !cancelled && clock.elapsed() >= stopAtMs + 200) {
+                cancelled = true;
+                sinceCancel.start();
+                conn.cancelRunning();
+            }
+        });
+        timer.start(1);
+        clock.start();
+        ResultSet rs;
+        ASSERT_NO_THROW(rs.open("select * from big order by id", &conn, adOpenStatic, adLockOptimistic));
+        timer.stop();
+        if (cancelled) {
+            EXPECT_LT(sinceCancel.elapsed(), 5000);
+            EXPECT_TRUE(rs.isPartial());
+        }
+        for (qint64 r : {qint64(0), rs.recordCount() - 1})
+            if (r >= 0)
+                EXPECT_EQ(rs.textAt(r, 0), QString::number(r + 1));
+        resume();
+    }
+    ResultSet rs;
+    rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
+    EXPECT_EQ(rs.value(0).toInt(), 300000);
+}
