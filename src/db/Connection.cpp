@@ -105,6 +105,7 @@ Connection::~Connection()
 {
     close();
     m_worker.reset(); // the thread ends with it
+    m_retired.clear(); // those still held by a server that does not answer end by themselves
 }
 
 void Connection::call(const std::function<void()> &work, JobKind kind, const QString &what, WaitHooks hooks)
@@ -123,6 +124,13 @@ void Connection::call(const std::function<void()> &work, JobKind kind, const QSt
     m_worker->post(job);
     waitForJob(*job);
     m_running = std::move(outer);
+    if (!job->isDone()) {
+        if (job->tryAbandon()) {
+            retireWorker();
+            throw GivenUpLoad(job);
+        }
+        job->waitDone(std::chrono::hours(24 * 365)); // it was handing its result over
+    }
     // A link cut to stop the work is gone: the next statement opens it again.
     if (job->linkCut() && m_backend == Backend::Odbc)
         m_dropped = true;
@@ -143,6 +151,36 @@ void Connection::call(const std::function<void()> &work, JobKind kind, const QSt
                           QStringLiteral("\r\n") + e.description(),
                       e.sqlState());
     }
+}
+
+void Connection::retireWorker()
+{
+    // The thread stays with the statement its server does not answer and
+    // closes its database once the statement lets it go; the connection
+    // goes on with a thread and a database of its own, opened before the
+    // next statement.
+    const QString name = std::exchange(m_qtName, QString());
+    m_worker->post(std::make_shared<DbJob>(
+        [name] {
+            if (CancelPoint *point = CancelPoint::current()) {
+                point->setSockets({});
+                point->setSqlite(nullptr);
+            }
+            {
+                QSqlDatabase db = QSqlDatabase::database(name, false);
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        },
+        JobKind::Read, QString(), nullptr));
+    m_retired.push_back(std::move(m_worker));
+    // Those whose statement has let them go end now.
+    m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
+                                   [](const std::unique_ptr<DbWorker> &w) { return !w->isStuck(); }),
+                    m_retired.end());
+    m_file.clear();
+    m_writesRefused = false;
+    m_dropped = true;
 }
 
 void Connection::cancelRunning()

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace nv {
 
@@ -124,6 +125,8 @@ public:
 private:
     void openHere();
     void closeHandle();
+    /// After a load was given up on: its thread is left to it (see call()).
+    void retireWorker();
     /// For an opened database file: why it can no longer be written to; empty while it can.
     QString fileChangeReason() const;
     /// Makes the connection refuse changes, or let them through again.
@@ -142,6 +145,7 @@ private:
     quint64 m_fileDevice = 0, m_fileInode = 0;
     mutable bool m_writesRefused = false; // guardFile() has made the connection refuse changes
     std::unique_ptr<DbWorker> m_worker;
+    std::vector<std::unique_ptr<DbWorker>> m_retired; // threads left to a statement nobody waits for
     std::shared_ptr<DbJob> m_running; // the work the calling thread waits for
 };
 

@@ -1,5 +1,6 @@
 #include "db/DbJob.h"
 
+#include "db/CellStore.h"
 #include "db/OdbcApi.h"
 
 #include <QCoreApplication>
@@ -91,6 +92,59 @@ DbJob *DbJob::current() { return t_job; }
 
 bool DbJob::currentCancelled() { return t_job && t_job->cancelRequested(); }
 
+bool DbJob::currentAbandoned() { return t_job && t_job->isAbandoned(); }
+
+void DbJob::abandon()
+{
+    std::lock_guard l(m_hookMutex);
+    m_abandoned.store(true, std::memory_order_release);
+}
+
+bool DbJob::tryAbandon()
+{
+    std::lock_guard l(m_hookMutex);
+    if (m_delivered)
+        return false;
+    m_abandoned.store(true, std::memory_order_release);
+    return true;
+}
+
+void DbJob::setRows(std::shared_ptr<const void> fields, std::shared_ptr<const CellStore> cells)
+{
+    std::lock_guard l(m_mutex);
+    if (!m_cells) {
+        m_fields = std::move(fields);
+        m_cells = std::move(cells);
+    }
+}
+
+std::shared_ptr<const CellStore> DbJob::rowsSoFar(std::shared_ptr<const void> *fields) const
+{
+    std::lock_guard l(m_mutex);
+    if (fields)
+        *fields = m_fields;
+    return m_cells;
+}
+
+bool DbJob::waitSettled(std::chrono::milliseconds ms) const
+{
+    std::unique_lock l(m_mutex);
+    return m_doneCv.wait_for(l, ms, [this] { return isSettled(); });
+}
+
+void DbJob::wake()
+{
+    std::function<void()> f;
+    {
+        std::lock_guard l(m_mutex);
+        f = std::move(m_onDone);
+        m_onDone = nullptr;
+        if (f)
+            f();
+    }
+    m_doneCv.notify_all();
+}
+
 void DbJob::run()
 {
     DbJob *outer = t_job;
@@ -125,7 +179,7 @@ bool DbJob::waitDone(std::chrono::milliseconds ms) const
 void DbJob::setOnDone(std::function<void()> f)
 {
     std::unique_lock l(m_mutex);
-    if (isDone()) {
+    if (isSettled()) {
         l.unlock();
         if (f)
             f();
@@ -145,6 +199,12 @@ void DbJob::cancel()
             self->m_point->interrupt();
         if (self->waitDone(std::chrono::milliseconds(CutAfterMs)) || !self->m_point)
             return;
+        if (self->m_kind == JobKind::Load) {
+            // The caller keeps the rows so far and goes on without it.
+            self->m_giveUp.store(true, std::memory_order_release);
+            self->wake();
+            return;
+        }
         self->m_cut.store(true, std::memory_order_release);
         self->m_point->cutLink();
     }).detach();
@@ -170,14 +230,14 @@ DbWorker::DbWorker()
     std::mutex started;
     std::condition_variable cv;
     bool ready = false;
-    m_thread = std::thread([this, &started, &cv, &ready] {
+    m_thread = std::thread([this, &started, &cv, &ready, q = m_queue, point = m_point] {
         {
             std::lock_guard l(started);
             m_id = std::this_thread::get_id();
             ready = true;
         }
         cv.notify_all();
-        loop();
+        loop(q, point);
     });
     std::unique_lock l(started);
     cv.wait(l, [&] { return ready; });
@@ -185,38 +245,53 @@ DbWorker::DbWorker()
 
 DbWorker::~DbWorker()
 {
+    bool stuck = false;
     {
-        std::lock_guard l(m_mutex);
-        m_stop = true;
+        std::lock_guard l(m_queue->mutex);
+        m_queue->stop = true;
+        stuck = m_queue->running && m_queue->running->isAbandoned();
     }
-    m_cv.notify_all();
-    if (m_thread.joinable())
+    m_queue->cv.notify_all();
+    if (!m_thread.joinable())
+        return;
+    if (stuck)
+        m_thread.detach(); // it ends by itself once the server lets its job go
+    else
         m_thread.join();
+}
+
+bool DbWorker::isStuck() const
+{
+    std::lock_guard l(m_queue->mutex);
+    return m_queue->running && m_queue->running->isAbandoned();
 }
 
 void DbWorker::post(std::shared_ptr<DbJob> job)
 {
     {
-        std::lock_guard l(m_mutex);
-        m_queue.push_back(std::move(job));
+        std::lock_guard l(m_queue->mutex);
+        m_queue->jobs.push_back(std::move(job));
     }
-    m_cv.notify_all();
+    m_queue->cv.notify_all();
 }
 
-void DbWorker::loop()
+void DbWorker::loop(std::shared_ptr<Queue> q, std::shared_ptr<CancelPoint> point)
 {
-    CancelPoint::setCurrent(m_point.get());
+    CancelPoint::setCurrent(point.get());
     for (;;) {
         std::shared_ptr<DbJob> job;
         {
-            std::unique_lock l(m_mutex);
-            m_cv.wait(l, [this] { return m_stop || !m_queue.empty(); });
-            if (m_queue.empty())
+            std::unique_lock l(q->mutex);
+            q->cv.wait(l, [&q] { return q->stop || !q->jobs.empty(); });
+            if (q->jobs.empty())
                 break;
-            job = std::move(m_queue.front());
-            m_queue.erase(m_queue.begin());
+            job = std::move(q->jobs.front());
+            q->jobs.erase(q->jobs.begin());
+            q->running = job;
         }
         job->run();
+        std::lock_guard l(q->mutex);
+        q->running.reset();
     }
     CancelPoint::setCurrent(nullptr);
 }
@@ -231,7 +306,7 @@ void setWriteTimeoutMs(int ms) { g_writeTimeoutMs.store(std::max(ms, 0)); }
 void waitForJob(DbJob &job)
 {
     // Most statements answer at once: no event loop for them.
-    if (job.waitDone(std::chrono::milliseconds(15)))
+    if (job.waitSettled(std::chrono::milliseconds(15)))
         return;
     if (g_waiter)
         g_waiter->wait(job);
@@ -241,14 +316,14 @@ void waitForJob(DbJob &job)
 
 void waitDefault(DbJob &job)
 {
-    if (job.isDone())
+    if (job.isSettled())
         return;
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
         const auto limit = std::chrono::milliseconds(job.timeoutMs());
-        if (job.timeoutMs() > 0 && !job.waitDone(limit))
+        if (job.timeoutMs() > 0 && !job.waitSettled(limit))
             job.timeOut();
-        job.waitDone(std::chrono::hours(24 * 365));
+        job.waitSettled(std::chrono::hours(24 * 365));
         return;
     }
     QEventLoop loop;
@@ -263,11 +338,11 @@ void waitDefault(DbJob &job)
         ticker.start(50);
     }
     job.setOnDone([&loop] { QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection); });
-    if (!job.isDone())
+    if (!job.isSettled())
         loop.exec();
     job.setOnDone(nullptr);
     // The quit may still be on its way to the loop: it goes with it.
-    job.waitDone(std::chrono::hours(24 * 365));
+    job.waitSettled(std::chrono::hours(24 * 365));
 }
 
 } // namespace nv

@@ -49,8 +49,15 @@ private:
     std::vector<int> m_sockets;
 };
 
-/// How a job ended when it was stopped.
-enum class JobKind { Read, Write };
+/// What a job is. A load is a read whose caller keeps the rows read so far
+/// when it is stopped: when its statement does not stop in time (a server
+/// that does not answer), the caller stops waiting for it and the thread is
+/// left to it (the connection goes on with a fresh one). A write gets the
+/// write time limit and, when it does not stop, its link is cut (so that
+/// nothing of it is committed later). Cutting a link under a fetch is what
+/// psqlODBC cannot take (it crashes on a message cut in the middle), which
+/// is why loads are given up on instead.
+enum class JobKind { Read, Load, Write };
 
 /// What the thread that waits for a job does meanwhile, besides keeping its
 /// windows painted: a tick now and then (e.g. to show the rows read so far),
@@ -84,8 +91,40 @@ public:
     bool isDone() const { return m_done.load(std::memory_order_acquire); }
     /// Blocks the calling thread until the job is done or ms have passed.
     bool waitDone(std::chrono::milliseconds ms) const;
-    /// Called once on the worker when the job is done (or at once when it is done already).
+    /// Called once when the job is done or may be given up on (or at once
+    /// when it is so already), on whichever thread that happens.
     void setOnDone(std::function<void()> f);
+    /// Done, or a load whose statement did not stop after a cancel: the waiter may return.
+    bool isSettled() const { return isDone() || m_giveUp.load(std::memory_order_acquire); }
+    bool waitSettled(std::chrono::milliseconds ms) const;
+
+    /// The thread that waited gives the job up: from now on it calls no
+    /// hook of the caller's (the progress given to a read) and must touch
+    /// nothing of the caller's when it comes back (see currentAbandoned).
+    void abandon();
+    bool isAbandoned() const { return m_abandoned.load(std::memory_order_acquire); }
+    /// Whether the job on the calling thread was given up on.
+    static bool currentAbandoned();
+    /// Held while the job calls the caller's hooks or hands its result
+    /// over: abandon() waits for it.
+    std::mutex &hookMutex() { return m_hookMutex; }
+    /// On the worker, with hookMutex held, before the job writes its result
+    /// into the caller's objects: false when it was given up on (it writes
+    /// nothing then); once true, the caller waits for the job instead.
+    bool deliver()
+    {
+        if (isAbandoned())
+            return false;
+        m_delivered = true;
+        return true;
+    }
+    /// The caller gives the job up unless it has begun to deliver; false then.
+    bool tryAbandon();
+
+    /// The rows of a load as they come (set by the reader on the worker): what
+    /// the caller keeps when it gives the load up.
+    void setRows(std::shared_ptr<const void> fields, std::shared_ptr<const class CellStore> cells);
+    std::shared_ptr<const class CellStore> rowsSoFar(std::shared_ptr<const void> *fields = nullptr) const;
 
     /// From any thread: stop the job (once; later calls do nothing).
     void cancel();
@@ -116,32 +155,58 @@ private:
     int m_timeoutMs = 0;
     WaitHooks m_hooks;
     std::exception_ptr m_error;
-    std::atomic<bool> m_done{false}, m_cancel{false}, m_timedOut{false}, m_cut{false};
+    std::atomic<bool> m_done{false}, m_cancel{false}, m_timedOut{false}, m_cut{false}, m_giveUp{false},
+        m_abandoned{false};
+    std::mutex m_hookMutex;
+    bool m_delivered = false; // under m_hookMutex
+    std::shared_ptr<const void> m_fields;
+    std::shared_ptr<const class CellStore> m_cells;
+    void wake();
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_doneCv;
     std::function<void()> m_onDone;
 };
 
-/// A thread that runs the jobs of one connection, in order.
+/// A load given up on while its server did not answer (see JobKind::Load):
+/// the caller takes the rows read so far from the job.
+class GivenUpLoad : public std::exception {
+public:
+    explicit GivenUpLoad(std::shared_ptr<DbJob> job) : m_job(std::move(job)) {}
+    const DbJob &job() const { return *m_job; }
+    const char *what() const noexcept override { return "load given up"; }
+
+private:
+    std::shared_ptr<DbJob> m_job;
+};
+
+/// A thread that runs the jobs of one connection, in order. Destroyed while
+/// a job that was given up on still runs, it leaves the thread to finish
+/// that job and what was posted after it, and end by itself.
 class DbWorker {
 public:
     DbWorker();
-    ~DbWorker(); // runs what was posted, then ends the thread
+    ~DbWorker();
     DbWorker(const DbWorker &) = delete;
     DbWorker &operator=(const DbWorker &) = delete;
 
     void post(std::shared_ptr<DbJob> job);
     bool isWorkerThread() const { return std::this_thread::get_id() == m_id; }
     std::shared_ptr<CancelPoint> cancelPoint() const { return m_point; }
+    /// A job runs now that was given up on.
+    bool isStuck() const;
 
 private:
-    void loop();
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::vector<std::shared_ptr<DbJob>> jobs;
+        std::shared_ptr<DbJob> running;
+        bool stop = false;
+    };
+    static void loop(std::shared_ptr<Queue> q, std::shared_ptr<CancelPoint> point);
 
     std::shared_ptr<CancelPoint> m_point = std::make_shared<CancelPoint>();
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::vector<std::shared_ptr<DbJob>> m_queue;
-    bool m_stop = false;
+    std::shared_ptr<Queue> m_queue = std::make_shared<Queue>();
     std::thread m_thread;
     std::thread::id m_id;
 };

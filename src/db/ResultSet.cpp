@@ -6,6 +6,7 @@
 #include "db/LoadProgress.h"
 #include "db/RowFeed.h"
 #include "db/ScriptBatches.h"
+#include "db/DbTypes.h"
 
 #include <utility>
 
@@ -53,20 +54,35 @@ public:
     JobProgress(LoadProgress *inner, DbJob *job) : m_inner(inner), m_job(job) {}
     bool rowsFetched(qint64 rows) override
     {
-        if (m_job)
-            m_job->rows.store(rows, std::memory_order_relaxed);
-        const bool go = !m_inner || m_inner->rowsFetched(rows);
-        return go && !(m_job && m_job->cancelRequested());
+        if (!m_job)
+            return !m_inner || m_inner->rowsFetched(rows);
+        m_job->rows.store(rows, std::memory_order_relaxed);
+        std::lock_guard l(m_job->hookMutex());
+        if (m_job->isAbandoned() || m_job->cancelRequested())
+            return false;
+        return !m_inner || m_inner->rowsFetched(rows);
     }
     qint64 interval() const override { return m_inner ? m_inner->interval() : 1024; }
     void rowsBegin(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells) override
     {
-        if (m_inner)
+        if (m_job)
+            m_job->setRows(std::make_shared<const std::vector<FieldInfo>>(fields), cells);
+        if (!m_inner)
+            return;
+        std::unique_lock<std::mutex> l;
+        if (m_job)
+            l = std::unique_lock(m_job->hookMutex());
+        if (!m_job || !m_job->isAbandoned())
             m_inner->rowsBegin(fields, std::move(cells));
     }
     void finished() override
     {
-        if (m_inner)
+        if (!m_inner)
+            return;
+        std::unique_lock<std::mutex> l;
+        if (m_job)
+            l = std::unique_lock(m_job->hookMutex());
+        if (!m_job || !m_job->isAbandoned())
             m_inner->finished();
     }
 
@@ -137,7 +153,39 @@ void ResultSet::openText(const QString &sql, Connection *conn, int lockType, boo
         m_conn->reopenIfDropped();
     if (!m_conn)
         throw DbError(kClosed);
-    m_conn->call([&] { openHere(sql, lockType, script); }, JobKind::Read, m_waitText, m_hooks);
+    // A reading statement is given up on when its server does not answer a
+    // cancel (the rows so far stay); anything that may change data is not
+    // left running behind the user's back: its link is cut instead.
+    const bool reading = isSingleReadingSelect(sql);
+    try {
+        m_conn->call([&] { openHere(sql, lockType, script); }, reading ? JobKind::Load : JobKind::Read, m_waitText,
+                     m_hooks);
+    } catch (const GivenUpLoad &given) {
+        openGivenUp(sql, given.job());
+    }
+}
+
+void ResultSet::openGivenUp(const QString &sql, const DbJob &job)
+{
+    close();
+    std::shared_ptr<const void> fields;
+    std::shared_ptr<const CellStore> sofar = job.rowsSoFar(&fields);
+    // The rows read until the cancel, copied: the reader may add more when its server comes back.
+    const qint64 rows = sofar ? sofar->rowCount() : 0;
+    m_cells = std::make_shared<CellStore>(sofar ? sofar->columnCount() : 0);
+    for (qint64 r = 0; r < rows; ++r)
+        for (int c = 0; c < sofar->columnCount(); ++c) {
+            bool null = false;
+            const QByteArrayView text = sofar->utf8(r, c, null);
+            null ? m_cells->appendNull() : m_cells->appendCell(text);
+        }
+    if (fields)
+        m_fields = *static_cast<const std::vector<FieldInfo> *>(fields.get());
+    m_sql = sql;
+    m_open = true;
+    m_partial = true;
+    m_pos = 0;
+    m_notUpdatableReason = QStringLiteral("读取被取消时服务器没有回答，这些数据只能查看；服务器恢复后请刷新再修改");
 }
 
 void ResultSet::openHere(const QString &sql, int lockType, bool script)
@@ -151,14 +199,26 @@ void ResultSet::openHere(const QString &sql, int lockType, bool script)
     // tools run it, up to the first batch that fails; the program's own
     // statements are one statement and go out whole.
     const QList<ScriptBatch> batches = script ? splitBatches(sql) : QList<ScriptBatch>{ScriptBatch{sql, 1}};
+    const bool sqlite = m_conn->backend() == Backend::Sqlite;
     LoadedResult r;
     ScriptError::Ran before;
+    // Given up on by the caller: nothing of the caller's (this result, its
+    // connection) is touched any more, and what the read gave is dropped.
+    DbJob *job = DbJob::current();
+    auto given = [job](std::unique_lock<std::mutex> &delivery) {
+        if (!job)
+            return false;
+        delivery = std::unique_lock(job->hookMutex());
+        return !job->deliver();
+    };
+    std::unique_lock<std::mutex> delivery;
     try {
         bool first = true;
         for (const ScriptBatch &b : batches) {
             for (int n = 0; n < b.count && !r.partial; ++n) {
-                LoadedResult one = m_conn->backend() == Backend::Sqlite ? loadSqlite(*m_conn, b.sql, progress)
-                                                                        : loadOdbc(*m_conn, b.sql, progress);
+                if (DbJob::currentAbandoned())
+                    return;
+                LoadedResult one = sqlite ? loadSqlite(*m_conn, b.sql, progress) : loadOdbc(*m_conn, b.sql, progress);
                 if (first)
                     r = std::move(one);
                 else
@@ -170,6 +230,8 @@ void ResultSet::openHere(const QString &sql, int lockType, bool script)
                 break; // stopped, or the connection broke: no batch after it runs
         }
     } catch (const ScriptError &e) {
+        if (given(delivery))
+            return;
         m_conn->noteFailure(e);
         if (before.batches == 0)
             throw;
@@ -178,11 +240,17 @@ void ResultSet::openHere(const QString &sql, int lockType, bool script)
                           {before.statements + inBatch.statements, before.changed + inBatch.changed, before.batches},
                           e.after());
     } catch (const DbError &e) {
+        if (given(delivery))
+            return;
         m_conn->noteFailure(e);
         throwScriptFailure(e, before);
     } catch (const std::exception &e) {  // e.g. out of memory on a huge result
+        if (given(delivery))
+            return;
         throw DbError(QString::fromLocal8Bit(e.what()));
     }
+    if (given(delivery))
+        return;
     if (r.lostConnection)
         m_conn->noteFailure(*r.lostConnection);
     m_sql = sql;
@@ -354,6 +422,8 @@ bool ResultSet::isNullAt(qint64 row, int col) const
 
 QString ResultSet::textAt(qint64 row, int col) const
 {
+    if (col < 0 || col >= fieldCount() || row < 0)
+        return {};
     const bool binary = isBinaryType(m_fields[size_t(col)].type);
     if (auto it = m_written.find({row, col}); it != m_written.end()) {
         if (it->second.isNull())

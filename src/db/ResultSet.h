@@ -183,6 +183,8 @@ private:
     void openText(const QString &sql, Connection *conn, int lockType, bool script);
     /// The open on the connection's thread.
     void openHere(const QString &sql, int lockType, bool script);
+    /// A load given up on: the rows it had read, partial and only to view.
+    void openGivenUp(const QString &sql, const DbJob &job);
     /// Looks the base table up when it is still to be looked up.
     void resolveBaseTable() const;
     QVariant typed(qint64 row, int col) const;

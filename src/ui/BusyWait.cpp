@@ -81,7 +81,7 @@ bool InputBlocker::eventFilter(QObject *watched, QEvent *event)
 
 void BusyWaiter::wait(DbJob &job)
 {
-    if (job.isDone())
+    if (job.isSettled())
         return;
     QEventLoop loop;
     InputBlocker blocker(job.hooks().inputTo);
@@ -101,7 +101,7 @@ void BusyWaiter::wait(DbJob &job)
             return;
         // Once cancelled the window stays until the work has stopped.
         if (wanted || window->isCancelled()) {
-            window->setProgress(job.kind() == JobKind::Read ? job.rows.load() : -1, clock.elapsed());
+            window->setProgress(job.kind() != JobKind::Write ? job.rows.load() : -1, clock.elapsed());
             if (!window->isVisible()) {
                 window->show();
                 window->raise();
@@ -119,10 +119,10 @@ void BusyWaiter::wait(DbJob &job)
     if (job.timeoutMs() > 0)
         timeout.start(job.timeoutMs());
     job.setOnDone([&loop] { QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection); });
-    if (!job.isDone())
+    if (!job.isSettled())
         loop.exec();
     job.setOnDone(nullptr);
-    job.waitDone(std::chrono::hours(24 * 365));
+    job.waitSettled(std::chrono::hours(24 * 365));
 }
 
 void installBusyWaiter()

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -97,6 +98,15 @@ protected:
     }
     void stop()
     {
+        // Whatever becomes of this process, the backend runs again (a stopped
+        // one holds up every CREATE and DROP DATABASE of the server).
+        QProcess later;
+        later.setProgram(QStringLiteral("sh"));
+        later.setArguments({QStringLiteral("-c"), QStringLiteral("sleep %1; kill -CONT %2").arg(20).arg(pid)});
+        later.setStandardInputFile(QProcess::nullDevice());
+        later.setStandardOutputFile(QProcess::nullDevice());
+        later.setStandardErrorFile(QProcess::nullDevice());
+        later.startDetached();
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
         stopped = true;
     }
@@ -281,8 +291,8 @@ TEST_F(PgStall, ABackendStoppedAtAnyMomentOfALoadIsCancelledEveryTime)
             EXPECT_LT(sinceCancel.elapsed(), 5000);
             EXPECT_TRUE(rs.isPartial());
         }
-        for (qint64 r : {qint64(0), rs.recordCount() - 1})
-            if (r >= 0)
+        if (rs.recordCount() > 0)
+            for (qint64 r : {qint64(0), rs.recordCount() - 1})
                 EXPECT_EQ(rs.textAt(r, 0), QString::number(r + 1));
         resume();
     }

@@ -12,6 +12,7 @@
 #include "db/ResultSet.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -44,8 +45,13 @@ protected:
     }
     void TearDown() override
     {
+        const bool wasStopped = stopped;
         resume();
         conn.close();
+        // The session left to a load given up on ends once its server runs
+        // again; the suite's database can be dropped after that.
+        if (wasStopped || stalled > 0)
+            waitUntilGone(stalled > 0 ? stalled : pid);
         setWriteTimeoutMs(30000);
     }
     /// The server process of the connection's session.
@@ -57,6 +63,15 @@ protected:
     }
     void stop()
     {
+        stalled = pid;
+        // Whatever becomes of this process, the server process runs again.
+        QProcess later;
+        later.setProgram(QStringLiteral("sh"));
+        later.setArguments({QStringLiteral("-c"), QStringLiteral("sleep %1; kill -CONT %2").arg(30).arg(pid)});
+        later.setStandardInputFile(QProcess::nullDevice());
+        later.setStandardOutputFile(QProcess::nullDevice());
+        later.setStandardErrorFile(QProcess::nullDevice());
+        later.startDetached();
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
         stopped = true;
     }
@@ -65,16 +80,21 @@ protected:
         if (stopped.exchange(false))
             ::kill(pid, SIGCONT);
     }
-    /// Waits until the resumed process has ended its cut session.
+    /// Waits until the resumed process has ended its session (one left to a
+    /// load given up on takes a while: the rest of its rows go first).
     static void waitUntilGone(int process)
     {
-        for (int i = 0; i < 100 && ::kill(process, 0) == 0; ++i)
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000 && ::kill(process, 0) == 0)
             QThread::msleep(100);
+        std::cout << "  session process gone after " << clock.elapsed() << " ms\n";
         EXPECT_NE(::kill(process, 0), 0) << "session process " << process << " still there";
     }
 
     Connection conn;
     int pid = 0;
+    int stalled = 0; // the last session process stopped
     std::atomic<bool> stopped{false};
 };
 
@@ -140,7 +160,7 @@ TEST_F(TdsStall, AWriteToAStoppedSessionIsCancelledTheEditKeptAndNothingWritten)
         edited.setValue(1, QStringLiteral("新值"));
 
         stop();
-        const int stalled = pid;
+        const int stoppedProcess = pid;
         Ticks ticks;
         QElapsedTimer clock;
         clock.start();
@@ -165,7 +185,7 @@ TEST_F(TdsStall, AWriteToAStoppedSessionIsCancelledTheEditKeptAndNothingWritten)
         EXPECT_EQ(edited.value(1).toString(), QStringLiteral("新值"));
 
         resume();
-        waitUntilGone(stalled);
+        waitUntilGone(stoppedProcess);
         EXPECT_EQ(scalar("select txt from stall_t where id = 1"), "old");
         EXPECT_EQ(scalar("select txt from stall_t where id = 2"), "other");
 
