@@ -73,5 +73,25 @@ if [ -z "${NORVANE_TDS_HOST:-}" ]; then
 fi
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
+status=0
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600 "$@") || status=$?
+
+# The thread sanitizer cannot share a build with the address sanitizer: the
+# soak and the fault tests (loads and writes on the connections' threads,
+# servers stopped under them) run once more in a build of their own. Only on
+# a whole run (no ctest arguments), or when NORVANE_TSAN=1 asks for it.
+if [ $# -eq 0 ] || [ "${NORVANE_TSAN:-}" = 1 ]; then
+  tsan=${NORVANE_TSAN_BUILD:-$here/build-tsan}
+  cmake -S "$here" -B "$tsan" -G Ninja -DNORVANE_TESTS=ON -DNORVANE_SANITIZE=OFF -DNORVANE_TSAN=ON \
+    -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  cmake --build "$tsan" -j "$jobs" --target db_tests tableview_tests
+  export TSAN_OPTIONS="halt_on_error=1 report_signal_unsafe=0 die_after_fork=0 suppressions=$here/tests/tsan.supp"
+  export NV_SOAK_CYCLES=${NV_SOAK_CYCLES_TSAN:-80}
+  run_tsan() {
+    echo "thread sanitizer: $1 $2"
+    (cd "$tsan" && "./app/$1" --gtest_filter="$2") || status=1
+  }
+  run_tsan db_tests 'PgStall.*:PgServerStops.*:PgFaults.*:LoadProgress*'
+  run_tsan tableview_tests 'Soak.*:ViewExtras.*:ViewExtrasPg.*'
+fi
+exit $status

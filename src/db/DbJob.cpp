@@ -57,8 +57,11 @@ bool CancelPoint::leaveStatement(void *hstmt)
     // A cancel that hangs in the driver holds the lock: after a while the
     // statement is left registered (and its handle is not freed by the caller).
     std::unique_lock l(m_mutex, std::defer_lock);
-    if (!l.try_lock_for(std::chrono::seconds(2)))
-        return false;
+    for (int i = 0; !l.try_lock(); ++i) {
+        if (i >= 200)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     m_statements.erase(std::remove(m_statements.begin(), m_statements.end(), hstmt), m_statements.end());
     return true;
 }
@@ -68,7 +71,7 @@ void CancelPoint::interrupt()
     std::lock_guard l(m_mutex);
     if (m_sqlite)
         sqlite3_interrupt(static_cast<sqlite3 *>(m_sqlite));
-    if (odbc::api().ok)
+    if (!m_statements.empty() && odbc::api().ok)
         for (void *st : m_statements)
             odbc::api().SQLCancel(st);
 }
@@ -227,20 +230,9 @@ DbWorker::DbWorker()
         return true;
     }();
     (void)pipeIgnored;
-    std::mutex started;
-    std::condition_variable cv;
-    bool ready = false;
-    m_thread = std::thread([this, &started, &cv, &ready, q = m_queue, point = m_point] {
-        {
-            std::lock_guard l(started);
-            m_id = std::this_thread::get_id();
-            ready = true;
-        }
-        cv.notify_all();
-        loop(q, point);
-    });
-    std::unique_lock l(started);
-    cv.wait(l, [&] { return ready; });
+    m_thread = std::thread([q = m_queue, point = m_point] { loop(q, point); });
+    // Known before any job is posted, so read by every job without a lock.
+    m_id = m_thread.get_id();
 }
 
 DbWorker::~DbWorker()

@@ -42,7 +42,7 @@ public:
     bool hasLink() const;
 
 private:
-    mutable std::timed_mutex m_mutex; // held while a cancel is in the driver
+    mutable std::mutex m_mutex; // held while a cancel is in the driver
     mutable std::mutex m_socketMutex;
     void *m_sqlite = nullptr;
     std::vector<void *> m_statements;

@@ -7,14 +7,18 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <atomic>
 #include <dlfcn.h>
+#include <mutex>
 #include <type_traits>
 
 namespace nv::odbc {
 
-const Api &api()
+namespace {
+
+Api loadApi()
 {
-    static const Api a = [] {
+    {
         Api a;
         void *lib = nullptr;
         for (const char *name : {"libodbc.so.2", "libodbc.so", "libodbc.so.1"})
@@ -49,8 +53,30 @@ const Api &api()
         load(a.SQLPrimaryKeysW, "SQLPrimaryKeysW");
         a.ok = all;
         return a;
-    }();
-    return a;
+    }
+}
+
+} // namespace
+
+const Api &api()
+{
+    // Loaded once the QODBC plug-in has brought the driver manager in; asked
+    // again until then (a SQLite session may come first).
+    static std::mutex mutex;
+    static Api a;
+    static std::atomic<bool> loaded{false};
+    if (loaded.load(std::memory_order_acquire))
+        return a;
+    std::lock_guard l(mutex);
+    if (!loaded.load(std::memory_order_relaxed)) {
+        Api tried = loadApi();
+        if (tried.ok) {
+            a = tried;
+            loaded.store(true, std::memory_order_release);
+        }
+    }
+    static const Api none;
+    return loaded.load(std::memory_order_relaxed) ? a : none;
 }
 
 void *connectionHandle(const QSqlDatabase &db)

@@ -26,6 +26,13 @@
 #define NV_SOAK_ASAN 1
 #endif
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define NV_SOAK_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define NV_SOAK_TSAN 1
+#endif
+#endif
 #ifdef NV_SOAK_ASAN
 // From the sanitizer's allocator interface (not every compiler ships its header).
 extern "C" size_t __sanitizer_get_current_allocated_bytes(void);
@@ -162,7 +169,10 @@ TEST(Soak, LoadSortFilterEditReloadCycles)
             std::cout << "; heap in use " << heapWarm / kMiB << " MiB -> " << heapEnd / kMiB << " MiB";
         std::cout << "\n";
         ASSERT_GT(rssWarm, 0);
+#ifndef NV_SOAK_TSAN
+        // (The thread sanitizer's own memory grows with the accesses it records: not measured there.)
         EXPECT_LT(rssEnd - rssWarm, 30 * kMiB);
+#endif
         if (heapEnd >= 0) {
             EXPECT_LT(heapEnd - heapWarm, 10 * kMiB);
         }

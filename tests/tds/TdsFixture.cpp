@@ -130,7 +130,7 @@ void TdsDatabase::dropDatabase(const QString &name)
             executeRetried(s_state->admin, QStringLiteral("if db_id('%1') is not null drop database %1").arg(name));
             return;
         } catch (const DbError &e) {
-            if (attempt >= 50 || !e.description().contains(QLatin1String("in use"))) {
+            if (attempt >= 300 || !e.description().contains(QLatin1String("in use"))) {
                 ADD_FAILURE() << "dropping database " << name.toStdString() << ": " << e.description().toStdString();
                 return;
             }
