@@ -22,6 +22,7 @@ struct TableView::LoadWatch {
     std::unique_ptr<LoadProgressDialog> window;
     std::shared_ptr<ResultSet> preview; // the rows so far, once on screen
     bool stopped = false;
+    qint64 lastFillMs = 0; // when the rows so far were last added to the grid
     explicit LoadWatch(LoadProgress *inner) : feed(inner) {}
 };
 

@@ -103,10 +103,15 @@ void TableView::watchLoad()
     LoadWatch &w = *m_watch;
     const std::shared_ptr<const CellStore> cells = w.feed.cells();
     const qint64 rows = cells ? cells->rowCount() : 0;
-    if (!w.preview && cells && rows >= screenRows())
+    if (!w.preview && cells && rows >= screenRows()) {
         showRowsSoFar();
-    else if (w.preview)
+    } else if (w.preview) {
+        // The rest fills in ten times a second: enough to scroll on, little work beside the read.
+        if (w.clock.elapsed() - w.lastFillMs < 100)
+            return;
+        w.lastFillMs = w.clock.elapsed();
         viewGrid().appendStoreRows();
+    }
     showLoadSummary(rowsSoFarText(rows), false);
     // The progress window only while no screen of rows has come, and until a cancel has been carried out.
     const bool wanted = !w.preview && w.clock.elapsed() >= m_progressDelayMs;
