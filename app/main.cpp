@@ -4,6 +4,7 @@
 #include "settings/AppFolderArgument.h"
 #include "settings/Settings.h"
 #include "tableview/TableView.h"
+#include "db/DbJob.h"
 #include "ui/BusyWait.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ void closeRemainingWindows()
 } // namespace
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[])
 {
@@ -69,5 +71,11 @@ int main(int argc, char *argv[])
     login->show();
     const int status = app.exec();
     closeRemainingWindows();
+    // A read given up on may still hold a thread inside the driver: the
+    // process ends without unloading it.
+    if (nv::detachedWorkers() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -11,6 +11,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/ResultSet.h"
+#include "db/DbJob.h"
 #include "ui/BusyWait.h"
 
 #include <QApplication>
@@ -138,8 +139,15 @@ int main(int argc, char **argv)
     // As the program waits for its database work.
     nv::ui::installBusyWaiter();
     QStringList args = app.arguments().mid(1);
-    if (args.value(0) == "--child")
-        return runChild(args.mid(1));
+    if (args.value(0) == "--child") {
+        const int status = runChild(args.mid(1));
+        // A load given up on may still hold a thread inside the driver.
+        if (nv::detachedWorkers() > 0) {
+            std::fflush(nullptr);
+            std::_Exit(status);
+        }
+        return status;
+    }
 
     int rows = 1000000;
     QString dir, shot;

@@ -19,6 +19,7 @@ namespace {
 thread_local CancelPoint *t_point = nullptr;
 thread_local DbJob *t_job = nullptr;
 DbWaiter *g_waiter = nullptr;
+std::atomic<int> g_detached{0};
 std::atomic<int> g_writeTimeoutMs{30000};
 
 } // namespace
@@ -132,7 +133,7 @@ std::shared_ptr<const CellStore> DbJob::rowsSoFar(std::shared_ptr<const void> *f
 bool DbJob::waitSettled(std::chrono::milliseconds ms) const
 {
     std::unique_lock l(m_mutex);
-    return m_doneCv.wait_for(l, ms, [this] { return isSettled(); });
+    return m_doneCv.wait_until(l, std::chrono::system_clock::now() + ms, [this] { return isSettled(); });
 }
 
 void DbJob::wake()
@@ -173,10 +174,12 @@ void DbJob::run()
     m_doneCv.notify_all();
 }
 
+// The waits are timed by the system clock: the thread sanitizer of GCC 12
+// does not see the lock taken back inside the monotonic clock's wait.
 bool DbJob::waitDone(std::chrono::milliseconds ms) const
 {
     std::unique_lock l(m_mutex);
-    return m_doneCv.wait_for(l, ms, [this] { return isDone(); });
+    return m_doneCv.wait_until(l, std::chrono::system_clock::now() + ms, [this] { return isDone(); });
 }
 
 void DbJob::setOnDone(std::function<void()> f)
@@ -242,6 +245,10 @@ DbWorker::~DbWorker()
         std::lock_guard l(m_queue->mutex);
         m_queue->stop = true;
         stuck = m_queue->running && m_queue->running->isAbandoned();
+        if (stuck) {
+            m_queue->detached = true;
+            ++g_detached;
+        }
     }
     m_queue->cv.notify_all();
     if (!m_thread.joinable())
@@ -286,11 +293,16 @@ void DbWorker::loop(std::shared_ptr<Queue> q, std::shared_ptr<CancelPoint> point
         q->running.reset();
     }
     CancelPoint::setCurrent(nullptr);
+    std::lock_guard l(q->mutex);
+    if (q->detached)
+        --g_detached;
 }
 
 // ---- waiting --------------------------------------------------------------
 
 void setDbWaiter(DbWaiter *waiter) { g_waiter = waiter; }
+
+int detachedWorkers() { return g_detached.load(); }
 
 int writeTimeoutMs() { return g_writeTimeoutMs.load(); }
 void setWriteTimeoutMs(int ms) { g_writeTimeoutMs.store(std::max(ms, 0)); }

@@ -202,6 +202,7 @@ private:
         std::vector<std::shared_ptr<DbJob>> jobs;
         std::shared_ptr<DbJob> running;
         bool stop = false;
+        bool detached = false;
     };
     static void loop(std::shared_ptr<Queue> q, std::shared_ptr<CancelPoint> point);
 
@@ -222,6 +223,12 @@ public:
     virtual ~DbWaiter() = default;
     virtual void wait(DbJob &job) = 0;
 };
+
+/// Threads still held by a statement their server does not answer, whose
+/// connection has gone. A process that ends while there are any ends
+/// without running its static destructors (std::_Exit): the driver those
+/// threads are in must not be unloaded under them.
+int detachedWorkers();
 
 /// Installs the waiter (not owned; null for the default).
 void setDbWaiter(DbWaiter *waiter);

@@ -1,6 +1,9 @@
+#include "db/DbJob.h"
 #include "ui/BusyWait.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -11,5 +14,11 @@ int main(int argc, char **argv)
     // As the program waits for its database work.
     nv::ui::installBusyWaiter();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // Threads left to a server that never answered are still in the driver.
+    if (nv::detachedWorkers() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }
