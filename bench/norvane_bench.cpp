@@ -261,7 +261,10 @@ int main(int argc, char **argv)
     try {
         nv::Connection conn;
         conn.open(nv::bench::tdsAccountString("master"));
-        conn.execute("if db_id('nv_bench') is null create database nv_bench");
+        nv::ResultSet exists;
+        exists.open("select db_id('nv_bench')", &conn);
+        if (exists.isNullAt(0, 0))
+            conn.execute("create database nv_bench");
         conn.open(nv::bench::tdsAccountString("nv_bench"));
         nv::ResultSet count;
         count.open("select object_id('T')", &conn);
@@ -269,7 +272,12 @@ int main(int argc, char **argv)
             count.open("select count(*) from T", &conn);
         if (count.isNullAt(0, 0) || count.textAt(0, 0).toInt() != rows) {
             std::fprintf(stderr, "filling T on the SQL Server\n");
-            conn.execute("if object_id('T') is not null drop table T");
+            if (!count.isNullAt(0, 0) || count.recordCount() > 0) {
+                nv::ResultSet table;
+                table.open("select object_id('T')", &conn);
+                if (!table.isNullAt(0, 0))
+                    conn.execute("drop table T");
+            }
             nv::bench::fillSqlServerTable(conn, dump);
         }
     } catch (const nv::DbError &e) {
