@@ -272,12 +272,10 @@ int main(int argc, char **argv)
             count.open("select count(*) from T", &conn);
         if (count.isNullAt(0, 0) || count.textAt(0, 0).toInt() != rows) {
             std::fprintf(stderr, "filling T on the SQL Server\n");
-            if (!count.isNullAt(0, 0) || count.recordCount() > 0) {
-                nv::ResultSet table;
-                table.open("select object_id('T')", &conn);
-                if (!table.isNullAt(0, 0))
-                    conn.execute("drop table T");
-            }
+            nv::ResultSet table;
+            table.open("select object_id('T')", &conn);
+            if (!table.isNullAt(0, 0))
+                conn.execute("drop table T");
             nv::bench::fillSqlServerTable(conn, dump);
         }
     } catch (const nv::DbError &e) {

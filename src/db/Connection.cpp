@@ -79,6 +79,21 @@ std::vector<int> linkSockets(const std::set<int> &before)
     return out;
 }
 
+// On a connection's thread: its database closed and forgotten, and nothing
+// of it left to cancel.
+void closeDatabase(const QString &name)
+{
+    if (CancelPoint *point = CancelPoint::current()) {
+        point->setSockets({});
+        point->setSqlite(nullptr);
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 // Connections open one at a time, so that the sockets that appear while one
 // opens are its own.
 std::mutex &openLock()
@@ -160,19 +175,7 @@ void Connection::retireWorker()
     // goes on with a thread and a database of its own, opened before the
     // next statement.
     const QString name = std::exchange(m_qtName, QString());
-    m_worker->post(std::make_shared<DbJob>(
-        [name] {
-            if (CancelPoint *point = CancelPoint::current()) {
-                point->setSockets({});
-                point->setSqlite(nullptr);
-            }
-            {
-                QSqlDatabase db = QSqlDatabase::database(name, false);
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        },
-        JobKind::Read, QString(), nullptr));
+    m_worker->post(std::make_shared<DbJob>([name] { closeDatabase(name); }, JobKind::Read, QString(), nullptr));
     m_retired.push_back(std::move(m_worker));
     // Those whose statement has let them go end now.
     m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(),
@@ -371,16 +374,7 @@ void Connection::closeHandle()
 {
     if (m_qtName.isEmpty())
         return;
-    if (CancelPoint *point = CancelPoint::current()) {
-        point->setSockets({});
-        point->setSqlite(nullptr);
-    }
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_qtName, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_qtName);
-    m_qtName.clear();
+    closeDatabase(std::exchange(m_qtName, QString()));
     m_backend = Backend::None;
     m_readOnly = false;
     m_readOnlyReason.clear();

@@ -41,12 +41,6 @@ void CancelPoint::setSockets(std::vector<int> fds)
     m_sockets = std::move(fds);
 }
 
-bool CancelPoint::hasLink() const
-{
-    std::lock_guard l(m_socketMutex);
-    return !m_sockets.empty();
-}
-
 void CancelPoint::enterStatement(void *hstmt)
 {
     std::lock_guard l(m_mutex);
@@ -98,12 +92,6 @@ bool DbJob::currentCancelled() { return t_job && t_job->cancelRequested(); }
 
 bool DbJob::currentAbandoned() { return t_job && t_job->isAbandoned(); }
 
-void DbJob::abandon()
-{
-    std::lock_guard l(m_hookMutex);
-    m_abandoned.store(true, std::memory_order_release);
-}
-
 bool DbJob::tryAbandon()
 {
     std::lock_guard l(m_hookMutex);
@@ -113,7 +101,7 @@ bool DbJob::tryAbandon()
     return true;
 }
 
-void DbJob::setRows(std::shared_ptr<const void> fields, std::shared_ptr<const CellStore> cells)
+void DbJob::setRows(std::shared_ptr<const std::vector<FieldInfo>> fields, std::shared_ptr<const CellStore> cells)
 {
     std::lock_guard l(m_mutex);
     if (!m_cells) {
@@ -122,7 +110,7 @@ void DbJob::setRows(std::shared_ptr<const void> fields, std::shared_ptr<const Ce
     }
 }
 
-std::shared_ptr<const CellStore> DbJob::rowsSoFar(std::shared_ptr<const void> *fields) const
+std::shared_ptr<const CellStore> DbJob::rowsSoFar(std::shared_ptr<const std::vector<FieldInfo>> *fields) const
 {
     std::lock_guard l(m_mutex);
     if (fields)
@@ -330,6 +318,11 @@ void waitDefault(DbJob &job)
         job.waitSettled(std::chrono::hours(24 * 365));
         return;
     }
+    waitInEventLoop(job, job.hooks().tick ? std::function<void()>([&job] { job.hooks().tick(job); }) : nullptr);
+}
+
+void waitInEventLoop(DbJob &job, const std::function<void()> &eachTick)
+{
     QEventLoop loop;
     QTimer timeout;
     timeout.setSingleShot(true);
@@ -337,9 +330,9 @@ void waitDefault(DbJob &job)
     if (job.timeoutMs() > 0)
         timeout.start(job.timeoutMs());
     QTimer ticker;
-    if (job.hooks().tick) {
-        QObject::connect(&ticker, &QTimer::timeout, [&job] { job.hooks().tick(); });
-        ticker.start(50);
+    if (eachTick) {
+        QObject::connect(&ticker, &QTimer::timeout, eachTick);
+        ticker.start(25);
     }
     job.setOnDone([&loop] { QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection); });
     if (!job.isSettled())

@@ -15,7 +15,9 @@
 
 namespace nv {
 
+class CellStore;
 class DbJob;
+struct FieldInfo;
 
 /// What runs on a connection's thread now, as another thread can stop it:
 /// the SQLite handle (sqlite3_interrupt), the ODBC statements being executed
@@ -39,7 +41,6 @@ public:
     /// From any thread: shuts the link to the server down, so that every call
     /// waiting on it returns at once (the connection is lost with it).
     void cutLink();
-    bool hasLink() const;
 
 private:
     mutable std::mutex m_mutex; // held while a cancel is in the driver
@@ -65,7 +66,7 @@ enum class JobKind { Read, Load, Write };
 /// taking user input (all others are kept from it, so that nothing else can
 /// start while the job runs).
 struct WaitHooks {
-    std::function<void()> tick;
+    std::function<void(const DbJob &)> tick;
     /// False while the caller shows the job's progress itself.
     std::function<bool()> needsProgressWindow;
     std::vector<QPointer<QObject>> inputTo;
@@ -98,15 +99,11 @@ public:
     bool isSettled() const { return isDone() || m_giveUp.load(std::memory_order_acquire); }
     bool waitSettled(std::chrono::milliseconds ms) const;
 
-    /// The thread that waited gives the job up: from now on it calls no
-    /// hook of the caller's (the progress given to a read) and must touch
-    /// nothing of the caller's when it comes back (see currentAbandoned).
-    void abandon();
     bool isAbandoned() const { return m_abandoned.load(std::memory_order_acquire); }
     /// Whether the job on the calling thread was given up on.
     static bool currentAbandoned();
     /// Held while the job calls the caller's hooks or hands its result
-    /// over: abandon() waits for it.
+    /// over: tryAbandon() waits for it.
     std::mutex &hookMutex() { return m_hookMutex; }
     /// On the worker, with hookMutex held, before the job writes its result
     /// into the caller's objects: false when it was given up on (it writes
@@ -118,13 +115,18 @@ public:
         m_delivered = true;
         return true;
     }
-    /// The caller gives the job up unless it has begun to deliver; false then.
+    /// The thread that waited gives the job up, unless it has begun to
+    /// deliver (false then): from now on the job calls no hook of the
+    /// caller's (the progress given to a read) and touches nothing of the
+    /// caller's when it comes back (see currentAbandoned).
     bool tryAbandon();
 
-    /// The rows of a load as they come (set by the reader on the worker): what
-    /// the caller keeps when it gives the load up.
-    void setRows(std::shared_ptr<const void> fields, std::shared_ptr<const class CellStore> cells);
-    std::shared_ptr<const class CellStore> rowsSoFar(std::shared_ptr<const void> *fields = nullptr) const;
+    /// The rows of a read as they come (set by the reader on the worker, the
+    /// first result's only): the caller may show them while the read goes on
+    /// (rowCount of the store grows as they come) and keeps them when it
+    /// gives the load up.
+    void setRows(std::shared_ptr<const std::vector<FieldInfo>> fields, std::shared_ptr<const CellStore> cells);
+    std::shared_ptr<const CellStore> rowsSoFar(std::shared_ptr<const std::vector<FieldInfo>> *fields = nullptr) const;
 
     /// From any thread: stop the job (once; later calls do nothing).
     void cancel();
@@ -159,8 +161,8 @@ private:
         m_abandoned{false};
     std::mutex m_hookMutex;
     bool m_delivered = false; // under m_hookMutex
-    std::shared_ptr<const void> m_fields;
-    std::shared_ptr<const class CellStore> m_cells;
+    std::shared_ptr<const std::vector<FieldInfo>> m_fields;
+    std::shared_ptr<const CellStore> m_cells;
     void wake();
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_doneCv;
@@ -236,6 +238,10 @@ void setDbWaiter(DbWaiter *waiter);
 void waitForJob(DbJob &job);
 /// The default waiting: returns when the job is done; times out a write.
 void waitDefault(DbJob &job);
+/// Turns the calling thread's event loop until the job is settled, calling
+/// eachTick (if any) now and then and timing a write out: the loop of every
+/// waiter on the application's thread.
+void waitInEventLoop(DbJob &job, const std::function<void()> &eachTick);
 
 /// How long a write may go without an answer before it is cancelled (ms;
 /// 0: no limit). Read from the settings at start-up; 30 s unless set.

@@ -4,7 +4,6 @@
 #include "db/DbLoad.h"
 #include "db/DbTypes.h"
 #include "db/LoadProgress.h"
-#include "db/RowFeed.h"
 #include "db/ScriptBatches.h"
 #include "db/DbTypes.h"
 
@@ -54,66 +53,47 @@ public:
     JobProgress(LoadProgress *inner, DbJob *job) : m_inner(inner), m_job(job) {}
     bool rowsFetched(qint64 rows) override
     {
-        if (!m_job)
-            return !m_inner || m_inner->rowsFetched(rows);
-        m_job->rows.store(rows, std::memory_order_relaxed);
-        std::lock_guard l(m_job->hookMutex());
-        if (m_job->isAbandoned() || m_job->cancelRequested())
-            return false;
-        return !m_inner || m_inner->rowsFetched(rows);
+        if (m_job) {
+            m_job->rows.store(rows, std::memory_order_relaxed);
+            if (m_job->cancelRequested())
+                return false;
+        }
+        bool go = true;
+        return toCaller([&] { go = m_inner->rowsFetched(rows); }) && go;
     }
     qint64 interval() const override { return m_inner ? m_inner->interval() : 1024; }
     void rowsBegin(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells) override
     {
         if (m_job)
             m_job->setRows(std::make_shared<const std::vector<FieldInfo>>(fields), cells);
-        if (!m_inner)
-            return;
-        std::unique_lock<std::mutex> l;
-        if (m_job)
-            l = std::unique_lock(m_job->hookMutex());
-        if (!m_job || !m_job->isAbandoned())
-            m_inner->rowsBegin(fields, std::move(cells));
+        toCaller([&] { m_inner->rowsBegin(fields, std::move(cells)); });
     }
     void finished() override
     {
-        if (!m_inner)
-            return;
-        std::unique_lock<std::mutex> l;
-        if (m_job)
-            l = std::unique_lock(m_job->hookMutex());
-        if (!m_job || !m_job->isAbandoned())
-            m_inner->finished();
+        toCaller([&] { m_inner->finished(); });
     }
 
 private:
+    // Calls the caller's progress, unless the job was given up on: false then.
+    template <typename F>
+    bool toCaller(F call)
+    {
+        std::unique_lock<std::mutex> l;
+        if (m_job) {
+            l = std::unique_lock(m_job->hookMutex());
+            if (m_job->isAbandoned())
+                return false;
+        }
+        if (m_inner)
+            call();
+        return true;
+    }
+
     LoadProgress *m_inner;
     DbJob *m_job;
 };
 
 } // namespace
-
-void RowFeed::rowsBegin(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells)
-{
-    {
-        std::lock_guard l(m_mutex);
-        // Only the first result's rows are kept, as the result set keeps them.
-        if (!m_cells) {
-            m_fields = fields;
-            m_cells = cells;
-        }
-    }
-    if (m_inner)
-        m_inner->rowsBegin(fields, std::move(cells));
-}
-
-std::shared_ptr<const CellStore> RowFeed::cells(std::vector<FieldInfo> *fields) const
-{
-    std::lock_guard l(m_mutex);
-    if (fields)
-        *fields = m_fields;
-    return m_cells;
-}
 
 void ResultSet::openPreview(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells)
 {
@@ -168,7 +148,7 @@ void ResultSet::openText(const QString &sql, Connection *conn, int lockType, boo
 void ResultSet::openGivenUp(const QString &sql, const DbJob &job)
 {
     close();
-    std::shared_ptr<const void> fields;
+    std::shared_ptr<const std::vector<FieldInfo>> fields;
     std::shared_ptr<const CellStore> sofar = job.rowsSoFar(&fields);
     // The rows read until the cancel, copied: the reader may add more when its server comes back.
     const qint64 rows = sofar ? sofar->rowCount() : 0;
@@ -180,7 +160,7 @@ void ResultSet::openGivenUp(const QString &sql, const DbJob &job)
             null ? m_cells->appendNull() : m_cells->appendCell(text);
         }
     if (fields)
-        m_fields = *static_cast<const std::vector<FieldInfo> *>(fields.get());
+        m_fields = *fields;
     m_sql = sql;
     m_open = true;
     m_partial = true;

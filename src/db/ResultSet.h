@@ -77,7 +77,7 @@ public:
                     int lockType = adLockUnspecified);
 
     /// A read-only view of rows that another result is still reading (see
-    /// RowFeed): recordCount() grows as they come. Never updatable.
+    /// DbJob::rowsSoFar): recordCount() grows as they come. Never updatable.
     void openPreview(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells);
 
     /// Told how open() reads its rows, and able to stop it (not owned; null

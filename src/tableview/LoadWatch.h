@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db/RowFeed.h"
+#include "db/LoadProgress.h"
 #include "tableview/TableView.h"
 #include "ui/LoadProgressDialog.h"
 
@@ -12,10 +12,9 @@ namespace nv {
 class Connection;
 class ResultSet;
 
-/// What the table view keeps while a load runs: the rows as they come, the
-/// clock, the connection to stop, its progress window and the rows shown so far.
+/// What the table view keeps while a load runs: the clock, the connection to
+/// stop, its progress window and the rows shown so far.
 struct TableView::LoadWatch {
-    RowFeed feed;
     QElapsedTimer clock;
     Connection *conn = nullptr;
     QString what;
@@ -23,7 +22,6 @@ struct TableView::LoadWatch {
     std::shared_ptr<ResultSet> preview; // the rows so far, once on screen
     bool stopped = false;
     qint64 lastFillMs = 0; // when the rows so far were last added to the grid
-    explicit LoadWatch(LoadProgress *inner) : feed(inner) {}
 };
 
 } // namespace nv

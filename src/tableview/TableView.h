@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -12,8 +13,11 @@ class QPushButton;
 
 namespace nv {
 
+class CellStore;
 class Connection;
+class DbJob;
 class EditGrid;
+struct FieldInfo;
 class FlexGrid;
 class FlexGridView;
 class TablePicker;
@@ -131,8 +135,8 @@ private:
     /// While a load runs: puts the rows read so far on screen once a screen
     /// of them is there, shows the progress window when none has come in
     /// time, and tells the count in m_rowCountLabel.
-    void watchLoad();
-    void showRowsSoFar();
+    void watchLoad(const DbJob &job);
+    void showRowsSoFar(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells);
     /// The commands that need the whole result, off while a load runs.
     void setCommandsEnabled(bool on);
     /// How many records the view grid shows at once.

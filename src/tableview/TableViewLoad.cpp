@@ -67,16 +67,12 @@ void TableView::stopLoad()
         m_watch->conn->cancelRunning();
 }
 
-void TableView::showRowsSoFar()
+void TableView::showRowsSoFar(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells)
 {
     LoadWatch &w = *m_watch;
-    std::vector<FieldInfo> fields;
-    std::shared_ptr<const CellStore> cells = w.feed.cells(&fields);
-    if (!cells)
-        return;
     FlexGrid &grid = viewGrid();
     w.preview = std::make_shared<ResultSet>();
-    w.preview->openPreview(fields, cells);
+    w.preview->openPreview(fields, std::move(cells));
     bindViewResult(w.preview, grid);
     try {
         if (m_mode == Mode::Table)
@@ -96,15 +92,16 @@ void TableView::showRowsSoFar()
     }
 }
 
-void TableView::watchLoad()
+void TableView::watchLoad(const DbJob &job)
 {
     if (!m_watch)
         return;
     LoadWatch &w = *m_watch;
-    const std::shared_ptr<const CellStore> cells = w.feed.cells();
+    std::shared_ptr<const std::vector<FieldInfo>> fields;
+    const std::shared_ptr<const CellStore> cells = job.rowsSoFar(&fields);
     const qint64 rows = cells ? cells->rowCount() : 0;
-    if (!w.preview && cells && rows >= screenRows()) {
-        showRowsSoFar();
+    if (!w.preview && cells && fields && rows >= screenRows()) {
+        showRowsSoFar(*fields, cells);
     } else if (w.preview) {
         // The rest fills in ten times a second: enough to scroll on, little work beside the read.
         if (w.clock.elapsed() - w.lastFillMs < 100)
@@ -152,7 +149,7 @@ bool TableView::loadTableData()
     std::shared_ptr<ResultSet> rs;
     std::shared_ptr<ResultSet> trial = std::move(m_scriptResult);
     const qint64 trialMs = trial ? m_scriptResultMs : 0;
-    m_watch = std::make_unique<LoadWatch>(m_progressOverride);
+    m_watch = std::make_unique<LoadWatch>();
     m_watch->clock.start();
     m_watch->conn = currentConnection();
     m_watch->what =
@@ -164,7 +161,7 @@ bool TableView::loadTableData()
         setCommandsEnabled(true);
     });
     WaitHooks hooks;
-    hooks.tick = [this] { watchLoad(); };
+    hooks.tick = [this](const DbJob &job) { watchLoad(job); };
     hooks.needsProgressWindow = [] { return false; }; // the view shows its own
     // The rows can be scrolled, read and copied, and the load stopped; the
     // commands are off meanwhile (the progress window is a child of the view).
@@ -173,7 +170,7 @@ bool TableView::loadTableData()
     try {
         if (m_mode == Mode::Table) {
             const QString table = m_tableName.isEmpty() ? QString() : viewTableName(m_tableName, currentConnection());
-            rs = openViewResult(viewQueryText(table, m_condition), currentConnection(), &m_watch->feed,
+            rs = openViewResult(viewQueryText(table, m_condition), currentConnection(), m_progressOverride,
                                 QueryText::Built, hooks, m_watch->what);
         } else if (trial) {
             rs = trial;
@@ -181,7 +178,8 @@ bool TableView::loadTableData()
             // A script that changed data ran once, at 执行: its result stands.
             rs = m_keptScriptResult;
         } else {
-            rs = openViewResult(m_script, currentConnection(), &m_watch->feed, QueryText::Script, hooks, m_watch->what);
+            rs = openViewResult(m_script, currentConnection(), m_progressOverride, QueryText::Script, hooks,
+                                m_watch->what);
         }
     } catch (const DbError &e) {
         failure = e.description().isEmpty() ? QStringLiteral("未知错误") : e.description();

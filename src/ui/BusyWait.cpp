@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
-#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -15,7 +13,6 @@ namespace nv::ui {
 namespace {
 
 int g_delayMs = LoadProgressDialog::DefaultShowAfterMs;
-constexpr int TickMs = 25;
 
 bool isUserInput(QEvent::Type t)
 {
@@ -83,14 +80,13 @@ void BusyWaiter::wait(DbJob &job)
 {
     if (job.isSettled())
         return;
-    QEventLoop loop;
     InputBlocker blocker(job.hooks().inputTo);
     QElapsedTimer clock;
     clock.start();
     std::unique_ptr<LoadProgressDialog> window;
     auto tick = [&] {
         if (job.hooks().tick)
-            job.hooks().tick();
+            job.hooks().tick(job);
         const bool wanted = !job.hooks().needsProgressWindow || job.hooks().needsProgressWindow();
         if (!window && wanted && clock.elapsed() >= g_delayMs && !job.isDone()) {
             window = std::make_unique<LoadProgressDialog>(QApplication::activeWindow(), job.what());
@@ -110,19 +106,7 @@ void BusyWaiter::wait(DbJob &job)
             window->hide();
         }
     };
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, tick);
-    ticker.start(TickMs);
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    QObject::connect(&timeout, &QTimer::timeout, [&job] { job.timeOut(); });
-    if (job.timeoutMs() > 0)
-        timeout.start(job.timeoutMs());
-    job.setOnDone([&loop] { QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection); });
-    if (!job.isSettled())
-        loop.exec();
-    job.setOnDone(nullptr);
-    job.waitSettled(std::chrono::hours(24 * 365));
+    waitInEventLoop(job, tick);
 }
 
 void installBusyWaiter()

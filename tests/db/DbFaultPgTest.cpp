@@ -13,6 +13,7 @@
 #include "db/LoadProgress.h"
 #include "db/ResultSet.h"
 #include "support/EditGridSupport.h"
+#include "support/AtRows.h"
 #include "support/TestEnv.h"
 #include "support/TestSeam.h"
 
@@ -115,25 +116,6 @@ protected:
 };
 
 /// Calls a function once, when the read has reached a number of rows.
-class atRows : public LoadProgress {
-public:
-    atRows(qint64 rows, std::function<void()> f) : m_rows(rows), m_f(std::move(f)) {}
-    bool rowsFetched(qint64 rows) override
-    {
-        if (rows >= m_rows && m_f) {
-            auto f = std::move(m_f);
-            m_f = nullptr;
-            f();
-        }
-        return true;
-    }
-    qint64 interval() const override { return 500; }
-    bool fired() const { return !m_f; }
-
-private:
-    qint64 m_rows;
-    std::function<void()> m_f;
-};
 
 } // namespace
 
@@ -203,7 +185,7 @@ TEST_F(PgFaults, SessionEndedDuringTheFetchKeepsTheRowsReadAndTheNextLoadReopens
     openConn(QStringLiteral("UseDeclareFetch=1;Fetch=200;"));
     conn.execute("create table big as select g as id, md5(g::text) as txt from generate_series(1, 20000) g");
     const int pid = backendPid(conn);
-    atRows progress(3000, [&] { terminate(pid); });
+    test::AtRows progress(3000, [&] { terminate(pid); });
     auto rs = std::make_shared<ResultSet>();
     rs->setCursorLocation(adUseClient);
     rs->setProgress(&progress);
@@ -535,7 +517,7 @@ TEST(PgServerStops, DuringALoadAndComesBack)
     ASSERT_TRUE(edited->isUpdatable());
 
     bool stopped = false;
-    atRows progress(3000, [&] { stopped = server.stop(); });
+    test::AtRows progress(3000, [&] { stopped = server.stop(); });
     ResultSet rs;
     rs.setProgress(&progress);
     // The rows read before the server went are kept, said to be only part of the table.

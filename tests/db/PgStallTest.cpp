@@ -10,6 +10,7 @@
 #include "db/DbJob.h"
 #include "db/LoadProgress.h"
 #include "db/ResultSet.h"
+#include "support/AtRows.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -33,25 +34,6 @@ QString odbcStringFor(const QString &database, const QString &extra = {})
         .arg(database, test::postgresUser(), extra);
 }
 
-/// Calls f (on the reading thread) once `rows` rows have been read.
-class AtRows : public LoadProgress {
-public:
-    AtRows(qint64 rows, std::function<void()> f) : m_rows(rows), m_f(std::move(f)) {}
-    bool rowsFetched(qint64 rows) override
-    {
-        if (rows >= m_rows && m_f) {
-            auto f = std::move(m_f);
-            m_f = nullptr;
-            f();
-        }
-        return true;
-    }
-    qint64 interval() const override { return 500; }
-
-private:
-    qint64 m_rows;
-    std::function<void()> m_f;
-};
 
 /// Counts the ticks of a 50 ms timer while it lives: the event loop turned.
 struct Ticks {
@@ -152,7 +134,7 @@ TEST_F(PgStall, ALoadFromAStoppedBackendIsCancelledAtOnceAndKeepsItsRows)
     conn.execute("insert into big select g, md5(g::text) from generate_series(1, 200000) g");
     pid = backendPid(conn);
 
-    AtRows progress(3000, [this] { stop(); });
+    test::AtRows progress(3000, [this] { stop(); });
     QElapsedTimer sinceCancel;
     int ticksBeforeCancel = -1;
     Ticks ticks;

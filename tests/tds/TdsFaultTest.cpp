@@ -37,7 +37,7 @@ TEST_F(TdsFaults, TheServerStopsDuringALoadAndBeforeAWrite)
     ASSERT_TRUE(edited->isUpdatable()) << edited->notUpdatableReason().toStdString();
 
     bool stopped = false;
-    atRows progress(3000, [&] { stopped = server.stop(); });
+    AtRows progress(3000, [&] { stopped = server.stop(); });
     ResultSet rs;
     rs.setProgress(&progress);
     ASSERT_NO_THROW(rs.open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/AtRows.h"
+
 #include "support/TestEnv.h"
 #include "db/Connection.h"
 #include "db/LoadProgress.h"
@@ -80,21 +82,6 @@ private:
 };
 
 /// Calls a function once, when the read has reached a number of rows.
-class atRows : public LoadProgress {
-public:
-    atRows(qint64 rows, std::function<void()> f) : m_rows(rows), m_f(std::move(f)) {}
-    bool rowsFetched(qint64 rows) override
-    {
-        if (rows >= m_rows && m_f)
-            std::exchange(m_f, nullptr)();
-        return true;
-    }
-    qint64 interval() const override { return 500; }
-
-private:
-    qint64 m_rows;
-    std::function<void()> m_f;
-};
 
 /// Skips the calling test when the bundle's script is not there (fails in CI).
 #define NV_REQUIRE_TDS_SCRIPT()                                                                                        \

@@ -106,7 +106,7 @@ TEST_F(TdsStall, ALoadFromAStoppedSessionIsCancelledAtOnceAndKeepsItsRows)
           "insert into stall_big select a.d + 10 * b.d + 100 * c.d + 1000 * e.d + 10000 * f.d + 1, "
           "replicate('x', 500) from stall_digits a, stall_digits b, stall_digits c, stall_digits e, stall_digits f"});
     pid = sessionPid(conn);
-    atRows progress(3000, [this] { stop(); });
+    AtRows progress(3000, [this] { stop(); });
     Ticks ticks;
     QElapsedTimer sinceStop, sinceCancel;
     int ticksBeforeCancel = -1;

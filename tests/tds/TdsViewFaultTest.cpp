@@ -59,7 +59,7 @@ TEST_F(TdsViewFault, TheServerStopsDuringALoadAndBeforeAWrite)
     seam.messages.clear();
     view->setCondition(QStringLiteral(" order by id"));
     bool stopped = false;
-    atRows progress(3000, [&] { stopped = server.stop(); });
+    AtRows progress(3000, [&] { stopped = server.stop(); });
     view->setLoadProgress(&progress);
     ASSERT_TRUE(view->loadTableData());
     view->setLoadProgress(nullptr);
