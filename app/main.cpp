@@ -30,10 +30,54 @@ void closeRemainingWindows()
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <QLibraryInfo>
+#include <QTranslator>
+
+#include <windows.h>
+
+namespace {
+
+/// Qt's own texts (the standard buttons, the file dialogs) in Chinese: the
+/// deployment puts qtbase_zh_CN.qm into translations/ beside the program.
+void installQtTranslation(QApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    const QString name = QStringLiteral("qtbase_zh_CN");
+    if (translator->load(name, QApplication::applicationDirPath() + u"/translations") ||
+        translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        delete translator;
+}
+
+/// norvane.exe is a GUI program, which Windows starts without a console: when
+/// it is started from one and its output goes nowhere else, --help and the
+/// argument errors are written to that console.
+void useParentConsole()
+{
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out != nullptr && out != INVALID_HANDLE_VALUE)
+        return; // redirected to a file or pipe
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    std::freopen("CONOUT$", "w", stdout);
+    std::freopen("CONOUT$", "w", stderr);
+}
+
+} // namespace
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef _WIN32
+    useParentConsole();
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Norvane"));
+#ifdef _WIN32
+    installQtTranslation(app);
+#endif
 
     // The application folder: the executable's, or the one named with --app-dir.
     const nv::AppFolderArgument folder = nv::appFolderArgument(QApplication::arguments().mid(1));
