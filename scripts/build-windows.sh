@@ -27,8 +27,8 @@ if ! nv_kit_present; then
     "put it there or name its parent folder with NORVANE_SHARED_DIR" >&2
   exit 1
 fi
-for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres makensis wine64 cmake ninja; do
-  if ! command -v "$tool" >/dev/null && [ ! -x /usr/lib/wine/$tool ]; then
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres makensis wine wineserver cmake ninja; do
+  if ! command -v "$tool" >/dev/null; then
     echo "build-windows: $tool is missing: run bash scripts/install-deps.sh" >&2
     exit 1
   fi
@@ -48,7 +48,7 @@ fi
 # The demo generator runs under Wine at install time, in a Wine prefix of the cache's.
 export WINEPREFIX=${WINEPREFIX:-$nv_cache/wine} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wine64 wineboot --init >/dev/null 2>&1
+  wine wineboot --init >/dev/null 2>&1
   wineserver -w
 fi
 

@@ -124,7 +124,7 @@ def main():
         demo = os.path.join(work, "demo")
         xvfb, name = start_x()
         env["DISPLAY"] = name
-        subprocess.run(["wine64", "wineboot", "--init"], env=env, check=True,
+        subprocess.run(["wine", "wineboot", "--init"], env=env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=env, check=True)
         subprocess.run([args.wine_run, os.path.join(folder, "norvane-demo.exe"), "Z:" + demo], env=env, check=True,
