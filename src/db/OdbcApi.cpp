@@ -8,14 +8,47 @@
 
 #include <algorithm>
 #include <atomic>
-#include <dlfcn.h>
 #include <mutex>
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 #include <type_traits>
 
 namespace nv::odbc {
 
 namespace {
 
+#ifdef _WIN32
+Api loadApi()
+{
+    // odbc32 is linked: every function is there.
+    Api a;
+#define NV_LINKED(name) a.name = &::name
+    NV_LINKED(SQLAllocHandle);
+    NV_LINKED(SQLFreeHandle);
+    NV_LINKED(SQLFreeStmt);
+    NV_LINKED(SQLCancel);
+    NV_LINKED(SQLExecDirectW);
+    NV_LINKED(SQLNumResultCols);
+    NV_LINKED(SQLDescribeColW);
+    NV_LINKED(SQLColAttribute);
+    NV_LINKED(SQLRowCount);
+    NV_LINKED(SQLMoreResults);
+    NV_LINKED(SQLSetStmtAttr);
+    NV_LINKED(SQLBindCol);
+    NV_LINKED(SQLFetch);
+    NV_LINKED(SQLGetData);
+    NV_LINKED(SQLSetPos);
+    NV_LINKED(SQLGetInfo);
+    NV_LINKED(SQLGetDiagRecW);
+    NV_LINKED(SQLColumnsW);
+    NV_LINKED(SQLBindParameter);
+    NV_LINKED(SQLPrimaryKeysW);
+#undef NV_LINKED
+    a.ok = true;
+    return a;
+}
+#else
 Api loadApi()
 {
     {
@@ -55,6 +88,7 @@ Api loadApi()
         return a;
     }
 }
+#endif
 
 } // namespace
 
