@@ -6,6 +6,7 @@
 #include "tableview/TableView.h"
 #include "db/DbJob.h"
 #include "ui/BusyWait.h"
+#include "ui/UiFont.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -75,6 +76,8 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Norvane"));
+    // Windows: Microsoft YaHei UI where installed, else the system's font.
+    nv::ui::applyPlatformFont();
 #ifdef _WIN32
     installQtTranslation(app);
 #endif

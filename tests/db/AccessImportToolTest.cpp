@@ -20,7 +20,7 @@ struct ToolRun {
 
 ToolRun runTool(const QStringList &args)
 {
-    const QString program = nv::test::builtAppDir() + QStringLiteral("/norvane-dict");
+    const QString program = nv::test::builtProgram(QStringLiteral(NORVANE_DICT_FILE_NAME));
     EXPECT_TRUE(QFile::exists(program)) << program.toStdString();
     QProcess p;
     p.start(program, args);

@@ -2,11 +2,13 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace nv {
 namespace {
@@ -133,6 +135,7 @@ TEST_F(SettingsWriteTest, FileMadeReadOnlyByHandIsStillWritten)
     EXPECT_EQ(mode(), mode_t(0440)) << "other permission bits kept, write bits off";
 }
 
+#ifndef _WIN32
 /// Runs fn in a child process (as an unprivileged user when we are root, so
 /// that folder permissions apply) and returns its exit status.
 int runRestricted(const std::function<void()> &fn, rlim_t fileSizeLimit = RLIM_INFINITY)
@@ -155,8 +158,13 @@ int runRestricted(const std::function<void()> &fn, rlim_t fileSizeLimit = RLIM_I
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
+#endif
+
 TEST_F(SettingsWriteTest, UnwritableFolderLeavesTheOldFileIntactAndIsSilent)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork, setuid and a file-size limit (setrlimit), which Windows has not";
+#else
     const QByteArray before = gbk(QStringLiteral("[ServerName]\nServer=旧\n"));
     writeBytes(ini(), before);
     ASSERT_EQ(::chmod(QFile::encodeName(ini()).constData(), 0444), 0);
@@ -172,10 +180,14 @@ TEST_F(SettingsWriteTest, UnwritableFolderLeavesTheOldFileIntactAndIsSilent)
     EXPECT_EQ(status, 0) << "the next read returns the old value";
     EXPECT_EQ(readBytes(ini()), before);
     EXPECT_EQ(strayFiles({QStringLiteral("Server.INI")}), QStringList());
+#endif
 }
 
 TEST_F(SettingsWriteTest, FullDiskLeavesTheOldFileIntact)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork, setuid and a file-size limit (setrlimit), which Windows has not";
+#else
     const QByteArray before = gbk(QStringLiteral("[ServerName]\nServer=旧\n"));
     writeBytes(ini(), before);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
@@ -185,6 +197,7 @@ TEST_F(SettingsWriteTest, FullDiskLeavesTheOldFileIntact)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readBytes(ini()), before);
     EXPECT_EQ(strayFiles({QStringLiteral("Server.INI")}), QStringList());
+#endif
 }
 
 } // namespace
