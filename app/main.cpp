@@ -45,7 +45,7 @@ void installQtTranslation(QApplication &app)
 {
     auto *translator = new QTranslator(&app);
     const QString name = QStringLiteral("qtbase_zh_CN");
-    if (translator->load(name, QApplication::applicationDirPath() + u"/translations") ||
+    if (translator->load(name, QApplication::applicationDirPath() + QStringLiteral("/translations")) ||
         translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(translator);
     else
@@ -92,8 +92,13 @@ int main(int argc, char *argv[])
         std::fputs(nv::appFolderUsage().toUtf8().constData(), stdout);
         return 0;
     }
-    if (!folder.folder.isEmpty())
+    if (!folder.folder.isEmpty()) {
         nv::setAppFolder(folder.folder);
+        // Windows: the user's folder gets the installed Server.INI, dictionaries
+        // and notice it lacks (on Linux the package's launcher has done it).
+        if (const QString failed = nv::seedAppFolder(folder.folder); !failed.isEmpty())
+            std::fputs(QStringLiteral("无法复制到应用程序文件夹：\n%1\n").arg(failed).toUtf8().constData(), stderr);
+    }
 
     // Database work runs on the connections' threads; meanwhile the windows
     // stay alive, input waits, and a write gets its time limit.

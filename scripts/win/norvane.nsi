@@ -5,7 +5,8 @@
 ; (Server.INI, dictionaries, notice) %LOCALAPPDATA%\Norvane, filled by the
 ; program on its first start from the installed files. The uninstaller leaves
 ; that folder: it holds the user's settings.
-Unicode true
+; A 64-bit installer for the 64-bit program (Windows 10/11 x64).
+Target amd64-unicode
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
@@ -31,14 +32,19 @@ VIAddVersionKey /LANG=2052 "LegalCopyright" "Copyright (C) Norvane. All rights r
 !include "MUI2.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\norvane.exe"
-!define MUI_FINISHPAGE_RUN_PARAMETERS '--app-dir "$LOCALAPPDATA\Norvane"'
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartNorvane
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "SimpChinese"
+
+Function StartNorvane
+  SetOutPath "$INSTDIR"
+  Exec '"$INSTDIR\norvane.exe" --app-dir "$LOCALAPPDATA\Norvane"'
+FunctionEnd
 
 Section "Norvane"
   SetShellVarContext current

@@ -149,7 +149,8 @@ def main():
             raise SystemExit(f"no table shown in the main window ({lines} grid lines; picture: {shot})")
         print(f"a table is shown ({lines} grid lines; picture: {shot})")
         focus(d, main_window)
-        key(d, "f", ["Alt_L"])  # 文件(&F)
+        key(d, "Alt_L")         # the menu bar, 文件 first (帮助 shares its F)
+        key(d, "Down")          # 文件 opens
         key(d, "x")             # 退出(&X)
         try:
             out, _ = proc.communicate(timeout=60)
