@@ -128,6 +128,14 @@ QString fromWide(const SQLWCHAR *s, qsizetype n)
 
 QString infoText(SQLHDBC dbc, SQLUSMALLINT item)
 {
+#ifdef _WIN32
+    // The wide form: the narrow one of Wine's odbc32 gives UTF-16 text.
+    SQLWCHAR wide[256] = {0};
+    SQLSMALLINT bytes = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(dbc, item, wide, SQLSMALLINT(sizeof wide), &bytes)))
+        return {};
+    return fromWide(wide, std::clamp<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), 0, qsizetype(std::size(wide)) - 1));
+#endif
     char text[256] = {0};
     SQLSMALLINT len = 0;
     if (!api().ok || !SQL_SUCCEEDED(api().SQLGetInfo(dbc, item, text, SQLSMALLINT(sizeof text), &len)))

@@ -1,5 +1,6 @@
 #include "db/OdbcDrivers.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace nv {
@@ -78,6 +79,24 @@ SqlServerDriver chooseOnWindows(const QList<InstalledOdbcDriver> &installed)
 }
 
 } // namespace
+
+void readFreeTdsVersion(const QString &library, SqlServerDriver &drv)
+{
+    // FreeTDS marks its libraries with "freetds v1.3.17".
+    QFile f(library);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = f.readAll();
+    static const QRegularExpression re(QStringLiteral("freetds v(\\d+)\\.(\\d+)"));
+    const qsizetype at = bytes.indexOf("freetds v");
+    if (at < 0)
+        return;
+    const auto m = re.match(QString::fromLatin1(bytes.mid(at, 24)));
+    if (m.hasMatch()) {
+        drv.freeTdsMajor = m.captured(1).toInt();
+        drv.freeTdsMinor = m.captured(2).toInt();
+    }
+}
 
 SqlServerDriver chooseSqlServerDriver(const QList<InstalledOdbcDriver> &installed, OdbcSystem system)
 {

@@ -46,6 +46,10 @@ enum class OdbcSystem {
 /// Server; an empty driver when none of them serves SQL Server.
 SqlServerDriver chooseSqlServerDriver(const QList<InstalledOdbcDriver> &installed, OdbcSystem system);
 
+/// Reads FreeTDS's version into drv from its library file (nothing when the
+/// file has no version mark or cannot be read).
+void readFreeTdsVersion(const QString &library, SqlServerDriver &drv);
+
 /// The drivers this machine's driver manager lists (OdbcDriversLinux.cpp:
 /// odbcinst.ini; OdbcDriversWindows.cpp: SQLDrivers).
 QList<InstalledOdbcDriver> installedOdbcDrivers();

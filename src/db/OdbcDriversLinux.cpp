@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace nv {
 
@@ -35,24 +34,6 @@ QString findLibrary(const QString &name)
             return p;
     }
     return {};
-}
-
-// FreeTDS marks its libraries with "freetds v1.3.17".
-void readFreeTdsVersion(const QString &library, SqlServerDriver &drv)
-{
-    QFile f(library);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = f.readAll();
-    static const QRegularExpression re(QStringLiteral("freetds v(\\d+)\\.(\\d+)"));
-    const qsizetype at = bytes.indexOf("freetds v");
-    if (at < 0)
-        return;
-    const auto m = re.match(QString::fromLatin1(bytes.mid(at, 24)));
-    if (m.hasMatch()) {
-        drv.freeTdsMajor = m.captured(1).toInt();
-        drv.freeTdsMinor = m.captured(2).toInt();
-    }
 }
 
 SqlServerDriver lookUpDriver()

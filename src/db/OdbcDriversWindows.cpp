@@ -2,10 +2,57 @@
 
 #include "db/OdbcApi.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <iterator>
 
 namespace nv {
+
+namespace {
+
+bool runsUnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// The file of a driver's library, to read FreeTDS's version from: a path as
+// Windows registers it, or under Wine the host's library (unixODBC names it
+// as on Linux), seen through Wine's drive Z:, the host's root.
+QString libraryFile(const QString &library)
+{
+    if (library.isEmpty())
+        return {};
+    if (QFileInfo(library).isAbsolute() && !library.startsWith(u'/') && QFileInfo::exists(library))
+        return library;
+    if (!runsUnderWine())
+        return {};
+    if (library.startsWith(u'/'))
+        return QFileInfo::exists(QStringLiteral("Z:") + library) ? QStringLiteral("Z:") + library : QString();
+    for (const char *dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/x86_64-linux-gnu", "/usr/lib/odbc", "/usr/lib",
+                            "/usr/local/lib", "/usr/lib64"}) {
+        const QString p = QStringLiteral("Z:") + QLatin1String(dir) + u'/' + library;
+        if (QFileInfo::exists(p))
+            return p;
+    }
+    return {};
+}
+
+SqlServerDriver lookUpDriver()
+{
+    const QList<InstalledOdbcDriver> installed = installedOdbcDrivers();
+    SqlServerDriver drv = chooseSqlServerDriver(installed, OdbcSystem::Windows);
+    if (drv.freeTds)
+        for (const InstalledOdbcDriver &d : installed)
+            if (d.name == drv.driver) {
+                if (const QString file = libraryFile(d.library); !file.isEmpty())
+                    readFreeTdsVersion(file, drv);
+                break;
+            }
+    return drv;
+}
+
+} // namespace
 
 // The drivers SQLDrivers lists: Windows' own (HKLM\SOFTWARE\ODBC\ODBCINST.INI),
 // or under Wine the host's unixODBC drivers, to which odbc32 hands every call.
@@ -39,7 +86,7 @@ QList<InstalledOdbcDriver> installedOdbcDrivers()
 
 const SqlServerDriver &findSqlServerDriver()
 {
-    static const SqlServerDriver drv = chooseSqlServerDriver(installedOdbcDrivers(), OdbcSystem::Windows);
+    static const SqlServerDriver drv = lookUpDriver();
     return drv;
 }
 
