@@ -137,7 +137,7 @@ TEST_F(Secrets, ConfirmedLoginStoresThePasswordProtectedUnderAPrivateKey)
     expectNotInClear(Secret);
     const QString stored = readSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {});
     EXPECT_FALSE(stored.isEmpty());
-    EXPECT_EQ(unprotectPassword(stored), Secret);
+    EXPECT_EQ(savedPassword(), Secret);
 #ifdef _WIN32
     // The user's data protection holds the key: no key file is made.
     EXPECT_TRUE(stored.startsWith(QStringLiteral("dpapi:"))) << stored.toStdString();
@@ -154,8 +154,7 @@ TEST_F(Secrets, ConfirmedLoginStoresThePasswordProtectedUnderAPrivateKey)
          {QStringLiteral("密码;{}='\"x"), QStringLiteral("  spaced  "), QStringLiteral("//slash")}) {
         confirmWith(pw);
         expectNotInClear(pw.trimmed());
-        EXPECT_EQ(unprotectPassword(readSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {})), pw)
-            << pw.toStdString();
+        EXPECT_EQ(savedPassword(), pw) << pw.toStdString();
     }
     LoginDriver again;
     EXPECT_EQ(again.edit("txtPwd")->text(), QStringLiteral("//slash"));
