@@ -244,8 +244,9 @@ public:
         options.constant_memory = LXW_TRUE;   // rows go straight to disk: big tables stay small in memory
         options.use_zip64 = LXW_TRUE;
 #ifdef _WIN32
-        // libxlsxwriter opens the file with the wide-character API from a UTF-8 name.
-        m_book = workbook_new_opt(file.toUtf8().constData(), &options);
+        // MinGW's libxlsxwriter opens the file by its ANSI name: the
+        // temporary's name is one (export_detail::temporaryBeside).
+        m_book = workbook_new_opt(QDir::toNativeSeparators(file).toLocal8Bit().constData(), &options);
 #else
         m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
 #endif

@@ -254,6 +254,33 @@ TEST_F(ExportFixture, ReplacingAFileLeavesNoTemporaryBeside)
     EXPECT_EQ(left, QStringList({"data.sqlite", "out.csv", "out.xlsx"}));
 }
 
+// Chinese folder and file names: written and replaced by their Unicode
+// names (on Windows through the wide-character functions, whatever the
+// system's ANSI code page), nothing left beside.
+TEST_F(ExportFixture, ChineseNamesAreWrittenAndReplaced)
+{
+    const QString folder = path(U("导出 文件夹"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name : {"凭证明细.csv", "凭证明细.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString file = QDir(folder).filePath(U(name));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        const ExportResult r = exportGrid(grid, file, exportFormatForPath(file));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.rows, 4);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.startsWith(exportFormatForPath(file) == ExportFormat::Csv ? QByteArray("\xEF\xBB\xBF")
+                                                                                      : QByteArray("PK\x03\x04")));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({U("凭证明细.csv"), U("凭证明细.xlsx")}));
+}
+
 TEST_F(ExportFixture, CancelAndFailureLeaveTheTargetAsItWas)
 {
     for (const char *name : {"keep.csv", "keep.xlsx"}) {
