@@ -23,6 +23,9 @@ public:
     static bool canCut();
     /// Once per process, before a link is cut (the first connection thread).
     static void prepareProcess();
+    /// Tests: false makes a system that can cut links do as those that
+    /// cannot (Windows), so that their way is tried against stopped servers.
+    static void setCuttingAllowed(bool allowed);
 
     /// Watches an ODBC connection open: connections open one at a time while
     /// one is watched, so that what appears meanwhile is its own.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QStringList>
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <mutex>
@@ -49,6 +50,8 @@ std::vector<int> linkSockets(const std::set<int> &before)
     return out;
 }
 
+std::atomic<bool> g_cuttingAllowed{true};
+
 // Connections open one at a time, so that the sockets that appear while one
 // opens are its own.
 std::mutex &openLock()
@@ -66,7 +69,12 @@ struct ServerLink::OpenWatch::State {
 
 bool ServerLink::canCut()
 {
-    return true;
+    return g_cuttingAllowed.load(std::memory_order_acquire);
+}
+
+void ServerLink::setCuttingAllowed(bool allowed)
+{
+    g_cuttingAllowed.store(allowed, std::memory_order_release);
 }
 
 void ServerLink::prepareProcess()

@@ -16,6 +16,8 @@ bool ServerLink::canCut()
 
 void ServerLink::prepareProcess() {}
 
+void ServerLink::setCuttingAllowed(bool) {}
+
 ServerLink::OpenWatch::OpenWatch() = default;
 
 ServerLink::OpenWatch::~OpenWatch() = default;
