@@ -36,6 +36,10 @@ done
 
 JOBS=$jobs bash "$here/scripts/win/build-libs.sh" >/dev/null
 build=${NORVANE_WIN_BUILD:-$here/build-win}
+# A build made against another library cache (another kit) is made afresh.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CMAKE_TOOLCHAIN_FILE:FILEPATH=$nv_qt/" "$build/CMakeCache.txt"; then
+  rm -rf "$build"
+fi
 tests=OFF
 [ "${NORVANE_WIN_TESTS:-}" = 1 ] && tests=ON
 nv_configure "$build" -DCMAKE_BUILD_TYPE=Release -DNORVANE_TESTS=$tests >/dev/null

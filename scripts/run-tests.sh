@@ -108,6 +108,7 @@ fi
 # (then with the ctest arguments). Without the kit they are reported skipped,
 # by name; in CI the kit is always there.
 run_windows() {
+  local started=$SECONDS
   . "$here/scripts/win/common.sh"
   if ! nv_kit_present; then
     if [ "${CI:-}" = true ]; then
@@ -142,6 +143,7 @@ run_windows() {
   wineserver -w
   (cd "$winbuild" && ctest --output-on-failure -j "$jobs" --timeout 600 -L windows "$@") || status=1
   wineserver -k >/dev/null 2>&1 || true
+  echo "run-tests: the windows part took $((SECONDS - started)) s"
 }
 if [ $# -eq 0 ] || [ "${NORVANE_WINDOWS:-}" = 1 ]; then
   run_windows "$@"

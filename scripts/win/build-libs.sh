@@ -67,6 +67,12 @@ mkdir -p "$work/libsodium"
 
 step "libxlsxwriter"
 s=$(getsrc libxlsxwriter)
+# Its Windows code (UTF-8 file names opened with the wide-character functions,
+# for the workbook's zip file too) is left out under MinGW, which then opens
+# them in the ANSI code page: take it in.
+perl -0pi -e 's/#ifdef __MINGW32__\n#undef _WIN32\n#endif\n//g' "$s/src/packager.c" "$s/src/utility.c"
+sed -i 's|^    if(MSVC)$|    if(WIN32)|' "$s/CMakeLists.txt"
+grep -q __MINGW32__ "$s/src/packager.c" "$s/src/utility.c" && fail "libxlsxwriter: the MinGW branch is still there"
 run libxlsxwriter-configure cmake -G Ninja -S "$s" -B "$work/libxlsxwriter" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DCMAKE_INSTALL_PREFIX="$nv_libs"
 run libxlsxwriter ninja -C "$work/libxlsxwriter" -j"$JOBS" install
