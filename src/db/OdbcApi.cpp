@@ -135,12 +135,13 @@ QString infoText(SQLHDBC dbc, SQLUSMALLINT item)
     if (!SQL_SUCCEEDED(SQLGetInfoW(dbc, item, wide, SQLSMALLINT(sizeof wide), &bytes)))
         return {};
     return fromWide(wide, std::clamp<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), 0, qsizetype(std::size(wide)) - 1));
-#endif
+#else
     char text[256] = {0};
     SQLSMALLINT len = 0;
     if (!api().ok || !SQL_SUCCEEDED(api().SQLGetInfo(dbc, item, text, SQLSMALLINT(sizeof text), &len)))
         return {};
     return QString::fromLatin1(text, std::clamp<qsizetype>(len, 0, qsizetype(sizeof text) - 1));
+#endif
 }
 
 DbError diagError(SQLHSTMT st, const QString &fallback)

@@ -92,6 +92,18 @@ private:
     // boolean, for one, is reported as character data but is not).
     bool isPgText(SQLUSMALLINT col)
     {
+#ifdef _WIN32
+        // The wide form: the narrow one of Wine's odbc32 gives UTF-16 text.
+        SQLWCHAR wide[64] = {0};
+        SQLSMALLINT bytes = 0;
+        if (!SQL_SUCCEEDED(SQLColAttributeW(m_st, col, SQL_DESC_TYPE_NAME, wide, SQLSMALLINT(sizeof wide), &bytes, nullptr)))
+            return false;
+        const QString type = fromWide(wide, std::clamp<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), 0, 63));
+        for (const char *t : {"varchar", "bpchar", "char", "text", "name"})
+            if (type.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+#else
         char name[64] = {0};
         SQLSMALLINT len = 0;
         if (!SQL_SUCCEEDED(
@@ -101,6 +113,7 @@ private:
             if (qstricmp(name, t) == 0)
                 return true;
         return false;
+#endif
     }
 
     SQLULEN blockRows() const

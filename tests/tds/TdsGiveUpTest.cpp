@@ -1,9 +1,9 @@
 // The way of a system that cannot cut a connection's link (Windows: no
-// driver's sockets to find), tried here against a SQL Server session stopped
-// with SIGSTOP: a statement that does not stop on SQLCancel is given up on.
-// Control comes back at once, the edit stays, the write left on its thread
-// commits nothing when the server runs again (it meets the cancel before its
-// commit), the user's next try writes the row once, and the connection works
+// driver's sockets to find), tried against a SQL Server session stopped with
+// SIGSTOP, on Linux with cutting switched off and in the Windows build under
+// Wine (which stops the host's server process through the host's shell): a statement that does not stop on SQLCancel is
+// given up on. Control comes back at once, the edit stays, the write left on its thread commits nothing when the server
+// runs again (it meets the cancel before its commit), the user's next try writes the row once, and the connection works
 // on with a fresh session.
 #include "TdsFixture.h"
 #include "db/Connection.h"
@@ -12,7 +12,10 @@
 #include "db/ResultSet.h"
 #include "db/ServerLink.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -25,13 +28,43 @@ using namespace nv::test;
 
 namespace {
 
+#ifdef _WIN32
+// Under Wine the host's shell is reached through drive Z:. Wine starts a
+// host program but cannot wait for it: the command leaves a mark when done.
+bool hostShellThere()
+{
+    return QFileInfo::exists(QStringLiteral("Z:/bin/sh"));
+}
+
+QString hostShell(const QString &command)
+{
+    static int count = 0;
+    const QString mark = QStringLiteral("/tmp/nv-giveup-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
+    QProcess::startDetached(
+        QStringLiteral("Z:/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("(%1) > %2.part 2>&1; mv %2.part %2").arg(command, mark)});
+    QElapsedTimer clock;
+    clock.start();
+    QFile done(QStringLiteral("Z:") + mark);
+    while (!done.exists() && clock.elapsed() < 20000)
+        QThread::msleep(20);
+    QString out;
+    if (done.open(QIODevice::ReadOnly))
+        out = QString::fromUtf8(done.readAll());
+    done.close();
+    done.remove();
+    return out;
+}
+#endif
+
 class TdsGiveUp : public TdsSuite {
 protected:
     void SetUp() override
     {
 #ifdef _WIN32
-        GTEST_SKIP() << "the server's session process is stopped with SIGSTOP, which a Windows program cannot send "
-                        "to the host's server (on Windows this is the way every cancel takes)";
+        if (!hostShellThere())
+            GTEST_SKIP() << "the server's session process is stopped with SIGSTOP: only under Wine can a Windows "
+                            "program reach the host's server process (through the host's shell)";
 #endif
         TdsSuite::SetUp();
         if (IsSkipped() || HasFatalFailure())
@@ -56,12 +89,14 @@ protected:
     }
     void stop()
     {
-#ifndef _WIN32
         stalled = pid;
         // Whatever becomes of this process, the server process runs again.
         // (The shell inherits the driver's sockets, so a session left to a
         // thread given up on ends only when it has: it waits no longer than
         // the test needs the server stopped.)
+#ifdef _WIN32
+        hostShell(QStringLiteral("(sleep 12; kill -CONT %1) </dev/null >/dev/null 2>&1 & kill -STOP %1").arg(pid));
+#else
         QProcess later;
         later.setProgram(QStringLiteral("sh"));
         later.setArguments({QStringLiteral("-c"), QStringLiteral("sleep %1; kill -CONT %2").arg(12).arg(pid)});
@@ -70,30 +105,37 @@ protected:
         later.setStandardErrorFile(QProcess::nullDevice());
         later.startDetached();
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-        stopped = true;
 #endif
+        stopped = true;
     }
     void resume()
     {
-#ifndef _WIN32
-        if (stopped.exchange(false))
-            ::kill(pid, SIGCONT);
+        if (!stopped.exchange(false))
+            return;
+#ifdef _WIN32
+        hostShell(QStringLiteral("kill -CONT %1").arg(pid));
+#else
+        ::kill(pid, SIGCONT);
+#endif
+    }
+    static bool alive(int process)
+    {
+#ifdef _WIN32
+        return hostShell(QStringLiteral("kill -0 %1 && echo alive").arg(process)).contains(QLatin1String("alive"));
+#else
+        return ::kill(process, 0) == 0;
 #endif
     }
     /// Waits until the resumed process has ended its session: the thread
     /// left to it has rolled back and closed its connection.
     static void waitUntilGone(int process)
     {
-#ifndef _WIN32
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 60000 && ::kill(process, 0) == 0)
+        while (clock.elapsed() < 60000 && alive(process))
             QThread::msleep(100);
         std::cout << "  session process gone after " << clock.elapsed() << " ms\n";
-        EXPECT_NE(::kill(process, 0), 0) << "session process " << process << " still there";
-#else
-        (void)process;
-#endif
+        EXPECT_FALSE(alive(process)) << "session process " << process << " still there";
     }
 
     Connection conn;
