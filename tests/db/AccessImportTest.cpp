@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -27,14 +28,28 @@ namespace {
 
 QString fixture(const QString &name) { return nv::test::fixturesDir() + QStringLiteral("/jet/") + name; }
 
-// mdbtools' own programs are those of the host: a Windows build has none to run.
-#ifdef _WIN32
+// mdbtools' own programs are those of the host: a Windows build cannot run
+// them, and reads what they printed for the samples when it was built
+// (tests/db/CMakeLists.txt); without that the comparisons are skipped.
+#if defined(_WIN32) && !defined(NORVANE_MDB_REFERENCE_DIR)
 #define NV_REQUIRE_MDB_TOOLS()                                                                                         \
-    GTEST_SKIP() << "compares with the host's mdb-tables and mdb-export, which a Windows program cannot run"
+    GTEST_SKIP() << "compares with the host's mdb-tables and mdb-export, which a Windows program cannot run "        \
+                    "(and the build wrote none of their output)"
 #else
 #define NV_REQUIRE_MDB_TOOLS() (void)0
 #endif
 
+#if defined(_WIN32) && defined(NORVANE_MDB_REFERENCE_DIR)
+// What the host's mdbtools printed for a sample when the tests were built:
+// mdb-tables -1 in tables.txt, mdb-export of each table in <table>.csv.
+QString mdbReference(const QString &file, const QString &name)
+{
+    QFile f(nv::test::hostPath(QStringLiteral(NORVANE_MDB_REFERENCE_DIR)) + u'/' + QFileInfo(file).fileName() + u'/' +
+            name);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+    return QString::fromUtf8(f.readAll());
+}
+#else
 // Runs one of mdbtools' programs and returns its standard output as text.
 QString runMdbTool(const QString &program, const QStringList &args)
 {
@@ -48,10 +63,15 @@ QString runMdbTool(const QString &program, const QStringList &args)
     EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+#endif
 
 QStringList mdbUserTables(const QString &file)
 {
+#if defined(_WIN32) && defined(NORVANE_MDB_REFERENCE_DIR)
+    return mdbReference(file, QStringLiteral("tables.txt")).split('\n', Qt::SkipEmptyParts);
+#else
     return runMdbTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), file}).split('\n', Qt::SkipEmptyParts);
+#endif
 }
 
 struct CsvCell {
@@ -104,9 +124,13 @@ const QString kDateFormat = QStringLiteral("%Y-%m-%d %H:%M:%S");
 
 QList<CsvRow> mdbExport(const QString &file, const QString &table)
 {
+#if defined(_WIN32) && defined(NORVANE_MDB_REFERENCE_DIR)
+    return parseCsv(mdbReference(file, table + QStringLiteral(".csv")));
+#else
     return parseCsv(runMdbTool(QStringLiteral("mdb-export"),
                                {QStringLiteral("-0"), kNullMark, QStringLiteral("-b"), QStringLiteral("hex"),
                                 QStringLiteral("-T"), kDateFormat, QStringLiteral("-D"), kDateFormat, file, table}));
+#endif
 }
 
 bool isCalendarDate(const QString &text)

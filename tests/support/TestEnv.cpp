@@ -8,11 +8,8 @@
 
 namespace nv::test {
 
-namespace {
-
-/// A path of the build host: as it is on the host; under Wine, a path from
-/// the root ("/work/main") is the same folder on drive Z:, whatever drive
-/// the program was started on.
+// Under Wine a path from the root is the same folder on drive Z:, whatever
+// drive the program was started on.
 QString hostPath(const QString &path)
 {
 #ifdef _WIN32
@@ -22,8 +19,6 @@ QString hostPath(const QString &path)
     return path;
 }
 
-} // namespace
-
 QString sourceDir()
 {
     return hostPath(qEnvironmentVariable("NORVANE_SOURCE_DIR", QStringLiteral(NORVANE_SOURCE_DIR_DEFAULT)));
@@ -32,7 +27,10 @@ QString builtAppDir()
 {
     return hostPath(qEnvironmentVariable("NORVANE_APP_DIR", QStringLiteral(NORVANE_APP_DIR_DEFAULT)));
 }
-QString builtProgram(const QString &fileName) { return QDir(builtAppDir()).filePath(fileName); }
+QString builtProgram(const QString &fileName)
+{
+    return QDir(builtAppDir()).filePath(fileName);
+}
 
 quint16 unusedLocalPort()
 {

@@ -18,6 +18,9 @@ void executeScript(Connection &conn, const QString &sql);
 /// in the Windows form of the same folders ("Z:/work/...").
 QString sourceDir();
 QString builtAppDir();
+/// A path of the build host as this program reaches it: as it is; under
+/// Wine, a path from the root ("/work/main") on drive Z:.
+QString hostPath(const QString &path);
 /// A program of the build, by its file name (CMake's $<TARGET_FILE_NAME:...>,
 /// so "norvane-dict.exe" on Windows).
 QString builtProgram(const QString &fileName);
