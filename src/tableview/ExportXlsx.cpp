@@ -244,9 +244,10 @@ public:
         options.constant_memory = LXW_TRUE;   // rows go straight to disk: big tables stay small in memory
         options.use_zip64 = LXW_TRUE;
 #ifdef _WIN32
-        // MinGW's libxlsxwriter opens the file by its ANSI name: the
-        // temporary's name is one (export_detail::temporaryBeside).
-        m_book = workbook_new_opt(QDir::toNativeSeparators(file).toLocal8Bit().constData(), &options);
+        // libxlsxwriter opens the file with the wide-character functions from
+        // a UTF-8 name (its Windows code, which the program's build of the
+        // library keeps under MinGW: scripts/win/build-libs.sh).
+        m_book = workbook_new_opt(file.toUtf8().constData(), &options);
 #else
         m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
 #endif
