@@ -3,6 +3,7 @@
 #include "db/DbTestSupport.h"
 #include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
+#include "support/HostShell.h"
 #include "tableview/Export.h"
 
 #include <QDir>
@@ -23,17 +24,40 @@ using Table = QList<QStringList>;
 QString U(const char *s) { return QString::fromUtf8(s); }
 
 // The files are read back with the host's python3 and xlsx2csv, as readers
-// independent of the writer: a Windows build has neither to run.
+// independent of the writer: a Windows build runs them through the host's
+// shell, only under Wine.
 #ifdef _WIN32
+bool hostReadersThere()
+{
+    static const bool there =
+        test::hostShellThere() &&
+        test::runInHostShell(QStringLiteral("command -v python3 && command -v xlsx2csv")).exitCode == 0;
+    return there;
+}
 #define NV_REQUIRE_HOST_READERS()                                                                                      \
-    GTEST_SKIP() << "reads the file back with the host's python3 and xlsx2csv, which a Windows program cannot run"
+    do {                                                                                                               \
+        if (!hostReadersThere())                                                                                       \
+            GTEST_SKIP() << "reads the file back with the host's python3 and xlsx2csv, which a Windows program runs " \
+                            "only under Wine";                                                                         \
+    } while (0)
 #else
 #define NV_REQUIRE_HOST_READERS() (void)0
 #endif
 
-/// Runs python3 on the script with the arguments; its standard output.
+/// Runs python3 on the script with the arguments (files); its standard output.
 QByteArray runPython(const QString &script, const QStringList &args)
 {
+#ifdef _WIN32
+    QString command = QStringLiteral("python3 -c ") + test::shellQuoted(script);
+    for (const QString &file : args)
+        command += u' ' + test::shellQuoted(test::hostFileName(file));
+    const test::HostShellRun run = test::runInHostShell(command);
+    if (!run.finished || run.exitCode != 0) {
+        ADD_FAILURE() << "python3 failed: " << run.output.toStdString();
+        return {};
+    }
+    return run.output.toUtf8();
+#else
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty())
         return {};
@@ -44,6 +68,7 @@ QByteArray runPython(const QString &script, const QStringList &args)
         return {};
     }
     return p.readAllStandardOutput();
+#endif
 }
 
 /// The records of a CSV file as Python's csv module reads it (UTF-8, a
@@ -67,16 +92,17 @@ print(json.dumps(rows, ensure_ascii=True))
 }
 
 /// The number of records in a CSV file the export wrote: as Python's csv
-/// module reads it; on Windows, its CRLF line ends (the export ends each
-/// record with one and keeps bare LFs inside values).
+/// module reads it; on Windows without the host's, its CRLF line ends (the
+/// export ends each record with one and keeps bare LFs inside values).
 qsizetype csvRecords(const QString &path)
 {
 #ifdef _WIN32
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll().count("\r\n") : -1;
-#else
-    return readCsv(path).size();
+    if (!hostReadersThere()) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count("\r\n") : -1;
+    }
 #endif
+    return readCsv(path).size();
 }
 
 /// A view grid loaded as the table view loads it: records bound from a real
@@ -353,6 +379,15 @@ namespace {
 /// "d/m/Y H:M" (only cells stored as dates take that form).
 Table readXlsx(const QString &xlsx, const QString &csvOut)
 {
+#ifdef _WIN32
+    const test::HostShellRun run = test::runInHostShell(
+        QStringLiteral("xlsx2csv --dateformat '%d/%m/%Y %H:%M' %1 %2")
+            .arg(test::shellQuoted(test::hostFileName(xlsx)), test::shellQuoted(test::hostFileName(csvOut))));
+    if (!run.finished || run.exitCode != 0) {
+        ADD_FAILURE() << "xlsx2csv failed: " << run.output.toStdString();
+        return {};
+    }
+#else
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xlsx2csv"));
     if (tool.isEmpty()) {
         ADD_FAILURE() << "xlsx2csv is not installed (scripts/install-deps.sh installs it)";
@@ -364,6 +399,7 @@ Table readXlsx(const QString &xlsx, const QString &csvOut)
         ADD_FAILURE() << "xlsx2csv failed: " << p.readAllStandardError().toStdString();
         return {};
     }
+#endif
     return readCsv(csvOut);
 }
 
