@@ -41,6 +41,7 @@ quint16 unusedLocalPort()
     probe.close();
     return port;
 }
+
 QString fixturesDir() { return QDir(sourceDir()).absoluteFilePath("tests/fixtures"); }
 
 QString postgresHost() { return qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"); }

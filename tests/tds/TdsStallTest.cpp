@@ -39,8 +39,8 @@ protected:
     void SetUp() override
     {
 #ifdef _WIN32
-        GTEST_SKIP() << "the server's session process is stopped with SIGSTOP, which a Windows program cannot send "
-                        "to the host's server";
+        GTEST_SKIP() << "the server's session process is stopped with SIGSTOP, which a Windows program has not "
+                        "(under Wine the give-up tests stop it through the host's shell)";
 #endif
         TdsSuite::SetUp();
         if (IsSkipped() || HasFatalFailure())
