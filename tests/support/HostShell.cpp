@@ -1,12 +1,12 @@
 #include "support/HostShell.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <QUuid>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -62,8 +62,8 @@ QString hostFileName(const QString &path)
 
 HostShellRun runInHostShell(const QString &command, int timeoutMs)
 {
-    static int count = 0;
-    const QString mark = QStringLiteral("/tmp/nv-hostshell-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
+    // Unique also among programs of other Wine prefixes, whose process ids repeat.
+    const QString mark = QStringLiteral("/tmp/nv-hostshell-%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     // The status is written last, into a name that appears whole.
     const QString script =
         QStringLiteral("(%1) </dev/null >%2.out 2>&1; echo $? >%2.part; mv %2.part %2.rc").arg(command, mark);
