@@ -2,7 +2,10 @@
 
 #include "text/Encoding.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "support/HostFileWatch.h"
+#include "support/HostShell.h"
+#else
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -55,8 +58,10 @@ private:
 TEST_F(LoginLoad, ReadsTheSettingsFileOnceHoweverLongTheProductListIs)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "the file's opens are counted with inotify, which Windows has not";
-#else
+    if (!hostFileWatchThere())
+        GTEST_SKIP() << "the file's opens are counted with inotify, which a Windows program reaches only under Wine "
+                        "(the host's, through its shell)";
+#endif
     // A product list of 2 000 names (and as many lines of other keys): read
     // key by key, the load would open the file 2 004 times.
     constexpr int Products = 2000;
@@ -76,13 +81,19 @@ TEST_F(LoginLoad, ReadsTheSettingsFileOnceHoweverLongTheProductListIs)
     f.write(ini);
     f.close();
 
+#ifdef _WIN32
+    HostFileWatch watch({settingsPath()});
+    ASSERT_TRUE(watch.ready());
+    LoginDriver d;
+    EXPECT_EQ(watch.finish().count(QStringLiteral("open ") + hostFileName(settingsPath())), 1);
+#else
     OpenCounter counter(settingsPath());
     LoginDriver d;
     EXPECT_EQ(counter.opens(), 1);
+#endif
     EXPECT_EQ(LoginDriver::items(d.combo("cboSoft")), expected);
     EXPECT_EQ(d.edit("txtServerName")->text(), server());
     EXPECT_EQ(d.edit("txtUser")->text(), QStringLiteral("sa"));
-#endif
 }
 
 TEST_F(LoginLoad, LongServerPathShowsItsBeginning)

@@ -10,7 +10,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "support/HostFileWatch.h"
+#include "support/HostShell.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <memory>
+#else
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -65,6 +72,59 @@ public:
 private:
     int m_fd;
     QHash<int, QString> m_folders;
+};
+#else
+/// The same, seen from the host under Wine (HostFileWatch): the program's
+/// file functions reach the host's files there.
+class FileWatch {
+public:
+    bool watch(const QString &folder)
+    {
+        if (m_watch)
+            take(0);
+        m_folders << folder;
+        m_watch = std::make_unique<nv::test::HostFileWatch>(m_folders); // all of them, from now on
+        m_taken = 0;
+        return m_watch->ready();
+    }
+    /// Reads what happened so far, waiting up to ms for the first event.
+    void take(int ms)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        QStringList lines = m_watch->seen();
+        while (lines.size() == m_taken && waited.elapsed() < ms) {
+            QThread::msleep(20);
+            lines = m_watch->seen();
+        }
+        for (; m_taken < lines.size(); ++m_taken) {
+            const QString &line = lines[m_taken];
+            const qsizetype space = line.indexOf(u' ');
+            const QString path = ourName(line.mid(space + 1));
+            if (line.startsWith(QLatin1String("open ")))
+                opened << path;
+            else if (line.startsWith(QLatin1String("create ")))
+                created << path;
+        }
+    }
+
+    QStringList opened, created;
+
+private:
+    /// The test's name of a file the host names.
+    QString ourName(const QString &hostName) const
+    {
+        for (const QString &folder : m_folders) {
+            const QString host = nv::test::hostFileName(folder);
+            if (hostName.startsWith(host + u'/'))
+                return folder + hostName.mid(host.size());
+        }
+        return hostName;
+    }
+
+    QStringList m_folders;
+    std::unique_ptr<nv::test::HostFileWatch> m_watch;
+    qsizetype m_taken = 0;
 };
 #endif
 
@@ -153,8 +213,10 @@ TEST_F(ProgramStart, HelpPrintsTheUsage)
 TEST_F(ProgramStart, ReadsItsSettingsFromTheFolderGivenAndWritesNothingBesideItself)
 {
 #ifdef _WIN32
-    GTEST_SKIP() << "the files the program opens are watched with inotify, which Windows has not";
-#else
+    if (!nv::test::hostFileWatchThere())
+        GTEST_SKIP() << "the files the program opens are watched with inotify, which a Windows program reaches only "
+                        "under Wine (the host's, through its shell)";
+#endif
     QFile ini(root.filePath("user/Server.INI"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[Count]\r\nCount=0\r\n");
@@ -191,5 +253,4 @@ TEST_F(ProgramStart, ReadsItsSettingsFromTheFolderGivenAndWritesNothingBesideIts
     QProcess beside;
     startAndWaitForOpen(beside, {}, root.filePath("bin/Server.INI"));
     EXPECT_FALSE(files.opened.contains(root.filePath("user/Server.INI")));
-#endif
 }
