@@ -141,6 +141,10 @@ run_windows() {
     "$winedir/fonts/"
   wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /t REG_SZ /d "Z:$winedir/fonts" /f >/dev/null 2>&1
   wineserver -w
+  # One Wine server and its system processes for the whole run, started apart
+  # from ctest: else the first test's output stays open as long as they live.
+  wineserver -p >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
   (cd "$winbuild" && ctest --output-on-failure -j "$jobs" --timeout 600 -L windows "$@") || status=1
   wineserver -k >/dev/null 2>&1 || true
   echo "run-tests: the windows part took $((SECONDS - started)) s"

@@ -127,6 +127,9 @@ def main():
         subprocess.run(["wine", "wineboot", "--init"], env=env, check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         subprocess.run(["wineserver", "-w"], env=env, check=True)
+        # One Wine server for the test, apart from the program's output pipe.
+        subprocess.run(["wineserver", "-p"], env=env, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
         subprocess.run([args.wine_run, os.path.join(folder, "norvane-demo.exe"), "Z:" + demo], env=env, check=True,
                        stdout=subprocess.DEVNULL)
         proc = subprocess.Popen([args.wine_run, os.path.join(folder, "norvane.exe"), "--app-dir", "Z:" + demo],
