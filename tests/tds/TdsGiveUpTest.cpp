@@ -1,21 +1,21 @@
 // The way of a system that cannot cut a connection's link (Windows: no
 // driver's sockets to find), tried against a SQL Server session stopped with
 // SIGSTOP, on Linux with cutting switched off and in the Windows build under
-// Wine (which stops the host's server process through the host's shell): a statement that does not stop on SQLCancel is
-// given up on. Control comes back at once, the edit stays, the write left on its thread commits nothing when the server
-// runs again (it meets the cancel before its commit), the user's next try writes the row once, and the connection works
-// on with a fresh session.
+// Wine (which stops the host's server process through the host's shell): a
+// statement that does not stop on SQLCancel is given up on. Control comes
+// back at once, the edit stays, the write left on its thread commits nothing
+// when the server runs again (it meets the cancel before its commit), the
+// user's next try writes the row once, and the connection works on with a
+// fresh session.
 #include "TdsFixture.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/DbJob.h"
 #include "db/ResultSet.h"
 #include "db/ServerLink.h"
+#include "support/HostShell.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -29,31 +29,9 @@ using namespace nv::test;
 namespace {
 
 #ifdef _WIN32
-// Under Wine the host's shell is reached through drive Z:. Wine starts a
-// host program but cannot wait for it: the command leaves a mark when done.
-bool hostShellThere()
-{
-    return QFileInfo::exists(QStringLiteral("Z:/bin/sh"));
-}
-
 QString hostShell(const QString &command)
 {
-    static int count = 0;
-    const QString mark = QStringLiteral("/tmp/nv-giveup-%1-%2").arg(QCoreApplication::applicationPid()).arg(++count);
-    QProcess::startDetached(
-        QStringLiteral("Z:/bin/sh"),
-        {QStringLiteral("-c"), QStringLiteral("(%1) > %2.part 2>&1; mv %2.part %2").arg(command, mark)});
-    QElapsedTimer clock;
-    clock.start();
-    QFile done(QStringLiteral("Z:") + mark);
-    while (!done.exists() && clock.elapsed() < 20000)
-        QThread::msleep(20);
-    QString out;
-    if (done.open(QIODevice::ReadOnly))
-        out = QString::fromUtf8(done.readAll());
-    done.close();
-    done.remove();
-    return out;
+    return runInHostShell(command, 20000).output;
 }
 #endif
 
