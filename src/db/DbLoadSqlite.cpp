@@ -57,6 +57,41 @@ int codeFromStorage(int storage)
     }
 }
 
+/// The digits after the point a declared type keeps: "decimal(18,2)" and
+/// "numeric(10, 4)" their scale, money and smallmoney 4 (as SQL Server
+/// shows them); 0 for every other type.
+int declaredScale(const char *decl)
+{
+    if (!decl)
+        return 0;
+    static const QRegularExpression scaled(QStringLiteral("^\\s*(decimal|numeric)\\s*\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression money(QStringLiteral("^\\s*(small)?money\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString type = QString::fromUtf8(decl);
+    if (const auto m = scaled.match(type); m.hasMatch())
+        return std::min(m.captured(2).toInt(), 38);
+    return money.match(type).hasMatch() ? 4 : 0;
+}
+
+/// A number's text given at least `scale` digits after the point, as the
+/// server of a decimal column shows it (29962.4 -> "29962.40"). Digits are
+/// only added, never taken: a value SQLite holds with more digits than the
+/// column declares keeps them all, so the text still names the stored value.
+void padScale(QByteArray &text, int scale)
+{
+    if (scale <= 0 || text.contains('e') || text.contains('E') || text.contains("inf") || text.contains("nan"))
+        return;
+    qsizetype dot = text.indexOf('.');
+    if (dot < 0) {
+        text += '.';
+        dot = text.size() - 1;
+    }
+    const qsizetype have = text.size() - dot - 1;
+    if (have < scale)
+        text.append(QByteArray(scale - have, '0'));
+}
+
 QString quoted(const QString &name)
 {
     QString n = name;
@@ -193,9 +228,13 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
         }
         const qint64 changesBefore = sqlite3_total_changes64(db);
         std::vector<bool> typed(size_t(cols), false);
+        std::vector<int> scale(size_t(cols), 0);
         if (reading)
-            for (int c = 0; c < cols; ++c)
+            for (int c = 0; c < cols; ++c) {
                 typed[size_t(c)] = r.fields[size_t(c)].type != adEmpty;
+                scale[size_t(c)] = declaredScale(sqlite3_column_decltype(st.p, c));
+            }
+        QByteArray number;
         CellStore *cells = reading ? r.cells.get() : nullptr;
         while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
             if (!cells)
@@ -212,7 +251,17 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
                     r.fields[size_t(c)].type = codeFromStorage(storage);
                     typed[size_t(c)] = true;
                 }
-                if (storage == SQLITE_FLOAT) {
+                if (scale[size_t(c)] > 0 && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+                    // A decimal column's number with its declared scale.
+                    if (storage == SQLITE_FLOAT) {
+                        char buf[ShortestChars];
+                        number = QByteArray(buf, qsizetype(appendShortest(sqlite3_column_double(st.p, c), buf)));
+                    } else {
+                        number = QByteArray::number(sqlite3_column_int64(st.p, c));
+                    }
+                    padScale(number, scale[size_t(c)]);
+                    cells->appendCell(QByteArrayView(number));
+                } else if (storage == SQLITE_FLOAT) {
                     // The shortest text that reads back as the same double, so a
                     // value located by its original text matches exactly.
                     char buf[ShortestChars];

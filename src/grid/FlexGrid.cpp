@@ -416,6 +416,7 @@ void FlexGrid::setDataSource(std::shared_ptr<ResultSet> rs)
     m_store = m_source ? m_source->cells() : nullptr;
     m_storeCols = 0;
     m_binaryCols.clear();
+    m_numberCols.clear();
 
     int fields = m_cols;
     QStringList names;
@@ -426,6 +427,7 @@ void FlexGrid::setDataSource(std::shared_ptr<ResultSet> rs)
             for (int i = 0; i < fields; ++i) {
                 names << m_source->field(i).name;
                 m_binaryCols.push_back(isBinaryType(m_source->field(i).type));
+                m_numberCols.push_back(dataKindOfCode(m_source->field(i).type) == DataKind::Number);
             }
             records = m_source->state() ? m_source->recordCount() : 0;
         } catch (const DbError &) {

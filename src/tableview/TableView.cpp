@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 #include "db/DbTypes.h"
 #include "grid/EditGrid.h"
+#include "grid/FindBar.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
 #include "grid/GridCopy.h"
@@ -160,6 +161,8 @@ void TableView::buildControls()
     placeTwips(m_editGridView, 150, 570, 16150, 4050);
     m_editGridView->verticalHeader()->setDefaultSectionSize(m_editGridView->fontMetrics().height() + 6);
     m_editGridView->hide();
+
+    buildFindAndKeys();
 
     connect(m_chooseTableButton, &QPushButton::clicked, this, &TableView::openTablePicker);
     connect(m_captionModeBox, &QComboBox::activated, this, &TableView::captionModeChosen);
@@ -533,6 +536,7 @@ void TableView::applyLayout()
     m_exportButton->move(twipsToPixels(r.exportButtonLeft), m_exportButton->y());
     m_journalButton->move(twipsToPixels(r.journalButtonLeft), m_journalButton->y());
     placeRowCount(r.rowCountLeft);
+    placeFindBar();
 }
 
 } // namespace nv

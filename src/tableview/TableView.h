@@ -18,6 +18,8 @@ class Connection;
 class DbJob;
 class EditGrid;
 struct FieldInfo;
+class FindBar;
+class FindTarget;
 class FlexGrid;
 class FlexGridView;
 class TablePicker;
@@ -109,6 +111,9 @@ public:
     EditGrid &editGrid() const { return *m_editGridView; }
     /// True while the edit grid is shown.
     bool isEditMode() const;
+    /// The find bar below the grids (Ctrl+F opens it, F3 / Shift+F3 find the
+    /// next / previous match in the grid shown).
+    FindBar &findBar() const { return *m_findBar; }
     /// Lays the controls out for the current size (also on every resize).
     void applyLayout();
 
@@ -132,6 +137,10 @@ protected:
 private:
     struct LoadWatch;
     void buildControls();
+    /// The find bar and the window's keys: Ctrl+F, F3, Shift+F3, F5 (刷新).
+    void buildFindAndKeys();
+    /// While the find bar shows, it takes the bottom of the grids' place.
+    void placeFindBar();
     /// While a load runs: puts the rows read so far on screen once a screen
     /// of them is there, shows the progress window when none has come in
     /// time, and tells the count in m_rowCountLabel.
@@ -183,6 +192,9 @@ private:
     QPushButton *m_stopButton = nullptr;
     FlexGridView *m_viewGridView = nullptr;
     EditGrid *m_editGridView = nullptr;
+    FindBar *m_findBar = nullptr;
+    std::unique_ptr<FindTarget> m_viewFind;
+    std::unique_ptr<FindTarget> m_editFind;
 
     std::unique_ptr<TablePicker> m_picker;
     std::unique_ptr<FilterDialog> m_filter;
