@@ -121,7 +121,7 @@ bool EditGrid::settlePending()
 void EditGrid::setCurrentNull()
 {
     const QModelIndex cur = currentIndex();
-    if (cur.isValid())
+    if (cur.isValid() && (m_model->flags(cur) & Qt::ItemIsEditable))
         m_model->setData(cur, QVariant(), Qt::EditRole);
 }
 
@@ -129,7 +129,8 @@ void EditGrid::clearCurrentText()
 {
     const QModelIndex cur = currentIndex();
     const std::shared_ptr<ResultSet> rs = m_model->resultSet();
-    if (!cur.isValid() || !rs || !isTextType(rs->field(cur.column()).type))
+    if (!cur.isValid() || !rs || !(m_model->flags(cur) & Qt::ItemIsEditable) ||
+        !isTextType(rs->field(cur.column()).type))
         return;
     if (!m_model->data(cur, EditGridModel::IsNullRole).toBool() && m_model->data(cur, Qt::EditRole).toString().isEmpty())
         return; // empty already: nothing to write

@@ -80,6 +80,7 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     m_text->setAccessibleName(QStringLiteral("查找内容"));
     m_text->setClearButtonEnabled(true);
     m_text->setMinimumWidth(160);
+    m_text->setMaximumWidth(320);
     m_label->setBuddy(m_text);
     m_text->installEventFilter(this);
 
@@ -117,13 +118,13 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     m_close->setFocusPolicy(Qt::TabFocus);
 
     row->addWidget(m_label);
-    row->addWidget(m_text, 1);
+    row->addWidget(m_text);
     row->addWidget(m_previous);
     row->addWidget(m_next);
     row->addWidget(m_matchCase);
     row->addWidget(m_scope);
     row->addWidget(m_count);
-    row->addStretch(0);
+    row->addStretch(1);
     row->addWidget(m_close);
 
     connect(m_next, &QPushButton::clicked, this, [this] { findNext(); });
