@@ -2,6 +2,7 @@
 
 #include "db/DbTypes.h"
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -77,6 +78,10 @@ public:
     void setTextMatrix(int r, int c, const QString &text);
     /// True when the cell shows a bound Null value.
     bool isNull(int r, int c) const;
+    /// The cell's text as the bound store holds it (UTF-8; empty for Null)
+    /// when the grid shows it unchanged; false for a cell written since, a
+    /// row of the grid's own or binary data (shown as hex).
+    bool storeBytes(int r, int c, QByteArrayView &utf8) const;
     /// True when column c holds a bound result's numbers (drawn right-aligned).
     bool isNumberColumn(int c) const
     {

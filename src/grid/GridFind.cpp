@@ -12,6 +12,25 @@ bool cellMatches(const QString &cell, const FindQuery &query)
            cell.contains(query.text, query.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
 
+namespace {
+
+/// True when a search for the text finds what a search of its UTF-8 bytes
+/// finds: case is matched, or no character of it has a case (Chinese
+/// characters, digits, ASCII signs).
+bool bytesSearchExact(const FindQuery &query)
+{
+    if (query.matchCase)
+        return true;
+    for (const QChar ch : query.text) {
+        const bool ascii = ch.unicode() < 0x80;
+        if (ascii ? ch.isLetter() : ch.category() != QChar::Letter_Other)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 FindResult findInCells(const FindCells &cells, const FindQuery &query, int row, int col, bool backwards)
 {
     FindResult out;
@@ -24,6 +43,15 @@ FindResult findInCells(const FindCells &cells, const FindQuery &query, int row, 
     const bool inside = row >= 0 && row < cells.rows && col >= 0 && col < cells.cols;
     const qint64 start = inside ? qint64(row) * cells.cols + col : backwards ? qint64(cells.rows) * cells.cols : -1;
 
+    const bool viaBytes = cells.bytes && bytesSearchExact(query);
+    const QByteArray needle = query.text.toUtf8();
+    auto matches = [&](int r, int c) {
+        QByteArrayView utf8;
+        if (viaBytes && cells.bytes(r, c, utf8))
+            return utf8.contains(needle);
+        return cellMatches(cells.text(r, c), query);
+    };
+
     qint64 before = 0, atOrBefore = 0;
     int firstRow = -1, firstColHit = -1, lastRow = -1, lastColHit = -1;
     int afterRow = -1, afterCol = -1, beforeRow = -1, beforeCol = -1;
@@ -33,7 +61,7 @@ FindResult findInCells(const FindCells &cells, const FindQuery &query, int row, 
         for (int c = firstCol; c <= lastCol; ++c) {
             if (cells.columnShown && !cells.columnShown(c))
                 continue;
-            if (!cellMatches(cells.text(r, c), query))
+            if (!matches(r, c))
                 continue;
             ++out.total;
             const qint64 at = qint64(r) * cells.cols + c;
@@ -91,6 +119,7 @@ FindCells flexGridCells(const FlexGrid &grid)
     cells.text = [&grid, fixed](int r, int c) {
         return grid.isNull(fixed + r, c) ? QString() : grid.textMatrix(fixed + r, c);
     };
+    cells.bytes = [&grid, fixed](int r, int c, QByteArrayView &utf8) { return grid.storeBytes(fixed + r, c, utf8); };
     cells.rowShown = [&grid, fixed](int r) { return grid.rowHeight(fixed + r) != 0; };
     cells.columnShown = [&grid](int c) { return grid.colWidth(c) != 0; };
     return cells;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 
@@ -25,6 +26,9 @@ struct FindCells {
     int cols = 0;
     /// The text a cell shows (empty for Null).
     std::function<QString(int row, int col)> text;
+    /// Where it can: the cell's text as UTF-8 bytes, read without making a
+    /// string of it (false: use text). Null: never.
+    std::function<bool(int row, int col, QByteArrayView &utf8)> bytes;
     /// Null: every row / column is shown.
     std::function<bool(int row)> rowShown;
     std::function<bool(int col)> columnShown;

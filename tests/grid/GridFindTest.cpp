@@ -2,6 +2,9 @@
 // case, Chinese text, one column or all, the count) and the find bar driven
 // as the user drives it over a flex grid view.
 
+#include "db/Connection.h"
+#include "db/DbTestSupport.h"
+#include "db/ResultSet.h"
 #include "grid/FindBar.h"
 #include "grid/FlexGridView.h"
 #include "grid/GridFind.h"
@@ -12,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -178,4 +182,49 @@ TEST(GridFind, ACellFoundFarDownIsScrolledIntoView)
     target.goTo(hit.row, hit.col);
     EXPECT_EQ(g.textMatrix(g.row(), g.col()), U("目标"));
     EXPECT_FALSE(view.visualCellRect(g.row(), g.col()).isEmpty());
+}
+
+TEST(GridFind, BoundRowsAreSearchedAsTheyShow)
+{
+    // Rows of a result are searched in their stored bytes where that finds the
+    // same cells; a cell written since, binary data and cased text by their text.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    test::makeSqliteFile(dir.filePath("find.sqlite"),
+                         {"create table T (id int, name nvarchar(40), memo nvarchar(40), pic blob)",
+                          "insert into T values (1, '现金收款', 'Acme', x'00ff')",
+                          "insert into T values (2, '银行', 'ACME 现金', null)",
+                          "insert into T values (3, null, 'acme', x'0AFF')",
+                          "insert into T values (4, '应收', 'Äpfel äpfel', null)"});
+    Connection conn;
+    conn.open(test::embeddedString(dir.path(), "find"));
+    auto rs = std::make_shared<ResultSet>();
+    rs->setCursorLocation(adUseClient);
+    rs->open("select * from T order by id", &conn, adOpenStatic, adLockReadOnly);
+    FlexGrid g;
+    g.setDataSource(rs); // one fixed row of field names
+    g.setTextMatrix(2, 1, U("现金存入")); // written over the second record
+    const FindCells fast = flexGridCells(g);
+    FindCells slow = fast;
+    slow.bytes = nullptr;
+    struct Case {
+        QString text;
+        bool matchCase;
+        qint64 total;
+    };
+    const Case cases[] = {{U("现金"), false, 3}, {"acme", false, 3}, {"ACME", true, 1}, {"0xFF", false, 0},
+                          {"0x00FF", false, 1}, {"1", false, 1},     {U("äpfel"), false, 1}, {U("äpfel"), true, 1},
+                          {U("NULL"), false, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        for (int start = -1; start < 4; ++start) {
+            const FindResult a = findInCells(fast, {c.text, c.matchCase}, start, 1, false);
+            const FindResult b = findInCells(slow, {c.text, c.matchCase}, start, 1, false);
+            EXPECT_EQ(a.total, c.total);
+            EXPECT_EQ(a.row, b.row);
+            EXPECT_EQ(a.col, b.col);
+            EXPECT_EQ(a.index, b.index);
+            EXPECT_EQ(a.total, b.total);
+        }
+    }
 }
