@@ -41,7 +41,8 @@ FindCells TableFindTarget::cells() const
     if (!m_view.model())
         return {};
     QTableView *view = &m_view;
-    return modelCells(*m_view.model(), [view](int c) { return !view->isColumnHidden(c); }, m_nullRole);
+    return modelCells(
+        *m_view.model(), [view](int c) { return !view->isColumnHidden(c); }, m_nullRole);
 }
 
 std::pair<int, int> TableFindTarget::current() const

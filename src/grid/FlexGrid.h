@@ -83,10 +83,7 @@ public:
     /// row of the grid's own or binary data (shown as hex).
     bool storeBytes(int r, int c, QByteArrayView &utf8) const;
     /// True when column c holds a bound result's numbers (drawn right-aligned).
-    bool isNumberColumn(int c) const
-    {
-        return c >= 0 && size_t(c) < m_numberCols.size() && m_numberCols[size_t(c)];
-    }
+    bool isNumberColumn(int c) const { return c >= 0 && size_t(c) < m_numberCols.size() && m_numberCols[size_t(c)]; }
     QString text() const { return textMatrix(m_row, m_col); }
     void setText(const QString &t) { setTextMatrix(m_row, m_col, t); }
 

@@ -21,9 +21,8 @@ void TableView::buildFindAndKeys()
     m_viewFind = std::make_unique<FlexGridFindTarget>(*m_viewGridView);
     m_editFind = std::make_unique<TableFindTarget>(*m_editGridView, EditGridModel::IsNullRole);
     m_findBar = new FindBar(this);
-    m_findBar->setTargetProvider([this]() -> FindTarget * {
-        return m_editGridView->isHidden() ? m_viewFind.get() : m_editFind.get();
-    });
+    m_findBar->setTargetProvider(
+        [this]() -> FindTarget * { return m_editGridView->isHidden() ? m_viewFind.get() : m_editFind.get(); });
     connect(m_findBar, &FindBar::visibilityChanged, this, &TableView::applyLayout);
 
     auto key = [this](const QKeySequence &sequence, auto act) {

@@ -23,7 +23,10 @@ using namespace nv;
 
 namespace {
 
-QString U(const char *s) { return QString::fromUtf8(s); }
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 class EditGridKeys : public ::testing::Test {
 protected:

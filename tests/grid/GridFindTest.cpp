@@ -2,12 +2,12 @@
 // case, Chinese text, one column or all, the count) and the find bar driven
 // as the user drives it over a flex grid view.
 
+#include "grid/GridFind.h"
 #include "db/Connection.h"
 #include "db/DbTestSupport.h"
 #include "db/ResultSet.h"
 #include "grid/FindBar.h"
 #include "grid/FlexGridView.h"
-#include "grid/GridFind.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +23,10 @@ using namespace nv;
 
 namespace {
 
-QString U(const char *s) { return QString::fromUtf8(s); }
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 /// Caption, field-name and hidden type row over five records; column 2
 /// hidden, record row 3 (grid row 6) hidden.
@@ -111,8 +114,8 @@ TEST(GridFind, TheBarFindsThroughTheGridAsTheUserDoes)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
     // Every control is named for assistive technology.
-    for (const char *name : {"txtFind", "cmdFindPrevious", "cmdFindNext", "chkMatchCase", "cboFindScope",
-                             "cmdFindClose"}) {
+    for (const char *name :
+         {"txtFind", "cmdFindPrevious", "cmdFindNext", "chkMatchCase", "cboFindScope", "cmdFindClose"}) {
         auto *w = bar.findChild<QWidget *>(name);
         ASSERT_NE(w, nullptr) << name;
         const QString accessible = w->accessibleName().isEmpty() ? w->property("text").toString() : w->accessibleName();
@@ -190,19 +193,18 @@ TEST(GridFind, BoundRowsAreSearchedAsTheyShow)
     // same cells; a cell written since, binary data and cased text by their text.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    test::makeSqliteFile(dir.filePath("find.sqlite"),
-                         {"create table T (id int, name nvarchar(40), memo nvarchar(40), pic blob)",
-                          "insert into T values (1, '现金收款', 'Acme', x'00ff')",
-                          "insert into T values (2, '银行', 'ACME 现金', null)",
-                          "insert into T values (3, null, 'acme', x'0AFF')",
-                          "insert into T values (4, '应收', 'Äpfel äpfel', null)"});
+    test::makeSqliteFile(
+        dir.filePath("find.sqlite"),
+        {"create table T (id int, name nvarchar(40), memo nvarchar(40), pic blob)",
+         "insert into T values (1, '现金收款', 'Acme', x'00ff')", "insert into T values (2, '银行', 'ACME 现金', null)",
+         "insert into T values (3, null, 'acme', x'0AFF')", "insert into T values (4, '应收', 'Äpfel äpfel', null)"});
     Connection conn;
     conn.open(test::embeddedString(dir.path(), "find"));
     auto rs = std::make_shared<ResultSet>();
     rs->setCursorLocation(adUseClient);
     rs->open("select * from T order by id", &conn, adOpenStatic, adLockReadOnly);
     FlexGrid g;
-    g.setDataSource(rs); // one fixed row of field names
+    g.setDataSource(rs);                  // one fixed row of field names
     g.setTextMatrix(2, 1, U("现金存入")); // written over the second record
     const FindCells fast = flexGridCells(g);
     FindCells slow = fast;
@@ -212,9 +214,9 @@ TEST(GridFind, BoundRowsAreSearchedAsTheyShow)
         bool matchCase;
         qint64 total;
     };
-    const Case cases[] = {{U("现金"), false, 3}, {"acme", false, 3}, {"ACME", true, 1}, {"0xFF", false, 0},
-                          {"0x00FF", false, 1}, {"1", false, 1},     {U("äpfel"), false, 1}, {U("äpfel"), true, 1},
-                          {U("NULL"), false, 0}};
+    const Case cases[] = {{U("现金"), false, 3},  {"acme", false, 3},    {"ACME", true, 1},
+                          {"0xFF", false, 0},     {"0x00FF", false, 1},  {"1", false, 1},
+                          {U("äpfel"), false, 1}, {U("äpfel"), true, 1}, {U("NULL"), false, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         for (int start = -1; start < 4; ++start) {

@@ -20,7 +20,10 @@ using namespace nv;
 
 namespace {
 
-QString U(const char *s) { return QString::fromUtf8(s); }
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 /// A view bound to a SQLite table of text, decimal(18,2) and int columns
 /// under one fixed row of field names.
@@ -29,12 +32,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        test::makeSqliteFile(dir.filePath("read.sqlite"),
-                             {"create table T (id int primary key, memo nvarchar(200), amount decimal(18,2), "
-                              "price money, qty int)",
-                              "insert into T values (1, '北京市海淀区中关村大街一号的一条很长的备注', 29962.4, 12.5, 7)",
-                              "insert into T values (2, 'short', 100, 3, 12345)",
-                              "insert into T values (3, null, 0.125, null, -1)"});
+        test::makeSqliteFile(
+            dir.filePath("read.sqlite"),
+            {"create table T (id int primary key, memo nvarchar(200), amount decimal(18,2), "
+             "price money, qty int)",
+             "insert into T values (1, '北京市海淀区中关村大街一号的一条很长的备注', 29962.4, 12.5, 7)",
+             "insert into T values (2, 'short', 100, 3, 12345)", "insert into T values (3, null, 0.125, null, -1)"});
         conn.open(test::embeddedString(dir.path(), "read"));
         rs = std::make_shared<ResultSet>();
         rs->setCursorLocation(adUseClient);
