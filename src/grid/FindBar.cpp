@@ -197,6 +197,11 @@ FindResult FindBar::find(bool backwards)
         open();
         return {};
     }
+    if (isHidden()) {
+        // F3 with the bar closed: it shows again, where the count is read, the focus staying in the grid.
+        show();
+        emit visibilityChanged();
+    }
     const auto [row, col] = target->current();
     const FindResult hit = findInCells(target->cells(), query(*target), row, col, backwards);
     if (!hit.found()) {

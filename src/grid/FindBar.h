@@ -75,8 +75,9 @@ public:
     void open();
     /// Hides the bar; the focus goes back to the grid.
     void close();
-    /// Next / previous match from the grid's current cell; with no text the
-    /// bar opens for one. Returns where it landed.
+    /// Next / previous match from the grid's current cell (a closed bar
+    /// shows again, the focus left where it is); with no text the bar opens
+    /// for one. Returns where it landed.
     FindResult findNext();
     FindResult findPrevious();
 

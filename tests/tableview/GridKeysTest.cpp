@@ -103,6 +103,12 @@ TEST_F(GridKeys, CtrlFFindsInTheViewGridAndTheEditGrid)
     EXPECT_FALSE(bar.isVisible());
     EXPECT_EQ(edit.height(), gridHeight);
     EXPECT_TRUE(edit.hasFocus());
+    // F3 finds again with the bar closed: it shows with the count, the focus stays in the grid.
+    QTest::keyClick(&edit, Qt::Key_F3);
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_TRUE(edit.hasFocus());
+    EXPECT_EQ(edit.currentIndex().row(), 1);
+    EXPECT_LT(edit.height(), gridHeight);
 }
 
 TEST_F(GridKeys, F5ReadsTheRowsAgain)
