@@ -80,7 +80,7 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     m_text->setObjectName(QStringLiteral("txtFind"));
     m_text->setAccessibleName(QStringLiteral("查找内容"));
     m_text->setClearButtonEnabled(true);
-    m_text->setMinimumWidth(160);
+    m_text->setMinimumWidth(240);
     m_text->setMaximumWidth(320);
     m_label->setBuddy(m_text);
     m_text->installEventFilter(this);
