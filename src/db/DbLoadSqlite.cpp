@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <charconv>
+#include <string_view>
 #include <sqlite3.h>
 
 // Rows are read through SQLite's own interface on the connection's handle:
@@ -74,22 +75,28 @@ int declaredScale(const char *decl)
     return money.match(type).hasMatch() ? 4 : 0;
 }
 
-/// A number's text given at least `scale` digits after the point, as the
-/// server of a decimal column shows it (29962.4 -> "29962.40"). Digits are
-/// only added, never taken: a value SQLite holds with more digits than the
-/// column declares keeps them all, so the text still names the stored value.
-void padScale(QByteArray &text, int scale)
+/// Room for a number's text with its scale: the shortest text of a double
+/// or a 64-bit integer, a point and as many places as a decimal may have.
+constexpr size_t ScaledChars = ShortestChars + 40;
+
+/// A number's text (len characters in buf) given at least `scale` digits
+/// after the point, as the server of a decimal column shows it (29962.4 ->
+/// "29962.40"); returns the new length. Digits are only added, never taken:
+/// a value SQLite holds with more digits than the column declares keeps them
+/// all, so the text still names the stored value.
+size_t padScale(char *buf, size_t len, int scale)
 {
-    if (scale <= 0 || text.contains('e') || text.contains('E') || text.contains("inf") || text.contains("nan"))
-        return;
-    qsizetype dot = text.indexOf('.');
-    if (dot < 0) {
-        text += '.';
-        dot = text.size() - 1;
+    const std::string_view text(buf, len);
+    if (scale <= 0 || text.find_first_of("eEin") != std::string_view::npos) // 1e+20, inf, nan
+        return len;
+    size_t dot = text.find('.');
+    if (dot == std::string_view::npos) {
+        buf[len] = '.';
+        dot = len++;
     }
-    const qsizetype have = text.size() - dot - 1;
-    if (have < scale)
-        text.append(QByteArray(scale - have, '0'));
+    while (len - dot - 1 < size_t(scale) && len < ScaledChars)
+        buf[len++] = '0';
+    return len;
 }
 
 QString quoted(const QString &name)
@@ -234,7 +241,6 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
                 typed[size_t(c)] = r.fields[size_t(c)].type != adEmpty;
                 scale[size_t(c)] = declaredScale(sqlite3_column_decltype(st.p, c));
             }
-        QByteArray number;
         CellStore *cells = reading ? r.cells.get() : nullptr;
         while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
             if (!cells)
@@ -253,14 +259,15 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
                 }
                 if (scale[size_t(c)] > 0 && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
                     // A decimal column's number with its declared scale.
+                    char buf[ScaledChars];
+                    size_t len = 0;
                     if (storage == SQLITE_FLOAT) {
-                        char buf[ShortestChars];
-                        number = QByteArray(buf, qsizetype(appendShortest(sqlite3_column_double(st.p, c), buf)));
+                        len = appendShortest(sqlite3_column_double(st.p, c), buf);
                     } else {
-                        number = QByteArray::number(sqlite3_column_int64(st.p, c));
+                        len = size_t(std::to_chars(buf, buf + ShortestChars, sqlite3_column_int64(st.p, c)).ptr - buf);
                     }
-                    padScale(number, scale[size_t(c)]);
-                    cells->appendCell(QByteArrayView(number));
+                    len = padScale(buf, len, scale[size_t(c)]);
+                    cells->appendCell(QByteArrayView(buf, qsizetype(len)));
                 } else if (storage == SQLITE_FLOAT) {
                     // The shortest text that reads back as the same double, so a
                     // value located by its original text matches exactly.
