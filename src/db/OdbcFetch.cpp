@@ -83,13 +83,8 @@ private:
     // and gives the bytes of text columns unchanged as binary data.
     bool utf8Bytes()
     {
-        if (m_utf8Bytes < 0) {
-            char name[64] = {0};
-            SQLSMALLINT len = 0;
-            m_utf8Bytes =
-                SQL_SUCCEEDED(api().SQLGetInfo(m_dbc, SQL_DRIVER_NAME, name, SQLSMALLINT(sizeof name), &len)) &&
-                qstrnicmp(name, "psqlodbcw", 9) == 0;
-        }
+        if (m_utf8Bytes < 0)
+            m_utf8Bytes = infoText(m_dbc, SQL_DRIVER_NAME).startsWith(QLatin1String("psqlodbcw"), Qt::CaseInsensitive);
         return m_utf8Bytes > 0;
     }
 
@@ -97,6 +92,18 @@ private:
     // boolean, for one, is reported as character data but is not).
     bool isPgText(SQLUSMALLINT col)
     {
+#ifdef _WIN32
+        // The wide form: the narrow one of Wine's odbc32 gives UTF-16 text.
+        SQLWCHAR wide[64] = {0};
+        SQLSMALLINT bytes = 0;
+        if (!SQL_SUCCEEDED(SQLColAttributeW(m_st, col, SQL_DESC_TYPE_NAME, wide, SQLSMALLINT(sizeof wide), &bytes, nullptr)))
+            return false;
+        const QString type = fromWide(wide, std::clamp<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), 0, 63));
+        for (const char *t : {"varchar", "bpchar", "char", "text", "name"})
+            if (type.compare(QLatin1String(t), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+#else
         char name[64] = {0};
         SQLSMALLINT len = 0;
         if (!SQL_SUCCEEDED(
@@ -106,6 +113,7 @@ private:
             if (qstricmp(name, t) == 0)
                 return true;
         return false;
+#endif
     }
 
     SQLULEN blockRows() const

@@ -10,9 +10,13 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#endif
 
 namespace nv {
 
@@ -85,12 +89,24 @@ QString replaceWith(const QString &temp, const QString &path)
     const QFileInfo old(path);
     if (old.exists() && old.isFile())
         QFile::setPermissions(temp, QFile::permissions(path));
+#ifdef _WIN32
+    // MoveFileExW replaces the old file in one step (rename() does not, and
+    // takes names in the ANSI code page); the names go as UTF-16.
+    const std::wstring from = QDir::toNativeSeparators(temp).toStdWString();
+    const std::wstring to = QDir::toNativeSeparators(path).toStdWString();
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const QString reason = qt_error_string(int(GetLastError()));
+        QFile::remove(temp);
+        return reason;
+    }
+#else
     // rename(2) replaces the old file in one step.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temp);
         return reason;
     }
+#endif
     return {};
 }
 

@@ -243,7 +243,14 @@ public:
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;   // rows go straight to disk: big tables stay small in memory
         options.use_zip64 = LXW_TRUE;
+#ifdef _WIN32
+        // libxlsxwriter opens the file with the wide-character functions from
+        // a UTF-8 name (its Windows code, which the program's build of the
+        // library keeps under MinGW: scripts/win/build-libs.sh).
+        m_book = workbook_new_opt(file.toUtf8().constData(), &options);
+#else
         m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
+#endif
     }
     ~Workbook()
     {

@@ -14,6 +14,7 @@
 #include "db/ResultSet.h"
 #include "support/EditGridSupport.h"
 #include "support/AtRows.h"
+#include "support/HostShell.h"
 #include "support/TestEnv.h"
 #include "support/TestSeam.h"
 
@@ -26,10 +27,10 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
+#ifndef _WIN32
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 using namespace nv;
 
@@ -422,13 +423,22 @@ public:
         if (bin.isEmpty() || !m_dir.isValid())
             return;
         m_bin = bin;
+#ifdef _WIN32
+        // The host's programs, through the host's shell (under Wine).
+        if (test::runInHostShell(QStringLiteral("id -u")).output.trimmed() == QLatin1String("0")) {
+            if (test::runInHostShell(QStringLiteral("chown postgres:postgres ") + test::shellQuoted(dir())).exitCode != 0)
+                return;
+            m_asPostgres = true;
+        }
+#else
         if (::geteuid() == 0) {
             const passwd *pw = ::getpwnam("postgres");
             if (!pw || ::chown(QFile::encodeName(m_dir.path()).constData(), pw->pw_uid, pw->pw_gid) != 0)
                 return;
             m_asPostgres = true;
         }
-        m_port = freePort();
+#endif
+        m_port = test::unusedLocalPort();
         if (m_port == 0)
             return;
         m_ok = run("initdb", {"-D", data(), "-A", "trust", "-U", "postgres", "-E", "UTF8", "--locale=C.UTF-8"}) &&
@@ -448,32 +458,37 @@ public:
     }
     bool start()
     {
-        return run("pg_ctl", {"-D", data(), "-o", QStringLiteral("-h 127.0.0.1 -p %1 -k %2").arg(m_port).arg(m_dir.path()),
-                              "-l", m_dir.filePath("log"), "-w", "start"});
+        return run("pg_ctl", {"-D", data(), "-o", QStringLiteral("-h 127.0.0.1 -p %1 -k %2").arg(m_port).arg(dir()),
+                              "-l", dir() + QStringLiteral("/log"), "-w", "start"});
     }
     /// Stops at once, as a crash or a pulled cable would.
     bool stop() { return run("pg_ctl", {"-D", data(), "-m", "immediate", "-w", "stop"}); }
 
 private:
-    static quint16 freePort()
+    /// The server's folder as the host's programs name it.
+    QString dir() const
     {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0)
-            return 0;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        quint16 port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
-        ::close(fd);
-        return port;
+#ifdef _WIN32
+        return test::hostFileName(m_dir.path());
+#else
+        return m_dir.path();
+#endif
     }
-    QString data() const { return m_dir.filePath("data"); }
+    QString data() const { return dir() + QStringLiteral("/data"); }
     bool run(const QString &tool, const QStringList &args)
     {
+#ifdef _WIN32
+        QString command = m_asPostgres ? QStringLiteral("runuser -u postgres -- ") : QString();
+        command += test::shellQuoted(m_bin + u'/' + tool);
+        for (const QString &a : args)
+            command += u' ' + test::shellQuoted(a);
+        const test::HostShellRun r = test::runInHostShell(command, 60000);
+        if (!r.finished || r.exitCode != 0) {
+            std::cout << "  " << tool.toStdString() << " failed: " << r.output.toStdString() << "\n";
+            return false;
+        }
+        return true;
+#else
         QProcess p;
         const QString exe = QDir(m_bin).filePath(tool);
         if (m_asPostgres)
@@ -485,9 +500,15 @@ private:
             return false;
         }
         return true;
+#endif
     }
 
+#ifdef _WIN32
+    // In the host's /tmp: the server's user reaches it there.
+    QTemporaryDir m_dir{QStringLiteral("Z:/tmp/faults-pg-XXXXXX")};
+#else
     QTemporaryDir m_dir{QDir::tempPath() + "/faults-pg-XXXXXX"};
+#endif
     QString m_bin;
     bool m_asPostgres = false;
     quint16 m_port = 0;
@@ -502,6 +523,11 @@ private:
 // kept), and once it runs again the next load works on the same connection.
 TEST(PgServerStops, DuringALoadAndComesBack)
 {
+#ifdef _WIN32
+    if (!test::hostShellThere())
+        GTEST_SKIP() << "the server of its own is made, started and stopped with the host's initdb and pg_ctl, "
+                        "which a Windows program runs only under Wine";
+#endif
     if (test::postgresOdbcString().isEmpty() || qEnvironmentVariable("NORVANE_PG_BIN").isEmpty())
         GTEST_SKIP() << "NORVANE_PG_PORT/NORVANE_PG_BIN are not set: no PostgreSQL test server";
     OwnServer server;

@@ -11,6 +11,7 @@
 #include "db/LoadProgress.h"
 #include "db/ResultSet.h"
 #include "support/AtRows.h"
+#include "support/StallingRelay.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>
@@ -21,16 +22,19 @@
 #include <atomic>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace nv;
 
 namespace {
 
-QString odbcStringFor(const QString &database, const QString &extra = {})
+/// The ODBC string of a database of the test server, through another port
+/// when one is given.
+QString odbcStringFor(const QString &database, const QString &extra = {}, int port = 0)
 {
     return QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=;%5")
         .arg(test::postgresHost())
-        .arg(test::postgresPort())
+        .arg(port > 0 ? port : test::postgresPort())
         .arg(database, test::postgresUser(), extra);
 }
 
@@ -60,7 +64,15 @@ protected:
         admin.execute("drop database if exists " + database + " with (force)");
         admin.execute("create database " + database);
         created = true;
+#ifdef _WIN32
+        // A Windows program cannot stop the host's backend (SIGSTOP): the
+        // connection goes through a relay whose link stops passing bytes.
+        relay = std::make_unique<test::StallingRelay>(test::postgresHost(), quint16(test::postgresPort()));
+        ASSERT_NE(relay->port(), 0);
+        conn.open(odbcStringFor(database, QStringLiteral("UseDeclareFetch=1;Fetch=2000;"), relay->port()));
+#else
         conn.open(odbcStringFor(database, QStringLiteral("UseDeclareFetch=1;Fetch=2000;")));
+#endif
         pid = backendPid(conn);
     }
     void TearDown() override
@@ -80,6 +92,9 @@ protected:
     }
     void stop()
     {
+#ifdef _WIN32
+        relay->stall();
+#else
         // Whatever becomes of this process, the backend runs again (a stopped
         // one holds up every CREATE and DROP DATABASE of the server).
         QProcess later;
@@ -90,12 +105,18 @@ protected:
         later.setStandardErrorFile(QProcess::nullDevice());
         later.startDetached();
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+#endif
         stopped = true;
     }
     void resume()
     {
+#ifdef _WIN32
+        if (stopped.exchange(false))
+            relay->resume();
+#else
         if (stopped.exchange(false))
             ::kill(pid, SIGCONT);
+#endif
     }
     /// Waits until the stopped backend, resumed, has gone (its session cut).
     void waitUntilGone(int backend)
@@ -124,6 +145,9 @@ protected:
     bool created = false;
     int pid = 0;
     std::atomic<bool> stopped{false};
+#ifdef _WIN32
+    std::unique_ptr<test::StallingRelay> relay;
+#endif
 };
 
 } // namespace

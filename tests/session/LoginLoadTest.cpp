@@ -2,9 +2,14 @@
 
 #include "text/Encoding.h"
 
+#ifdef _WIN32
+#include "support/HostFileWatch.h"
+#include "support/HostShell.h"
+#else
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 using namespace nv;
 using namespace nv::test;
@@ -13,6 +18,7 @@ namespace {
 
 class LoginLoad : public DemoFolder {};
 
+#ifndef _WIN32
 /// Counts the times a file is opened while it watches (inotify, so the
 /// program is observed from outside, as it runs). Closes are watched too:
 /// inotify merges equal events in a row, and open, close, open... never are.
@@ -47,9 +53,15 @@ private:
     int m_watch = -1;
     int m_opens = 0;
 };
+#endif
 
 TEST_F(LoginLoad, ReadsTheSettingsFileOnceHoweverLongTheProductListIs)
 {
+#ifdef _WIN32
+    if (!hostFileWatchThere())
+        GTEST_SKIP() << "the file's opens are counted with inotify, which a Windows program reaches only under Wine "
+                        "(the host's, through its shell)";
+#endif
     // A product list of 2 000 names (and as many lines of other keys): read
     // key by key, the load would open the file 2 004 times.
     constexpr int Products = 2000;
@@ -69,9 +81,16 @@ TEST_F(LoginLoad, ReadsTheSettingsFileOnceHoweverLongTheProductListIs)
     f.write(ini);
     f.close();
 
+#ifdef _WIN32
+    HostFileWatch watch({settingsPath()});
+    ASSERT_TRUE(watch.ready());
+    LoginDriver d;
+    EXPECT_EQ(watch.finish().count(QStringLiteral("open ") + hostFileName(settingsPath())), 1);
+#else
     OpenCounter counter(settingsPath());
     LoginDriver d;
     EXPECT_EQ(counter.opens(), 1);
+#endif
     EXPECT_EQ(LoginDriver::items(d.combo("cboSoft")), expected);
     EXPECT_EQ(d.edit("txtServerName")->text(), server());
     EXPECT_EQ(d.edit("txtUser")->text(), QStringLiteral("sa"));

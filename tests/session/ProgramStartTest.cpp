@@ -10,11 +10,25 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include "support/HostFileWatch.h"
+#include "support/HostShell.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <memory>
+#else
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+/// The program's file name ("norvane", "norvane.exe" on Windows).
+const QString ProgramName = QStringLiteral(NORVANE_PROGRAM_FILE_NAME);
+
+#ifndef _WIN32
 
 /// Names of files opened (IN_OPEN) and created (IN_CREATE) in watched folders.
 class FileWatch {
@@ -59,6 +73,60 @@ private:
     int m_fd;
     QHash<int, QString> m_folders;
 };
+#else
+/// The same, seen from the host under Wine (HostFileWatch): the program's
+/// file functions reach the host's files there.
+class FileWatch {
+public:
+    bool watch(const QString &folder)
+    {
+        if (m_watch)
+            take(0);
+        m_folders << folder;
+        m_watch = std::make_unique<nv::test::HostFileWatch>(m_folders); // all of them, from now on
+        m_taken = 0;
+        return m_watch->ready();
+    }
+    /// Reads what happened so far, waiting up to ms for the first event.
+    void take(int ms)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        QStringList lines = m_watch->seen();
+        while (lines.size() == m_taken && waited.elapsed() < ms) {
+            QThread::msleep(20);
+            lines = m_watch->seen();
+        }
+        for (; m_taken < lines.size(); ++m_taken) {
+            const QString &line = lines[m_taken];
+            const qsizetype space = line.indexOf(u' ');
+            const QString path = ourName(line.mid(space + 1));
+            if (line.startsWith(QLatin1String("open ")))
+                opened << path;
+            else if (line.startsWith(QLatin1String("create ")))
+                created << path;
+        }
+    }
+
+    QStringList opened, created;
+
+private:
+    /// The test's name of a file the host names.
+    QString ourName(const QString &hostName) const
+    {
+        for (const QString &folder : m_folders) {
+            const QString host = nv::test::hostFileName(folder);
+            if (hostName.startsWith(host + u'/'))
+                return folder + hostName.mid(host.size());
+        }
+        return hostName;
+    }
+
+    QStringList m_folders;
+    std::unique_ptr<nv::test::HostFileWatch> m_watch;
+    qsizetype m_taken = 0;
+};
+#endif
 
 class ProgramStart : public ::testing::Test {
 protected:
@@ -68,8 +136,8 @@ protected:
         ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
         ASSERT_TRUE(QDir(root.path()).mkpath("home"));
         ASSERT_TRUE(QDir(root.path()).mkpath("user"));
-        program = root.filePath("bin/norvane");
-        const QString built = nv::test::builtAppDir() + QStringLiteral("/norvane");
+        program = root.filePath("bin/" + ProgramName);
+        const QString built = nv::test::builtProgram(ProgramName);
         ASSERT_TRUE(QFile::copy(built, program)) << built.toStdString();
         ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(built)));
         env = QProcessEnvironment::systemEnvironment();
@@ -128,7 +196,7 @@ TEST_F(ProgramStart, RefusesAFolderItCannotUseAndCreatesNothing)
         EXPECT_TRUE(err.contains(QString::fromUtf8("用法: norvane [--app-dir 文件夹]"))) << label;
     }
     EXPECT_EQ(entries("."), QStringList({"bin", "home", "user"}));
-    EXPECT_EQ(entries("bin"), QStringList{"norvane"});
+    EXPECT_EQ(entries("bin"), QStringList{ProgramName});
     EXPECT_EQ(entries("user"), QStringList{"Server.INI"});
     EXPECT_TRUE(entries("home").isEmpty());
 }
@@ -144,6 +212,11 @@ TEST_F(ProgramStart, HelpPrintsTheUsage)
 
 TEST_F(ProgramStart, ReadsItsSettingsFromTheFolderGivenAndWritesNothingBesideItself)
 {
+#ifdef _WIN32
+    if (!nv::test::hostFileWatchThere())
+        GTEST_SKIP() << "the files the program opens are watched with inotify, which a Windows program reaches only "
+                        "under Wine (the host's, through its shell)";
+#endif
     QFile ini(root.filePath("user/Server.INI"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[Count]\r\nCount=0\r\n");
@@ -174,7 +247,7 @@ TEST_F(ProgramStart, ReadsItsSettingsFromTheFolderGivenAndWritesNothingBesideIts
     startAndWaitForOpen(given, {"--app-dir", root.filePath("user")}, root.filePath("user/Server.INI"));
     EXPECT_FALSE(files.opened.contains(root.filePath("bin/Server.INI")));
     EXPECT_TRUE(files.created.isEmpty()) << files.created.join(' ').toStdString();
-    EXPECT_EQ(entries("bin"), QStringList({"norvane", "Server.INI"}));
+    EXPECT_EQ(entries("bin"), QStringList({ProgramName, "Server.INI"}));
 
     files.opened.clear();
     QProcess beside;

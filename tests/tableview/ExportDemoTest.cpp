@@ -6,6 +6,7 @@
 #include "grid/FlexGrid.h"
 #include "grid/GridCopy.h"
 #include "support/DemoInstall.h"
+#include "support/HostShell.h"
 #include "support/TestSeam.h"
 #include "tableview/Export.h"
 #include "tableview/TableView.h"
@@ -22,14 +23,27 @@ using namespace nv;
 
 namespace {
 
+/// The table python3 prints as JSON for the script on the files.
 QList<QStringList> runPythonTable(const QString &script, const QStringList &args)
 {
+#ifdef _WIN32
+    // The host's python3, through the host's shell (under Wine).
+    QString command = QStringLiteral("python3 -c ") + test::shellQuoted(script);
+    for (const QString &file : args)
+        command += u' ' + test::shellQuoted(test::hostFileName(file));
+    const test::HostShellRun run = test::runInHostShell(command, 120000);
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const QByteArray out = run.output.toUtf8();
+#else
     QProcess p;
     p.start(QStandardPaths::findExecutable(QStringLiteral("python3")), QStringList{QStringLiteral("-c"), script} + args);
     EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QByteArray out = p.readAllStandardOutput();
+#endif
     QList<QStringList> table;
-    for (const QJsonValue &row : QJsonDocument::fromJson(p.readAllStandardOutput()).array()) {
+    for (const QJsonValue &row : QJsonDocument::fromJson(out).array()) {
         QStringList cells;
         for (const QJsonValue &cell : row.toArray())
             cells << cell.toString();
@@ -52,6 +66,10 @@ protected:
 
 TEST_F(ExportDemo, VoucherTableAsShown)
 {
+#ifdef _WIN32
+    if (!test::hostShellThere() || test::runInHostShell(QStringLiteral("command -v python3")).exitCode != 0)
+        GTEST_SKIP() << "reads the file back with the host's python3, which a Windows program runs only under Wine";
+#endif
     TableView view(*session);
     view.setTableName(QStringLiteral("GL_accvouch"));
     view.loadTableData();

@@ -3,6 +3,7 @@
 #include "db/DbTestSupport.h"
 #include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
+#include "support/HostShell.h"
 #include "tableview/Export.h"
 
 #include <QDir>
@@ -22,9 +23,41 @@ using Table = QList<QStringList>;
 
 QString U(const char *s) { return QString::fromUtf8(s); }
 
-/// Runs python3 on the script with the arguments; its standard output.
+// The files are read back with the host's python3 and xlsx2csv, as readers
+// independent of the writer: a Windows build runs them through the host's
+// shell, only under Wine.
+#ifdef _WIN32
+bool hostReadersThere()
+{
+    static const bool there =
+        test::hostShellThere() &&
+        test::runInHostShell(QStringLiteral("command -v python3 && command -v xlsx2csv")).exitCode == 0;
+    return there;
+}
+#define NV_REQUIRE_HOST_READERS()                                                                                      \
+    do {                                                                                                               \
+        if (!hostReadersThere())                                                                                       \
+            GTEST_SKIP() << "reads the file back with the host's python3 and xlsx2csv, which a Windows program runs " \
+                            "only under Wine";                                                                         \
+    } while (0)
+#else
+#define NV_REQUIRE_HOST_READERS() (void)0
+#endif
+
+/// Runs python3 on the script with the arguments (files); its standard output.
 QByteArray runPython(const QString &script, const QStringList &args)
 {
+#ifdef _WIN32
+    QString command = QStringLiteral("python3 -c ") + test::shellQuoted(script);
+    for (const QString &file : args)
+        command += u' ' + test::shellQuoted(test::hostFileName(file));
+    const test::HostShellRun run = test::runInHostShell(command);
+    if (!run.finished || run.exitCode != 0) {
+        ADD_FAILURE() << "python3 failed: " << run.output.toStdString();
+        return {};
+    }
+    return run.output.toUtf8();
+#else
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
     if (python.isEmpty())
         return {};
@@ -35,6 +68,7 @@ QByteArray runPython(const QString &script, const QStringList &args)
         return {};
     }
     return p.readAllStandardOutput();
+#endif
 }
 
 /// The records of a CSV file as Python's csv module reads it (UTF-8, a
@@ -55,6 +89,20 @@ print(json.dumps(rows, ensure_ascii=True))
         table << cells;
     }
     return table;
+}
+
+/// The number of records in a CSV file the export wrote: as Python's csv
+/// module reads it; on Windows without the host's, its CRLF line ends (the
+/// export ends each record with one and keeps bare LFs inside values).
+qsizetype csvRecords(const QString &path)
+{
+#ifdef _WIN32
+    if (!hostReadersThere()) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count("\r\n") : -1;
+    }
+#endif
+    return readCsv(path).size();
 }
 
 /// A view grid loaded as the table view loads it: records bound from a real
@@ -150,6 +198,7 @@ TEST(ExportCsv, FieldQuoting)
 
 TEST_F(ExportFixture, CsvIsTheCurrentViewInEachCaptionMode)
 {
+    NV_REQUIRE_HOST_READERS();
     grid.setColWidth(4, 0);   // code hidden by the column dialog
     sortByHeader(0);          // id descending, by value: 10, 3, 2, 1
     ASSERT_EQ(grid.textMatrix(0, 0), U("编号↓"));
@@ -208,7 +257,7 @@ TEST_F(ExportFixture, EmptyResultGivesTheHeaderAlone)
     EXPECT_TRUE(currentExportView(grid).rows.empty());
     const QString csv = path("empty.csv"), xlsx = path("empty.xlsx");
     ASSERT_TRUE(exportGridCsv(grid, csv).ok);
-    EXPECT_EQ(readCsv(csv).size(), 1);
+    EXPECT_EQ(csvRecords(csv), 1);
     const ExportResult r = exportGridXlsx(grid, xlsx);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.rows, 0);
@@ -227,9 +276,36 @@ TEST_F(ExportFixture, ReplacingAFileLeavesNoTemporaryBeside)
     ASSERT_TRUE(exportGridCsv(grid, file).ok);
     ASSERT_TRUE(exportGridXlsx(grid, path("out.xlsx")).ok);
     ASSERT_TRUE(exportGridXlsx(grid, path("out.xlsx")).ok);
-    EXPECT_EQ(readCsv(file).size(), 5);
+    EXPECT_EQ(csvRecords(file), 5);
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList({"data.sqlite", "out.csv", "out.xlsx"}));
+}
+
+// Chinese folder and file names: written and replaced by their Unicode
+// names (on Windows through the wide-character functions, whatever the
+// system's ANSI code page), nothing left beside.
+TEST_F(ExportFixture, ChineseNamesAreWrittenAndReplaced)
+{
+    const QString folder = path(U("导出 文件夹"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name : {"凭证明细.csv", "凭证明细.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString file = QDir(folder).filePath(U(name));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        const ExportResult r = exportGrid(grid, file, exportFormatForPath(file));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.rows, 4);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.startsWith(exportFormatForPath(file) == ExportFormat::Csv ? QByteArray("\xEF\xBB\xBF")
+                                                                                      : QByteArray("PK\x03\x04")));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({U("凭证明细.csv"), U("凭证明细.xlsx")}));
 }
 
 TEST_F(ExportFixture, CancelAndFailureLeaveTheTargetAsItWas)
@@ -304,6 +380,15 @@ namespace {
 /// "d/m/Y H:M" (only cells stored as dates take that form).
 Table readXlsx(const QString &xlsx, const QString &csvOut)
 {
+#ifdef _WIN32
+    const test::HostShellRun run = test::runInHostShell(
+        QStringLiteral("xlsx2csv --dateformat '%d/%m/%Y %H:%M' %1 %2")
+            .arg(test::shellQuoted(test::hostFileName(xlsx)), test::shellQuoted(test::hostFileName(csvOut))));
+    if (!run.finished || run.exitCode != 0) {
+        ADD_FAILURE() << "xlsx2csv failed: " << run.output.toStdString();
+        return {};
+    }
+#else
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xlsx2csv"));
     if (tool.isEmpty()) {
         ADD_FAILURE() << "xlsx2csv is not installed (scripts/install-deps.sh installs it)";
@@ -315,6 +400,7 @@ Table readXlsx(const QString &xlsx, const QString &csvOut)
         ADD_FAILURE() << "xlsx2csv failed: " << p.readAllStandardError().toStdString();
         return {};
     }
+#endif
     return readCsv(csvOut);
 }
 
@@ -357,6 +443,7 @@ print(json.dumps([[r.get(i, '') for i in range(width)] for r in rows]))
 
 TEST_F(ExportFixture, XlsxHasTypedNumbersAndDates)
 {
+    NV_REQUIRE_HOST_READERS();
     grid.setColWidth(5, 0);   // flag hidden
     sortByHeader(0);          // 10, 3, 2, 1
     captionMode(U("英文"));
@@ -390,6 +477,7 @@ TEST_F(ExportFixture, XlsxHasTypedNumbersAndDates)
 
 TEST_F(ExportFixture, XlsxScriptModeTypeCodesAndTextThatIsNoNumber)
 {
+    NV_REQUIRE_HOST_READERS();
     // Script mode: the type row holds the result fields' type codes.
     const char *codes[] = {"3", "131", "131", "135", "20", "11"};
     for (int c = 0; c < 6; ++c)
@@ -411,6 +499,7 @@ TEST_F(ExportFixture, XlsxScriptModeTypeCodesAndTextThatIsNoNumber)
 
 TEST(ExportXlsx, EscapeLikeTextsReadBackAsWritten)
 {
+    NV_REQUIRE_HOST_READERS();
     FlexGrid g;
     g.setCols(1);
     g.setRows(1);
@@ -441,6 +530,7 @@ print(json.dumps([decode(t) for t in texts]))
 
 TEST(ExportXlsx, WhichTextsBecomeNumbersAndDates)
 {
+    NV_REQUIRE_HOST_READERS();
     struct Case { const char *number; const char *numberBack; const char *date; const char *dateBack; };
     // Back: how xlsx2csv shows the cell; "s:" marks a cell that must stay text.
     const Case cases[] = {

@@ -2,6 +2,7 @@
 
 #include "support/AtRows.h"
 
+#include "support/HostShell.h"
 #include "support/TestEnv.h"
 #include "db/Connection.h"
 #include "db/LoadProgress.h"
@@ -30,8 +31,8 @@ public:
     }
     ~OwnTdsServer() { stop(); }
     bool ok() const { return m_ok; }
-    bool start() { return run({"start", m_dir.path(), QString::number(m_port)}); }
-    bool stop() { return run({"stop", m_dir.path()}); }
+    bool start() { return run({"start", hostFileName(m_dir.path()), QString::number(m_port)}); }
+    bool stop() { return run({"stop", hostFileName(m_dir.path())}); }
     /// Makes database "faults" with table big: id 1 to 100000 (primary key)
     /// and txt of fifty "x"; returns the account-set string on it.
     /// \throws DbError
@@ -62,6 +63,20 @@ public:
 private:
     bool run(const QStringList &args)
     {
+#ifdef _WIN32
+        // The script is the host's: through the host's shell.
+        QString command = QStringLiteral("TDS_USER=%1 TDS_PASSWORD=%2 %3")
+                              .arg(shellQuoted(tdsServer().user), shellQuoted(tdsServer().password),
+                                   shellQuoted(tdsServerScript()));
+        for (const QString &a : args)
+            command += u' ' + shellQuoted(a);
+        const HostShellRun r = runInHostShell(command, 60000);
+        if (!r.finished || r.exitCode != 0) {
+            std::cout << "  tds-server " << args.value(0).toStdString() << " failed: " << r.output.toStdString() << "\n";
+            return false;
+        }
+        return true;
+#else
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("TDS_USER", tdsServer().user);
@@ -74,6 +89,7 @@ private:
             return false;
         }
         return true;
+#endif
     }
 
     QTemporaryDir m_dir{QStringLiteral("/tmp/nv-tds-fault-XXXXXX")};
@@ -84,6 +100,21 @@ private:
 /// Calls a function once, when the read has reached a number of rows.
 
 /// Skips the calling test when the bundle's script is not there (fails in CI).
+#ifdef _WIN32
+// The bundle's tds-server script is a shell script of the host: a Windows
+// program runs it through the host's shell, only under Wine.
+#define NV_REQUIRE_TDS_SCRIPT()                                                                                        \
+    do {                                                                                                               \
+        if (!::nv::test::hostShellThere())                                                                             \
+            GTEST_SKIP() << "a server of the test's own is started and stopped by the host's tds-server script, "      \
+                            "which a Windows program runs only under Wine";                                            \
+        if (::nv::test::tdsServerScript().isEmpty()) {                                                                 \
+            if (::nv::test::runsInCi())                                                                                \
+                GTEST_FAIL() << "NORVANE_TDS_SERVER_SCRIPT is not set (CI=true: the bundled server must be there)";    \
+            GTEST_SKIP() << "NORVANE_TDS_SERVER_SCRIPT is not set: the tests use a server they cannot stop";           \
+        }                                                                                                              \
+    } while (0)
+#else
 #define NV_REQUIRE_TDS_SCRIPT()                                                                                        \
     do {                                                                                                               \
         if (::nv::test::tdsServerScript().isEmpty()) {                                                                 \
@@ -92,5 +123,6 @@ private:
             GTEST_SKIP() << "NORVANE_TDS_SERVER_SCRIPT is not set: the tests use a server they cannot stop";           \
         }                                                                                                              \
     } while (0)
+#endif
 
 } // namespace nv::test
