@@ -15,6 +15,7 @@ PACKAGES=(
   libsodium-dev
   libxlsxwriter-dev xlsx2csv
   libqscintilla2-qt6-dev
+  qt6-translations-l10n
   python3 python3-xlib lintian
   xvfb xauth imagemagick fonts-noto-cjk x11-utils
   curl ca-certificates
