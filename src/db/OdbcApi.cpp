@@ -51,6 +51,7 @@ Api loadApi()
         load(a.SQLColumnsW, "SQLColumnsW");
         load(a.SQLBindParameter, "SQLBindParameter");
         load(a.SQLPrimaryKeysW, "SQLPrimaryKeysW");
+        load(a.SQLGetConnectAttr, "SQLGetConnectAttr");
         a.ok = all;
         return a;
     }
@@ -99,6 +100,16 @@ QString infoText(SQLHDBC dbc, SQLUSMALLINT item)
     if (!api().ok || !SQL_SUCCEEDED(api().SQLGetInfo(dbc, item, text, SQLSMALLINT(sizeof text), &len)))
         return {};
     return QString::fromLatin1(text, std::clamp<qsizetype>(len, 0, qsizetype(sizeof text) - 1));
+}
+
+DbError linkAware(SQLHDBC dbc, const DbError &error)
+{
+    if (!dbc || !api().ok || error.sqlState().startsWith(QLatin1String("08")))
+        return error;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (!SQL_SUCCEEDED(api().SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) || dead != SQL_CD_TRUE)
+        return error;
+    return DbError(error.description(), QStringLiteral("08S01"));
 }
 
 DbError diagError(SQLHSTMT st, const QString &fallback)

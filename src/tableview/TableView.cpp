@@ -306,10 +306,12 @@ void TableView::openFilter()
     if (m_reload || !m_filter)
         m_filter = std::make_unique<FilterDialog>(this);
     m_filter->setViewGrid(&viewGrid());
-    ui::execModal(*m_filter);
+    const bool searched = ui::execModal(*m_filter) == QDialog::Accepted; // 查询, not 取消
     if (auto condition = m_filter->takeCondition())
         m_condition = std::move(*condition);
-    if (!m_condition.isEmpty())
+    // A search reloads with a condition, and also without one when the rows
+    // on screen are not the whole table (filtered, or none after a failure).
+    if (!m_condition.isEmpty() || (searched && m_mode == Mode::Table && m_shownCondition != m_condition))
         loadTableData();
     m_reload = false;
 }

@@ -130,27 +130,28 @@ TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
         const char *name;
         std::function<void(TableView &)> spoil, mend;
         const char *errorPart; // a piece of the database's message
+        int headerCols;        // the columns the grid keeps: the table's from the dictionary
     };
     const std::vector<Case> cases = {
         {"missing table", [](TableView &v) { v.setTableName(QStringLiteral("Nowhere")); },
-         [](TableView &v) { v.setTableName(QStringLiteral("Item")); }, "Nowhere"},
+         [](TableView &v) { v.setTableName(QStringLiteral("Item")); }, "Nowhere", 0},
         {"rejected condition", [](TableView &v) { v.setCondition(QStringLiteral(" And (iQty >")); },
-         [](TableView &v) { v.setCondition(QString()); }, ""},
+         [](TableView &v) { v.setCondition(QString()); }, "", 2},
         {"rejected script",
          [](TableView &v) {
              v.setMode(TableView::Mode::Script);
              v.setScript(QStringLiteral("select * from Gone"));
          },
-         [](TableView &v) { v.setScript(QStringLiteral("select * from Item")); }, "Gone"},
+         [](TableView &v) { v.setScript(QStringLiteral("select * from Item")); }, "Gone", 0},
         {"empty table name, empty condition",
          [](TableView &v) {
              v.setMode(TableView::Mode::Table);
              v.setTableName(QString());
              v.setCondition(QString());
          },
-         [](TableView &v) { v.setTableName(QStringLiteral("Item")); }, ""},
+         [](TableView &v) { v.setTableName(QStringLiteral("Item")); }, "", 0},
         // The connection is opened again after the failure: nothing to mend.
-        {"lost connection", [this](TableView &) { session->accountSet->close(); }, [](TableView &) {}, ""},
+        {"lost connection", [this](TableView &) { session->accountSet->close(); }, [](TableView &) {}, "", 2},
     };
     auto view = makeView();
     view->setTableName(QStringLiteral("Item"));
@@ -166,7 +167,9 @@ TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.errorPart))) << text.toStdString();
         EXPECT_EQ(seam.messages.back().icon, ui::Icon::Exclamation);
         const FlexGrid &g = view->viewGrid();
-        EXPECT_EQ(g.cols(), 0);
+        EXPECT_EQ(g.cols(), c.headerCols);
+        if (c.headerCols > 0)
+            EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("cName"));
         EXPECT_FALSE(g.dataSource());
         EXPECT_FALSE(view->editGrid().dataSource());
         // Buttons still work on the empty grid.
