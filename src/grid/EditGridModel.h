@@ -45,6 +45,8 @@ public:
     void commitRow();
     /// Drops the pending row's edits.
     void cancelRow();
+    /// How many row writes commitRow() has carried out (on any result).
+    quint64 writeCount() const { return m_writes; }
 
 private:
     bool isNullCell(int row, int col) const;
@@ -56,6 +58,7 @@ private:
     int m_cols = 0;
     int m_pendingRow = -1;
     std::map<int, QVariant> m_pending; // the pending row's changed values by column
+    quint64 m_writes = 0;
 };
 
 } // namespace nv

@@ -406,6 +406,7 @@ void TableView::toggleEditMode()
         setChargeColour(activeCaptionTextColour());
         m_editGridView->show();
         m_viewGridView->hide();
+        m_writesAtEdit = m_editGridView->gridModel().writeCount();
         reportNotUpdatable();
         return;
     }
@@ -415,6 +416,32 @@ void TableView::toggleEditMode()
     setChargeColour(activeBorderColour());
     m_editGridView->hide();
     m_viewGridView->show();
+    if (m_editGridView->gridModel().writeCount() != m_writesAtEdit)
+        showWrittenRows();
+}
+
+void TableView::showWrittenRows()
+{
+    // The same rows read again, as 刷新 reads them; the columns the user
+    // hid stay hidden and the grid stays where it was.
+    FlexGrid &grid = viewGrid();
+    const GridSnapshot before = snapshotOf(grid);
+    const int topRow = grid.topRow(), row = grid.row(), col = grid.col(), leftCol = grid.leftCol();
+    const bool reload = m_reload;
+    if (!loadTableData())
+        return;
+    m_reload = reload;
+    if (snapshotOf(grid).names != before.names)
+        return;
+    for (int c = 0; c < grid.cols() && c < int(before.widths.size()); ++c)
+        if (before.widths[size_t(c)] == 0)
+            grid.setColWidth(c, 0);
+    if (row < grid.rows() && col < grid.cols()) {
+        grid.setRow(row);
+        grid.setCol(col);
+    }
+    grid.setTopRow(std::min(topRow, grid.rows() - 1));
+    grid.setLeftCol(std::min(leftCol, std::max(grid.cols() - 1, 0)));
 }
 
 void TableView::viewGridDoubleClicked()

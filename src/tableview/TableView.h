@@ -158,6 +158,9 @@ private:
     void placeRowCount(int leftTwips);
     /// Writes the edit grid's waiting edits; false (after its message) when that fails.
     bool submitEdits();
+    /// After rows were written in edit mode: reads the rows again, so that
+    /// the view grid shows what the database now holds, where the user was.
+    void showWrittenRows();
     /// The base table of the rows shown (the table name in table mode), as the journal names it.
     QString shownTable() const;
     /// What a load reads: mode, table, database and condition or script.
@@ -178,6 +181,8 @@ private:
     QString m_script;
     Mode m_mode = Mode::Table;
     bool m_reload = false;
+    /// The edit grid's write count when edit mode began.
+    quint64 m_writesAtEdit = 0;
     std::optional<QString> m_shownCondition;
     /// loadKey() of the rows on screen (empty when none are).
     QString m_shownKey;

@@ -19,8 +19,11 @@ namespace {
 
 using EditMode = test::TableViewTest;
 
-TEST_F(EditMode, WriteBackShowsAfterRefresh)
+TEST_F(EditMode, LeavingEditModeShowsWhatTheDatabaseNowHolds)
 {
+    // The database keeps a mark of its own on every name written.
+    exec("acc", "create trigger mark after update of cName on Item begin "
+                "update Item set cName = new.cName || '#' where id = new.id and new.cName not like '%#'; end");
     auto view = makeView();
     view->setTableName(QStringLiteral("Item"));
     ASSERT_TRUE(view->loadTableData());
@@ -30,17 +33,31 @@ TEST_F(EditMode, WriteBackShowsAfterRefresh)
     ASSERT_TRUE(
         edit.model()->setData(edit.model()->index(0, 2), QStringLiteral("15"))); // a field the view does not show
     edit.setCurrentIndex(edit.model()->index(1, 2));                             // leaving the row writes it
-    EXPECT_EQ(scalar("acc", "select cName || iQty from Item where id = 1"), QStringLiteral("螺丝钉15"));
+    EXPECT_EQ(scalar("acc", "select cName || iQty from Item where id = 1"), QStringLiteral("螺丝钉#15"));
+    // A hidden column stays hidden, the rows are those of the database.
+    FlexGrid &g = view->viewGrid();
+    g.setColWidth(0, 0);
+    const bool filterFresh = view->reloadPending();
     view->toggleEditMode();
-    EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("螺丝")); // the view keeps its copy
+    EXPECT_FALSE(view->isEditMode());
+    EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺丝钉#"));
+    EXPECT_EQ(g.textMatrix(4, 1), QStringLiteral("螺母"));
+    EXPECT_EQ(g.rows(), 6);
+    EXPECT_EQ(g.colWidth(0), 0);
+    EXPECT_EQ(view->reloadPending(), filterFresh); // the filter dialog keeps its conditions
+    // Nothing written this time: nothing read again.
+    const ResultSet *shown = g.dataSource().get();
+    view->toggleEditMode();
+    view->toggleEditMode();
+    EXPECT_EQ(g.dataSource().get(), shown);
     view->refresh();
-    EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("螺丝钉"));
+    EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺丝钉#"));
 
     // Edits waiting in a row are written before a reload drops the result.
     view->toggleEditMode();
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(2, 1), QStringLiteral("新垫片")));
     view->refresh();
-    EXPECT_EQ(scalar("acc", "select cName from Item where id = 3"), QStringLiteral("新垫片"));
+    EXPECT_EQ(scalar("acc", "select cName from Item where id = 3"), QStringLiteral("新垫片#"));
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
 }
 
