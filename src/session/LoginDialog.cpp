@@ -205,8 +205,13 @@ void LoginDialog::connectToServer()
 {
     if (const QString cause = login::testServerLogin(m_serverEdit->text(), m_userEdit->text(), m_passwordEdit->text());
         !cause.isEmpty()) {
-        ui::messageBox(withCause(QStringLiteral("输入数据库用户名或密码有误,请重新输入！"), cause, m_passwordEdit->text()),
-                       ui::Icon::Question, {}, ui::Buttons::Ok, this);
+        // A server that was never reached is not a wrong password.
+        if (login::serverUnreachable(cause))
+            ui::messageBox(withCause(login::unreachableServerText(m_serverEdit->text()), cause, m_passwordEdit->text()),
+                           ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+        else
+            ui::messageBox(withCause(QStringLiteral("输入数据库用户名或密码有误,请重新输入！"), cause, m_passwordEdit->text()),
+                           ui::Icon::Question, {}, ui::Buttons::Ok, this);
         m_passwordEdit->selectAll();
         m_passwordEdit->setFocus();
         return;
