@@ -394,8 +394,10 @@ void LoginDialog::confirm()
         return;
     }
     // The main window is shown before the dialog goes, so that the program
-    // never runs out of windows in between.
+    // never runs out of windows in between, and before its contents load,
+    // so that what their first load says stands on it.
     auto *main = new MainWindow(std::move(m_session));
+    main->show();
     main->loadContents();
     main->showMaximized();
     close();

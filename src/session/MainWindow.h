@@ -46,7 +46,8 @@ public:
     ~MainWindow() override;
 
     /// Load of the window: refreshes and reads the vendor notice, shows its
-    /// line and the document window. Called once before the window is shown.
+    /// line and the document window. Called once, when the window has been shown
+    /// (the login shows it first, so that what the first load says stands on it).
     void loadContents();
 
     void logInAgain();

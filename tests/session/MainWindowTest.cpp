@@ -83,6 +83,30 @@ TEST_F(MainWindowTest, DocumentWindowComesFromTheInstalledFactory)
     setDocumentWindowFactory({});
 }
 
+TEST_F(MainWindowTest, WhatTheFirstLoadSaysStandsOnTheMainWindow)
+{
+    // The document window's first load fails (a product whose default table
+    // is not there) and says so from inside the window being made.
+    setDocumentWindowFactory([](QWidget *parent, Session &) {
+        auto *w = new QWidget(parent);
+        w->setObjectName(QStringLiteral("mdiTableData"));
+        ui::messageBox(QStringLiteral("数据读取失败，请查看！\r\n没有数据表 Accinformation"), ui::Icon::Exclamation, {},
+                       ui::Buttons::Ok, w);
+        return w;
+    });
+    LoginDriver d;
+    d.connectClick();
+    ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    d.okClick();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    ASSERT_EQ(seam.anchors.size(), 1u);
+    QWidget *anchor = seam.anchors.front();
+    ASSERT_NE(anchor, nullptr) << "the box would stand in a corner of the screen";
+    EXPECT_EQ(anchor->objectName(), QStringLiteral("frmMain"));
+    EXPECT_TRUE(qobject_cast<MainWindow *>(anchor));
+    setDocumentWindowFactory({});
+}
+
 TEST_F(MainWindowTest, LoginAgainThenConfirmGivesAFreshMainWindowAndNewConnections)
 {
     MainWindow *first = login();
