@@ -6,6 +6,7 @@
 #include "tableview/TableView.h"
 #include "db/DbJob.h"
 #include "ui/BusyWait.h"
+#include "ui/ProgramIcon.h"
 #include "ui/QtTranslations.h"
 
 #include <QApplication>
@@ -37,6 +38,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Norvane"));
     // Qt's own buttons and dialogs (OK, 是/否, the file dialog) in Chinese.
     nv::ui::installQtTranslations();
+    // Every window carries the program's icon.
+    nv::ui::installProgramIcon();
 
     // The application folder: the executable's, or the one named with --app-dir.
     const nv::AppFolderArgument folder = nv::appFolderArgument(QApplication::arguments().mid(1));

@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 #include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
+#include "ui/ProgramIcon.h"
 #include "ui/UiSeam.h"
 
 #include <QAbstractItemView>
@@ -86,6 +87,7 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent), m_session(std::make
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setWindowTitle(QStringLiteral("  数据源配置"));
+    setWindowIcon(ui::programIcon());
     paint(this, QColor(0xD9, 0xE8, 0xFF));  // &H00FFE8D9&
     setFixedSize(twipsToPixels(PanelX * 2 + PanelW), twipsToPixels(PanelY * 2 + PanelH));
     buildControls();

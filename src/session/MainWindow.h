@@ -63,6 +63,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    /// The document window goes with the main window only: its own close
+    /// (Ctrl+F4, its frame) is refused.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
@@ -80,6 +83,7 @@ private:
     QPointer<QMdiSubWindow> m_documentFrame;
     QPointer<AboutBox> m_about;
     bool m_relogin = false;
+    bool m_closingDocument = false; // closeDocument() is closing it
 };
 
 } // namespace nv
