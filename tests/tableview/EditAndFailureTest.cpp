@@ -202,6 +202,37 @@ TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
     }
 }
 
+TEST_F(LoadFailure, ARefusedConditionLeavesTheColumnsOfTheLastLoadAndIsSetAside)
+{
+    // Plain has no dictionary entries: its columns come from its last load.
+    auto view = makeView();
+    view->setTableName(QStringLiteral("Plain"));
+    ASSERT_TRUE(view->loadTableData());
+    const FlexGrid &g = view->viewGrid();
+    ASSERT_EQ(g.cols(), 2);
+    seam.messages.clear();
+    view->setCondition(QStringLiteral(" And (a >"));
+    EXPECT_FALSE(view->loadTableData());
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.lastText().contains(QStringLiteral("过滤条件没有生效"))) << seam.lastText().toStdString();
+    EXPECT_EQ(g.cols(), 2);
+    EXPECT_EQ(g.fixedRows(), 3);
+    EXPECT_FALSE(g.dataSource());
+    EXPECT_TRUE(view->condition().isEmpty());
+    EXPECT_FALSE(view->shownCondition().has_value()); // no rows on screen: any 查询 reloads
+    // 刷新 reads the table, not the refused statement.
+    seam.messages.clear();
+    view->refresh();
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    EXPECT_EQ(g.rows(), 4);
+    EXPECT_EQ(view->shownCondition(), QString());
+    // Another table that fails gets none of Plain's columns.
+    view->setTableName(QStringLiteral("Nowhere"));
+    seam.messages.clear();
+    EXPECT_FALSE(view->loadTableData());
+    EXPECT_EQ(g.cols(), 0);
+}
+
 TEST_F(LoadFailure, MissingDictionaryTableFailsTheLoad)
 {
     exec("dict", "drop table [数据库字段文档]");
