@@ -26,8 +26,8 @@ TEST(QtTranslationsTest, StandardButtonsAndDialogsSpeakChinese)
     struct Case {
         QMessageBox::StandardButton button;
         const char *english;
-    } cases[] = {{QMessageBox::Ok, "OK"}, {QMessageBox::Yes, "Yes"}, {QMessageBox::No, "No"},
-                 {QMessageBox::Cancel, "Cancel"}};
+    } cases[] = {
+        {QMessageBox::Ok, "OK"}, {QMessageBox::Yes, "Yes"}, {QMessageBox::No, "No"}, {QMessageBox::Cancel, "Cancel"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.english);
         const QString text = box.button(c.button)->text().remove(u'&');
