@@ -163,10 +163,11 @@ private:
     void showWrittenRows();
     /// The base table of the rows shown (the table name in table mode), as the journal names it.
     QString shownTable() const;
-    /// What a load reads: mode, table, database and condition or script.
+    /// Which rows a load reads: the mode, the table and database, or the script
+    /// (the condition aside: the rows of the table under another filter are still its rows).
     QString loadKey() const;
     /// After a failed load: the rows shown before stay when the link to the
-    /// server broke and the same thing was read again; otherwise the grid
+    /// server broke and the same table or script was read again; otherwise the grid
     /// keeps no rows but the table's columns (its dictionary entries, or
     /// the header of its last load), so that a filter can still be mended.
     /// Returns whether the rows stayed.

@@ -132,7 +132,7 @@ void TableView::watchLoad(const DbJob &job)
 QString TableView::loadKey() const
 {
     const QChar sep = u'\x1f';
-    return m_mode == Mode::Table ? QStringLiteral("T") + sep + m_tableName + sep + m_database + sep + m_condition
+    return m_mode == Mode::Table ? QStringLiteral("T") + sep + m_tableName + sep + m_database
                                  : QStringLiteral("S") + sep + m_database + sep + m_script;
 }
 

@@ -121,11 +121,15 @@ TEST_F(TdsLinkLost, ABrokenLinkIsNamedTheRowsStayAndTheNextCommandReconnects)
     EXPECT_EQ(g.textMatrix(3, 0), QStringLiteral("1"));
     EXPECT_EQ(view->condition(), QStringLiteral(" And (id<=10) order by id")); // the filter was not to blame
 
-    // Still away: the next command tries once more, says so again, keeps the rows.
+    // Still away: the next command (another filter) tries once more, says so
+    // again, keeps the rows and the filter they were read with.
     seam.messages.clear();
+    view->setCondition(QStringLiteral(" And (id<=5) order by id"));
     view->refresh();
     ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.lastText().contains(QStringLiteral("与服务器的连接已断开"))) << seam.lastText().toStdString();
     EXPECT_EQ(g.rows(), 3 + 10);
+    EXPECT_EQ(view->shownCondition(), QStringLiteral(" And (id<=10) order by id"));
 
     // Back: the first command after it reconnects by itself and works.
     ASSERT_TRUE(server.start());
