@@ -167,7 +167,11 @@ QString TableView::failureText(const QString &cause, bool linkLost, bool rowsKep
         return QStringLiteral("与服务器的连接已断开，这次没有读出数据") +
                (rowsKept ? QStringLiteral("；表格中仍是断开前读出的数据") : QString()) +
                QStringLiteral("。下一次操作时会自动重新连接。") + nl + cause;
-    return QStringLiteral("数据读取失败，请查看！") + nl + cause +
+    // The table is named: the first load reads one the user did not choose.
+    const QString what = m_mode == Mode::Table && !m_tableName.isEmpty()
+                             ? QStringLiteral("数据表“%1”：").arg(m_tableName)
+                             : QString();
+    return QStringLiteral("数据读取失败，请查看！") + nl + what + cause +
            (conditionDropped ? nl + QStringLiteral("过滤条件没有生效，已经取消：刷新显示全部数据，在“过滤”中可以修改条件后再查询。")
                              : QString());
 }

@@ -238,7 +238,9 @@ TEST_F(LoadFailure, MissingDictionaryTableFailsTheLoad)
     exec("dict", "drop table [数据库字段文档]");
     auto view = makeView();
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！")));
+    // The first load's table, which the user did not choose, is named.
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n数据表“Accinformation”：")))
+        << seam.lastText().toStdString();
     EXPECT_EQ(view->viewGrid().cols(), 0);
 }
 
