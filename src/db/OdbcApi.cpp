@@ -51,7 +51,8 @@ Api loadApi()
         load(a.SQLColumnsW, "SQLColumnsW");
         load(a.SQLBindParameter, "SQLBindParameter");
         load(a.SQLPrimaryKeysW, "SQLPrimaryKeysW");
-        load(a.SQLGetConnectAttr, "SQLGetConnectAttr");
+        // Only asked after a failure (linkAware): its absence stops nothing.
+        a.SQLGetConnectAttr = reinterpret_cast<decltype(a.SQLGetConnectAttr)>(dlsym(lib, "SQLGetConnectAttr"));
         a.ok = all;
         return a;
     }
@@ -104,7 +105,7 @@ QString infoText(SQLHDBC dbc, SQLUSMALLINT item)
 
 DbError linkAware(SQLHDBC dbc, const DbError &error)
 {
-    if (!dbc || !api().ok || error.sqlState().startsWith(QLatin1String("08")))
+    if (!dbc || !api().ok || !api().SQLGetConnectAttr || error.sqlState().startsWith(QLatin1String("08")))
         return error;
     SQLUINTEGER dead = SQL_CD_FALSE;
     if (!SQL_SUCCEEDED(api().SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) || dead != SQL_CD_TRUE)
