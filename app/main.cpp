@@ -8,6 +8,7 @@
 #include "ui/BusyWait.h"
 #include "ui/ProgramIcon.h"
 #include "ui/QtTranslations.h"
+#include "ui/UiFont.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -32,14 +33,41 @@ void closeRemainingWindows()
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <windows.h>
+
+namespace {
+
+/// norvane.exe is a GUI program, which Windows starts without a console: when
+/// it is started from one and its output goes nowhere else, --help and the
+/// argument errors are written to that console.
+void useParentConsole()
+{
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out != nullptr && out != INVALID_HANDLE_VALUE)
+        return; // redirected to a file or pipe
+    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    std::freopen("CONOUT$", "w", stdout);
+    std::freopen("CONOUT$", "w", stderr);
+}
+
+} // namespace
+#endif
+
 int main(int argc, char *argv[])
 {
+#ifdef _WIN32
+    useParentConsole();
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Norvane"));
     // Qt's own buttons and dialogs (OK, 是/否, the file dialog) in Chinese.
     nv::ui::installQtTranslations();
     // Every window carries the program's icon.
     nv::ui::installProgramIcon();
+    // Windows: Microsoft YaHei UI where installed, else the system's font.
+    nv::ui::applyPlatformFont();
 
     // The application folder: the executable's, or the one named with --app-dir.
     const nv::AppFolderArgument folder = nv::appFolderArgument(QApplication::arguments().mid(1));
@@ -51,8 +79,13 @@ int main(int argc, char *argv[])
         std::fputs(nv::appFolderUsage().toUtf8().constData(), stdout);
         return 0;
     }
-    if (!folder.folder.isEmpty())
+    if (!folder.folder.isEmpty()) {
         nv::setAppFolder(folder.folder);
+        // Windows: the user's folder gets the installed Server.INI, dictionaries
+        // and notice it lacks (on Linux the package's launcher has done it).
+        if (const QString failed = nv::seedAppFolder(folder.folder); !failed.isEmpty())
+            std::fputs(QStringLiteral("无法复制到应用程序文件夹：\n%1\n").arg(failed).toUtf8().constData(), stderr);
+    }
 
     // Database work runs on the connections' threads; meanwhile the windows
     // stay alive, input waits, and a write gets its time limit.

@@ -11,6 +11,11 @@
 # Every library the program needs comes from Debian packages (Qt 6,
 # libsodium, mdbtools, SQLite, libxlsxwriter and, for SQL Server, unixODBC
 # with FreeTDS), so the folder carries none of its own.
+#
+# Windows (WIN32): the same folder with norvane.exe, norvane-dict.exe and
+# norvane-demo.exe and the icon; no launcher, desktop entry or Debian package.
+# scripts/build-windows.sh adds the DLLs and Qt plug-ins beside the programs
+# (scripts/win/deploy.sh) and makes the installer (scripts/win/norvane.nsi).
 include_guard(GLOBAL)
 
 set(NORVANE_ASSETS ${CMAKE_SOURCE_DIR}/assets)
@@ -31,10 +36,23 @@ if(NOT _norvane_rc EQUAL 0)
 endif()
 
 # --- the application folder (component "app") ---
-install(TARGETS norvane norvane-dict RUNTIME DESTINATION . COMPONENT app)
-install(PROGRAMS ${NORVANE_ASSETS}/norvane-launch DESTINATION . COMPONENT app)
-install(FILES ${NORVANE_PACKAGING_DIR}/Server.INI ${NORVANE_ASSETS}/Install.txt ${NORVANE_ASSETS}/norvane.png
-        DESTINATION . COMPONENT app)
+if(WIN32)
+  install(TARGETS norvane norvane-dict norvane-demo RUNTIME DESTINATION . COMPONENT app)
+  install(FILES ${NORVANE_PACKAGING_DIR}/Server.INI ${NORVANE_ASSETS}/Install.txt ${NORVANE_ASSETS}/norvane.ico
+          DESTINATION . COMPONENT app)
+else()
+  install(TARGETS norvane norvane-dict RUNTIME DESTINATION . COMPONENT app)
+  install(PROGRAMS ${NORVANE_ASSETS}/norvane-launch DESTINATION . COMPONENT app)
+  install(FILES ${NORVANE_PACKAGING_DIR}/Server.INI ${NORVANE_ASSETS}/Install.txt ${NORVANE_ASSETS}/norvane.png
+          DESTINATION . COMPONENT app)
+endif()
+
+# The demo generator runs on the build machine: a cross-built one through the
+# emulator (Wine, cmake/Windows.cmake), given the folder as a Windows path.
+set(_norvane_demo_run "\"$<TARGET_FILE:norvane-demo>\" \"\${_stage}\"")
+if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+  set(_norvane_demo_run "\"${CMAKE_CROSSCOMPILING_EMULATOR}\" \"$<TARGET_FILE:norvane-demo>\" \"Z:\${_stage}\"")
+endif()
 
 # Demo dictionaries and the notice file, as the demo generator writes them
 # (generated again only when the generator changed; the demo server it also
@@ -47,7 +65,7 @@ install(CODE "
       set(ENV{ASAN_OPTIONS} detect_leaks=0)
     endif()
     file(REMOVE_RECURSE \"\${_stage}\")
-    execute_process(COMMAND \"$<TARGET_FILE:norvane-demo>\" \"\${_stage}\" RESULT_VARIABLE _rc OUTPUT_QUIET)
+    execute_process(COMMAND ${_norvane_demo_run} RESULT_VARIABLE _rc OUTPUT_QUIET)
     if(NOT _rc EQUAL 0)
       message(FATAL_ERROR \"norvane-demo failed (\${_rc})\")
     endif()
@@ -57,6 +75,10 @@ install(CODE "
   file(INSTALL \${_dicts} \"\${_stage}/Readme.txt\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}\"
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 " COMPONENT app)
+
+if(WIN32)
+  return()
+endif()
 
 # --- for the package only (component "desktop"): desktop integration, copyright and changelog ---
 install(FILES ${NORVANE_ASSETS}/norvane.desktop DESTINATION /usr/share/applications
@@ -98,7 +120,7 @@ endif()
 
 # Libraries the executables link come from dpkg-shlibdeps where it is there;
 # plug-ins and drivers loaded at run time are named here.
-set(_norvane_runtime "libqt6sql6-sqlite, libqt6sql6-odbc, qt6-qpa-plugins, unixodbc, tdsodbc")
+set(_norvane_runtime "libqt6sql6-sqlite, libqt6sql6-odbc, qt6-qpa-plugins, qt6-translations-l10n, unixodbc, tdsodbc")
 find_program(NORVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(NORVANE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -25,8 +25,13 @@ fi
 "${runas[@]}" "$pgbin/pg_ctl" -D "$pgdata/data" -o "-h 127.0.0.1 -p $pgport -k $pgdata" -l "$pgdata/log" -w start >/dev/null
 stop_pg() { "${runas[@]}" "$pgbin/pg_ctl" -D "$pgdata/data" -m immediate stop >/dev/null 2>&1 || true; rm -rf "$pgdata"; }
 tdsdir=""
+winedir=""
 stop_servers() {
   stop_pg
+  if [ -n "$winedir" ]; then
+    WINEPREFIX=$winedir/wine wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$winedir"
+  fi
   if [ -n "$tdsdir" ]; then
     "$tdsdir/babelfish/tds-server" stop "$tdsdir/server" >/dev/null 2>&1 || true
     rm -rf "$tdsdir"
@@ -93,5 +98,52 @@ if [ $# -eq 0 ] || [ "${NORVANE_TSAN:-}" = 1 ]; then
   }
   run_tsan db_tests 'PgStall.*:PgServerStops.*:PgFaults.*:LoadProgress*'
   run_tsan tableview_tests 'Soak.*:ViewExtras.*:ViewExtrasPg.*'
+fi
+
+# Windows: the same source cross-built with the Windows kit (../shared/win),
+# its portable folder and installer (scripts/build-windows.sh), and the tests
+# of that build (label windows) run under Wine in a throw-away Wine prefix,
+# against the same PostgreSQL and TDS servers (Wine's odbc32 hands ODBC to the
+# host's unixODBC). Only on a whole run, or when NORVANE_WINDOWS=1 asks for it
+# (then with the ctest arguments). Without the kit they are reported skipped,
+# by name; in CI the kit is always there.
+run_windows() {
+  . "$here/scripts/win/common.sh"
+  if ! nv_kit_present; then
+    if [ "${CI:-}" = true ]; then
+      echo "run-tests: the Windows kit is missing ($nv_kit)" >&2
+      status=1
+      return
+    fi
+    echo "run-tests: windows tests skipped: no Windows kit in $nv_kit" >&2
+    local t
+    for t in "$here"/tests/*/CMakeLists.txt; do
+      t=$(basename "$(dirname "$t")")
+      case $t in support | packaging | windows) continue ;; esac
+      echo "run-tests: windows: ${t}_tests skipped (no Windows kit)" >&2
+    done
+    echo "run-tests: windows: WindowsProgram.login-table-exit skipped (no Windows kit)" >&2
+    return
+  fi
+  local winbuild=${NORVANE_WIN_TEST_BUILD:-$here/build-win-tests}
+  if ! NORVANE_WIN_BUILD=$winbuild NORVANE_WIN_TESTS=1 NORVANE_JOBS=$jobs bash "$here/scripts/build-windows.sh"; then
+    status=1
+    return
+  fi
+  winedir=$(mktemp -d /tmp/norvane-wine.XXXXXX)
+  export WINEPREFIX=$winedir/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  wine wineboot --init >/dev/null 2>&1
+  # Wine passes no QT_* variable to a program: the offscreen platform's fonts
+  # come through Wine's own environment (else it draws boxes for text).
+  mkdir -p "$winedir/fonts"
+  ln -s /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf \
+    "$winedir/fonts/"
+  wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /t REG_SZ /d "Z:$winedir/fonts" /f >/dev/null 2>&1
+  wineserver -w
+  (cd "$winbuild" && ctest --output-on-failure -j "$jobs" --timeout 600 -L windows "$@") || status=1
+  wineserver -k >/dev/null 2>&1 || true
+}
+if [ $# -eq 0 ] || [ "${NORVANE_WINDOWS:-}" = 1 ]; then
+  run_windows "$@"
 fi
 exit $status

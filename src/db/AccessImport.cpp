@@ -12,6 +12,15 @@
 #include <QUuid>
 
 #include <mdbtools.h>
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -85,6 +94,7 @@ QString sqliteType(int colType)
 
 // Sets libmdb's text conversion to UTF-8 from the file's own encoding,
 // whatever the process environment says.
+#if MDBTOOLS_H_HAVE_ICONV_H
 void setTextConversion(MdbHandle *mdb, int jet3CodePage)
 {
     QByteArray from;
@@ -100,6 +110,34 @@ void setTextConversion(MdbHandle *mdb, int jet3CodePage)
     mdb->iconv_out = iconv_open(from.constData(), "UTF-8");
     if (mdb->iconv_in == iconv_t(-1) || mdb->iconv_out == iconv_t(-1))
         throw DbError(QStringLiteral("不支持 Access 数据库的代码页 %1。").arg(QString::fromLatin1(from)));
+}
+#elif defined(_WIN32)
+// The Windows libmdb has no iconv: it converts with the system's code page
+// functions, Jet 4 text from UTF-16 and Jet 3 text from the code page the
+// file records (f->code_page, read at every conversion), which is where the
+// code page chosen here goes.
+void setTextConversion(MdbHandle *mdb, int jet3CodePage)
+{
+    if (!IS_JET3(mdb))
+        return;
+    const int cp = jet3CodePage > 0 ? jet3CodePage : jet3TextCodePage(mdb->f->code_page, mdb->f->lang_id);
+    if (cp <= 0 || cp > 0xffff || !IsValidCodePage(UINT(cp)))
+        throw DbError(QStringLiteral("不支持 Access 数据库的代码页 CP%1。").arg(cp));
+    mdb->f->code_page = guint16(cp);
+}
+#else
+#error "libmdb without iconv converts text right only in its Windows build"
+#endif
+
+// libmdb's name of the file: the Windows build reads it as UTF-8 (and opens
+// it with the wide-character functions), others take the system's encoding.
+QByteArray mdbFileName(const QString &path)
+{
+#ifdef _WIN32
+    return path.toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
 }
 
 // An OLE (long binary) value whole, read the way mdb_ole_read_full reads it
@@ -257,7 +295,7 @@ MdbPtr openAccess(const QString &mdbFile, int jet3CodePage)
     if (!isAccessFile(mdbFile))
         throw DbError(QStringLiteral("文件“%1”不是 Access 数据库。").arg(mdbFile));
 
-    MdbPtr mdb(mdb_open(QFile::encodeName(mdbFile).constData(), MDB_NOFLAGS));
+    MdbPtr mdb(mdb_open(mdbFileName(mdbFile).constData(), MDB_NOFLAGS));
     if (!mdb)
         throw DbError(QStringLiteral("无法打开 Access 数据库“%1”。").arg(mdbFile));
     // A file cut short cannot be whole pages; libmdb would read what is

@@ -4,8 +4,10 @@
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
 #include "db/DbTypes.h"
+#include "db/FileIdentity.h"
 #include "db/OdbcApi.h"
 #include "db/ResultSet.h"
+#include "db/ServerLink.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,11 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <atomic>
-#include <mutex>
-#include <set>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
+#include <optional>
 
 namespace nv {
 
@@ -45,46 +43,12 @@ void readServer(const QSqlDatabase &db, SqlDialect &dialect, int &version)
     version = odbc::infoText(dbc, SQL_DBMS_VER).section(u'.', 0, 0).toInt();
 }
 
-// The descriptors of the process that are sockets.
-std::set<int> openSockets()
-{
-    std::set<int> out;
-    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : fds) {
-        bool ok = false;
-        const int fd = name.toInt(&ok);
-        struct stat st {};
-        if (ok && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode))
-            out.insert(fd);
-    }
-    return out;
-}
-
-// Of the sockets that appeared while a connection opened, those that lead to
-// a server: a network socket, or a named local one (not a driver's socket pair).
-std::vector<int> linkSockets(const std::set<int> &before)
-{
-    std::vector<int> out;
-    for (int fd : openSockets()) {
-        if (before.count(fd))
-            continue;
-        sockaddr_storage peer{};
-        socklen_t len = sizeof peer;
-        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &len) != 0)
-            continue;
-        if (peer.ss_family == AF_INET || peer.ss_family == AF_INET6 ||
-            (peer.ss_family == AF_UNIX && len > socklen_t(offsetof(sockaddr_un, sun_path) + 1)))
-            out.push_back(fd);
-    }
-    return out;
-}
-
 // On a connection's thread: its database closed and forgotten, and nothing
 // of it left to cancel.
 void closeDatabase(const QString &name)
 {
     if (CancelPoint *point = CancelPoint::current()) {
-        point->setSockets({});
+        point->setLink({});
         point->setSqlite(nullptr);
     }
     {
@@ -94,12 +58,23 @@ void closeDatabase(const QString &name)
     QSqlDatabase::removeDatabase(name);
 }
 
-// Connections open one at a time, so that the sockets that appear while one
-// opens are its own.
-std::mutex &openLock()
+// Work other than a load that was given up on (where a link cannot be cut,
+// see ServerLink): a write left behind commits nothing unless it had begun
+// to commit before the cancel (DbJob::enterCommit).
+DbError givenUpError(const DbJob &job)
 {
-    static std::mutex m;
-    return m;
+    const QString reconnect = QStringLiteral("与服务器的连接已断开，下一次操作时会重新连接。");
+    if (job.kind() != JobKind::Write)
+        return DbError(QStringLiteral("操作已取消，但服务器没有回答，不能确定语句是否已经执行。") + reconnect);
+    if (job.commitEntered())
+        return DbError(QStringLiteral("取消时修改正在提交，服务器没有回答，不能确定修改是否已经保存。"
+                                      "请在服务器恢复后刷新，核对这一行。") +
+                           reconnect,
+                       WriteOutcomeUnknownState);
+    const QString why = job.timedOut() ? QStringLiteral("服务器 %1 秒没有回答，写入已取消，").arg((job.timeoutMs() + 999) / 1000)
+                                       : QStringLiteral("写入已取消，");
+    return DbError(why + QStringLiteral("修改没有保存（所填的内容仍保留着，可以再保存一次）。") + reconnect +
+                   QStringLiteral("\r\n服务器没有回答取消。"));
 }
 
 } // namespace
@@ -142,7 +117,9 @@ void Connection::call(const std::function<void()> &work, JobKind kind, const QSt
     if (!job->isDone()) {
         if (job->tryAbandon()) {
             retireWorker();
-            throw GivenUpLoad(job);
+            if (kind == JobKind::Load)
+                throw GivenUpLoad(job);
+            throw givenUpError(*job);
         }
         job->waitDone(std::chrono::hours(24 * 365)); // it was handing its result over
     }
@@ -229,15 +206,12 @@ void Connection::openHere()
             db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3;SQL_ATTR_LOGIN_TIMEOUT=%1")
                                      .arg(target.loginTimeoutSeconds));
         }
-        std::unique_lock one(openLock(), std::defer_lock);
-        std::set<int> socketsBefore;
-        if (target.backend == Backend::Odbc) {
-            one.lock();
-            socketsBefore = openSockets();
-        }
+        std::optional<ServerLink::OpenWatch> watch;
+        if (target.backend == Backend::Odbc)
+            watch.emplace();
         ok = db.isValid() && db.open();
-        if (ok && target.backend == Backend::Odbc && CancelPoint::current())
-            CancelPoint::current()->setSockets(linkSockets(socketsBefore));
+        if (ok && watch && CancelPoint::current())
+            CancelPoint::current()->setLink(watch->link());
         if (ok && target.backend == Backend::Sqlite && CancelPoint::current() && db.driver()) {
             const QVariant h = db.driver()->handle();
             if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
@@ -277,13 +251,12 @@ void Connection::openHere()
     m_file.clear();
     m_fileDevice = m_fileInode = 0;
     m_writesRefused = false;
-    struct stat st {};
-    if (target.backend == Backend::Sqlite && !target.accessFile &&
-        ::stat(QFile::encodeName(target.sqliteFile).constData(), &st) == 0) {
-        m_file = target.sqliteFile;
-        m_fileDevice = quint64(st.st_dev);
-        m_fileInode = quint64(st.st_ino);
-    }
+    if (target.backend == Backend::Sqlite && !target.accessFile)
+        if (const FileIdentity id = fileIdentity(target.sqliteFile); id.exists) {
+            m_file = target.sqliteFile;
+            m_fileDevice = id.device;
+            m_fileInode = id.index;
+        }
 }
 
 QString Connection::fileChangeReason() const
@@ -291,15 +264,15 @@ QString Connection::fileChangeReason() const
     if (m_file.isEmpty() || m_qtName.isEmpty())
         return {};
     const QString name = QFileInfo(m_file).fileName();
-    struct stat st {};
-    if (::stat(QFile::encodeName(m_file).constData(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        quint64(st.st_dev) != m_fileDevice || quint64(st.st_ino) != m_fileInode)
+    const FileIdentity id = fileIdentity(m_file);
+    if (!id.exists || !id.regular || id.device != m_fileDevice || id.index != m_fileInode)
         return QStringLiteral("数据库文件“%1”在程序运行时已被删除、移走或替换，所做的修改无法保存。"
                               "请放回原来的文件并重新注册后再修改。")
             .arg(name);
-    // Read-only by the user's choice: no write permission left for anyone,
-    // or none for this user (the superuser is never refused by the system).
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !QFileInfo(m_file).isWritable())
+    // Read-only by the user's choice: no write permission left for anyone
+    // (Windows: the read-only attribute), or none for this user (the
+    // superuser is never refused by the system).
+    if (id.readOnly || !QFileInfo(m_file).isWritable())
         return QStringLiteral("数据库文件“%1”已被设为只读，所做的修改无法保存。").arg(name);
     return {};
 }

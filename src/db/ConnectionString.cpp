@@ -282,7 +282,7 @@ ConnectionTarget mapSqlServer(const ConnectionAttributes &a, const SqlServerDriv
     if (server.trimmed().isEmpty())
         throw DbError(QStringLiteral("No server given in the connection string."));
     if (drv.driver.isEmpty())
-        throw DbError(QStringLiteral("No ODBC driver for SQL Server is installed (FreeTDS tdsodbc was not found)."));
+        throw DbError(noSqlServerDriverMessage());
 
     const ServerAddress addr = parseServerName(server);
     QString host = addr.host;
@@ -297,112 +297,33 @@ ConnectionTarget mapSqlServer(const ConnectionAttributes &a, const SqlServerDriv
                                   .arg(drv.freeTdsMinor));
     }
     QString s = QStringLiteral("DRIVER={") + drv.driver + QStringLiteral("};");
-    s += appendAttr(QStringLiteral("Server"), host);
-    if (addr.port > 0)
-        s += QStringLiteral("Port=%1;").arg(addr.port);
+    if (drv.microsoft) {
+        // Microsoft's drivers take the port after the host ("host,1433"), as SQL Server's own tools do.
+        s += appendAttr(QStringLiteral("Server"), addr.port > 0 ? host + u',' + QString::number(addr.port) : host);
+    } else {
+        s += appendAttr(QStringLiteral("Server"), host);
+        if (addr.port > 0)
+            s += QStringLiteral("Port=%1;").arg(addr.port);
+    }
     s += appendAttr(QStringLiteral("UID"), user);
     s += appendAttr(QStringLiteral("PWD"), password);
     if (!database.isEmpty())
         s += appendAttr(QStringLiteral("Database"), database);
     if (drv.freeTds)
         s += QStringLiteral("ClientCharset=UTF-8;TDS_Version=7.4;");
+    // Driver 18 encrypts by default and then refuses a certificate it cannot
+    // verify, and a 用友 server has only the self-signed one SQL Server makes
+    // for itself. Encrypt=yes;TrustServerCertificate=yes rather than
+    // Encrypt=optional: everything (the password, the account's data) stays
+    // encrypted, and it also connects to a server that forces encryption,
+    // where Driver 18 would check the certificate even with Encrypt=optional.
+    // The server is no more authenticated than with the older drivers, which
+    // never check it.
+    if (drv.microsoft && drv.odbcDriverVersion >= 18)
+        s += QStringLiteral("Encrypt=yes;TrustServerCertificate=yes;");
     t.backend = Backend::Odbc;
     t.odbcString = s;
     return t;
-}
-
-QString odbcIniPath()
-{
-    const QString dir = qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc"));
-    const QString file = qEnvironmentVariable("ODBCINSTINI", QStringLiteral("odbcinst.ini"));
-    return QFileInfo(file).isAbsolute() ? file : QDir(dir).absoluteFilePath(file);
-}
-
-// Section name -> Driver value of odbcinst.ini, in file order.
-QList<QPair<QString, QString>> registeredDrivers()
-{
-    QList<QPair<QString, QString>> out;
-    QFile f(odbcIniPath());
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return out;
-    QString section;
-    while (!f.atEnd()) {
-        const QString line = QString::fromUtf8(f.readLine()).trimmed();
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            section = line.mid(1, line.size() - 2).trimmed();
-        } else if (!section.isEmpty()) {
-            const qsizetype eq = line.indexOf(u'=');
-            if (eq > 0 && line.left(eq).trimmed().compare(u"Driver", Qt::CaseInsensitive) == 0)
-                out.append({section, line.mid(eq + 1).trimmed()});
-        }
-    }
-    return out;
-}
-
-QString findLibrary(const QString &name)
-{
-    if (QFileInfo(name).isAbsolute())
-        return QFileInfo::exists(name) ? name : QString();
-    QStringList dirs;
-    for (const QString &root : {QStringLiteral("/usr/lib"), QStringLiteral("/usr/local/lib"), QStringLiteral("/usr/lib64")}) {
-        dirs << root + QStringLiteral("/odbc") << root;
-        const QDir d(root);
-        for (const QString &sub : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (sub.contains(u'-'))  // multiarch folders such as x86_64-linux-gnu
-                dirs << d.absoluteFilePath(sub) + QStringLiteral("/odbc") << d.absoluteFilePath(sub);
-    }
-    for (const QString &d : dirs) {
-        const QString p = d + u'/' + name;
-        if (QFileInfo::exists(p))
-            return p;
-    }
-    return {};
-}
-
-// FreeTDS marks its libraries with "freetds v1.3.17".
-void readFreeTdsVersion(const QString &library, SqlServerDriver &drv)
-{
-    QFile f(library);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = f.readAll();
-    static const QRegularExpression re(QStringLiteral("freetds v(\\d+)\\.(\\d+)"));
-    const qsizetype at = bytes.indexOf("freetds v");
-    if (at < 0)
-        return;
-    const auto m = re.match(QString::fromLatin1(bytes.mid(at, 24)));
-    if (m.hasMatch()) {
-        drv.freeTdsMajor = m.captured(1).toInt();
-        drv.freeTdsMinor = m.captured(2).toInt();
-    }
-}
-
-SqlServerDriver lookUpDriver()
-{
-    SqlServerDriver drv;
-    const auto registered = registeredDrivers();
-    for (const auto &[name, lib] : registered) {
-        if (name.compare(u"SQL Server", Qt::CaseInsensitive) == 0) {
-            drv.driver = name;
-            const QString path = findLibrary(lib);
-            drv.freeTds = lib.contains(QStringLiteral("tdsodbc"), Qt::CaseInsensitive);
-            if (drv.freeTds && !path.isEmpty())
-                readFreeTdsVersion(path, drv);
-            return drv;
-        }
-    }
-    QString path;
-    for (const auto &[name, lib] : registered)
-        if (lib.contains(QStringLiteral("libtdsodbc"), Qt::CaseInsensitive) && (path = findLibrary(lib)).size())
-            break;
-    if (path.isEmpty())
-        path = findLibrary(QStringLiteral("libtdsodbc.so"));
-    if (path.isEmpty())
-        return drv;
-    drv.driver = path;
-    drv.freeTds = true;
-    readFreeTdsVersion(path, drv);
-    return drv;
 }
 
 } // namespace
@@ -470,12 +391,6 @@ QString embeddedServerFolder(const QString &server)
         return {};
     const QString folder = localPath(s);
     return QFileInfo(folder).isDir() ? folder : QString();
-}
-
-const SqlServerDriver &findSqlServerDriver()
-{
-    static const SqlServerDriver drv = lookUpDriver();
-    return drv;
 }
 
 ConnectionTarget mapConnectionString(const QString &connectionString)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Connection.h"
+#include "db/OdbcDrivers.h"
 
 #include <QList>
 #include <QPair>
@@ -44,19 +45,6 @@ struct ConnectionTarget {
     QString odbcString;   // Odbc: the complete string for the driver manager (holds the password)
     int loginTimeoutSeconds = 15;
 };
-
-/// The ODBC driver that serves SQL Server names on this machine.
-struct SqlServerDriver {
-    QString driver;          // value for DRIVER=: a registered name or a library path; empty: none found
-    bool freeTds = false;    // the driver is FreeTDS's tdsodbc
-    int freeTdsMajor = 0;    // its version, 0.0 when unknown
-    int freeTdsMinor = 0;
-    /// FreeTDS before 1.4 ends a braced value at the first "};" and cannot take "}}".
-    bool cannotTakeBrace() const { return freeTds && (freeTdsMajor < 1 || (freeTdsMajor == 1 && freeTdsMinor < 4)); }
-};
-/// Looks the driver up once: the one registered as "SQL Server" in
-/// odbcinst.ini when there is one, else FreeTDS's library found on disk.
-const SqlServerDriver &findSqlServerDriver();
 
 /// Maps "Driver={SQL Server};...", "Provider=SQLOLEDB;..." and
 /// "Provider=Microsoft.Jet.OLEDB.4.0;Data Source='F';..." (and any other

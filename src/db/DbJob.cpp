@@ -8,9 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <csignal>
 #include <sqlite3.h>
-#include <sys/socket.h>
 
 namespace nv {
 
@@ -35,10 +33,10 @@ void CancelPoint::setSqlite(void *handle)
     m_sqlite = handle;
 }
 
-void CancelPoint::setSockets(std::vector<int> fds)
+void CancelPoint::setLink(ServerLink link)
 {
     std::lock_guard l(m_socketMutex);
-    m_sockets = std::move(fds);
+    m_link = std::move(link);
 }
 
 void CancelPoint::enterStatement(void *hstmt)
@@ -73,10 +71,8 @@ void CancelPoint::interrupt()
 
 void CancelPoint::cutLink()
 {
-    // A shut-down socket stays a valid descriptor until the driver closes it.
     std::lock_guard l(m_socketMutex);
-    for (int fd : m_sockets)
-        ::shutdown(fd, SHUT_RDWR);
+    m_link.cut();
 }
 
 // ---- DbJob --------------------------------------------------------------
@@ -100,6 +96,23 @@ bool DbJob::tryAbandon()
     m_abandoned.store(true, std::memory_order_release);
     return true;
 }
+
+bool DbJob::enterCommit()
+{
+    std::lock_guard l(m_commitMutex);
+    if (cancelRequested())
+        return false;
+    m_committing = true;
+    return true;
+}
+
+bool DbJob::commitEntered() const
+{
+    std::lock_guard l(m_commitMutex);
+    return m_committing;
+}
+
+bool DbJob::enterCommitCurrent() { return !t_job || t_job->enterCommit(); }
 
 void DbJob::setRows(std::shared_ptr<const std::vector<FieldInfo>> fields, std::shared_ptr<const CellStore> cells)
 {
@@ -184,7 +197,12 @@ void DbJob::setOnDone(std::function<void()> f)
 
 void DbJob::cancel()
 {
-    if (m_cancel.exchange(true) || isDone())
+    {
+        std::lock_guard l(m_commitMutex);
+        if (m_cancel.exchange(true))
+            return;
+    }
+    if (isDone())
         return;
     // The interrupt may itself wait on the network (psqlODBC's cancel
     // request opens a connection of its own): it runs on a thread of its own.
@@ -193,12 +211,15 @@ void DbJob::cancel()
             self->m_point->interrupt();
         if (self->waitDone(std::chrono::milliseconds(CutAfterMs)) || !self->m_point)
             return;
-        if (self->m_kind == JobKind::Load) {
-            // The caller keeps the rows so far and goes on without it.
+        const bool cuttable = ServerLink::canCut();
+        if (self->m_kind == JobKind::Load || (!cuttable && self->m_mayGiveUp.load(std::memory_order_acquire))) {
+            // The caller keeps the rows so far (a load) and goes on without it.
             self->m_giveUp.store(true, std::memory_order_release);
             self->wake();
             return;
         }
+        if (!cuttable)
+            return; // nothing else stops it here: the driver's own time limits end it
         self->m_cut.store(true, std::memory_order_release);
         self->m_point->cutLink();
     }).detach();
@@ -214,13 +235,7 @@ void DbJob::timeOut()
 
 DbWorker::DbWorker()
 {
-    // A link cut to stop a statement is written to once more by the driver
-    // as it closes: the write fails instead of ending the program.
-    static const bool pipeIgnored = [] {
-        std::signal(SIGPIPE, SIG_IGN);
-        return true;
-    }();
-    (void)pipeIgnored;
+    ServerLink::prepareProcess();
     m_thread = std::thread([q = m_queue, point = m_point] { loop(q, point); });
     // Known before any job is posted, so read by every job without a lock.
     m_id = m_thread.get_id();

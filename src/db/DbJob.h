@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ServerLink.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,9 +23,9 @@ struct FieldInfo;
 
 /// What runs on a connection's thread now, as another thread can stop it:
 /// the SQLite handle (sqlite3_interrupt), the ODBC statements being executed
-/// (SQLCancel, the one call ODBC lets another thread make) and the sockets
-/// of the link to the server, shut down when the server does not answer the
-/// cancel (a stopped server process never does).
+/// (SQLCancel, the one call ODBC lets another thread make) and the link to
+/// the server, cut when the server does not answer the cancel (a stopped
+/// server process never does) where the system lets it (ServerLink).
 class CancelPoint {
 public:
     /// The point of the calling thread (a connection's worker); null elsewhere.
@@ -31,7 +33,7 @@ public:
     static void setCurrent(CancelPoint *p);
 
     void setSqlite(void *handle);
-    void setSockets(std::vector<int> fds);
+    void setLink(ServerLink link);
     void enterStatement(void *hstmt);
     /// False when a cancel stuck in the driver holds the statement (it must not be freed then).
     bool leaveStatement(void *hstmt);
@@ -39,7 +41,8 @@ public:
     /// From any thread: asks what runs now to stop (SQLite interrupt, SQLCancel).
     void interrupt();
     /// From any thread: shuts the link to the server down, so that every call
-    /// waiting on it returns at once (the connection is lost with it).
+    /// waiting on it returns at once (the connection is lost with it); nothing
+    /// where links cannot be cut (ServerLink::canCut).
     void cutLink();
 
 private:
@@ -47,7 +50,7 @@ private:
     mutable std::mutex m_socketMutex;
     void *m_sqlite = nullptr;
     std::vector<void *> m_statements;
-    std::vector<int> m_sockets;
+    ServerLink m_link;
 };
 
 /// What a job is. A load is a read whose caller keeps the rows read so far
@@ -57,7 +60,9 @@ private:
 /// write time limit and, when it does not stop, its link is cut (so that
 /// nothing of it is committed later). Cutting a link under a fetch is what
 /// psqlODBC cannot take (it crashes on a message cut in the middle), which
-/// is why loads are given up on instead.
+/// is why loads are given up on instead. Where links cannot be cut
+/// (Windows), work that allows it (allowGiveUp) is given up on as loads
+/// are, and a write left that way checks for the cancel before it commits.
 enum class JobKind { Read, Load, Write };
 
 /// What the thread that waits for a job does meanwhile, besides keeping its
@@ -75,7 +80,8 @@ struct WaitHooks {
 /// One piece of database work, run on a connection's thread while the
 /// thread that asked for it waits (the waiter keeps its event loop turning,
 /// see DbWaiter). Cancel stops it: the statement is interrupted, and when it
-/// has not stopped after a moment the link to the server is cut.
+/// has not stopped after a moment the link to the server is cut (or the job
+/// given up on, see JobKind).
 class DbJob : public std::enable_shared_from_this<DbJob> {
 public:
     DbJob(std::function<void()> work, JobKind kind, QString what, std::shared_ptr<CancelPoint> point);
@@ -121,6 +127,23 @@ public:
     /// caller's when it comes back (see currentAbandoned).
     bool tryAbandon();
 
+    /// On the worker: from now on the work touches nothing of the caller's
+    /// once the caller gave it up (it asks deliver() before it hands anything
+    /// over), so where links cannot be cut a cancel that its server does not
+    /// answer gives it up instead of waiting for the driver. Loads always may
+    /// be given up on.
+    void allowGiveUp() { m_mayGiveUp.store(true, std::memory_order_release); }
+    /// On the worker, a write just before it commits (or before a statement
+    /// that commits by itself): false when the job was cancelled, and then it
+    /// must roll back (nothing of it is committed later, not even by a thread
+    /// given up on whose server answers late). Once true, a cancel that gives
+    /// the job up tells its caller that whether the change was saved is not
+    /// known (commitEntered).
+    bool enterCommit();
+    bool commitEntered() const;
+    /// enterCommit() of the job on the calling thread; true without one.
+    static bool enterCommitCurrent();
+
     /// The rows of a read as they come (set by the reader on the worker, the
     /// first result's only): the caller may show them while the read goes on
     /// (rowCount of the store grows as they come) and keeps them when it
@@ -158,7 +181,9 @@ private:
     WaitHooks m_hooks;
     std::exception_ptr m_error;
     std::atomic<bool> m_done{false}, m_cancel{false}, m_timedOut{false}, m_cut{false}, m_giveUp{false},
-        m_abandoned{false};
+        m_abandoned{false}, m_mayGiveUp{false};
+    mutable std::mutex m_commitMutex; // orders a cancel against the entry into a commit
+    bool m_committing = false;        // under m_commitMutex
     std::mutex m_hookMutex;
     bool m_delivered = false; // under m_hookMutex
     std::shared_ptr<const std::vector<FieldInfo>> m_fields;

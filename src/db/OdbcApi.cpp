@@ -8,14 +8,48 @@
 
 #include <algorithm>
 #include <atomic>
-#include <dlfcn.h>
 #include <mutex>
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
 #include <type_traits>
 
 namespace nv::odbc {
 
 namespace {
 
+#ifdef _WIN32
+Api loadApi()
+{
+    // odbc32 is linked: every function is there.
+    Api a;
+#define NV_LINKED(name) a.name = &::name
+    NV_LINKED(SQLAllocHandle);
+    NV_LINKED(SQLFreeHandle);
+    NV_LINKED(SQLFreeStmt);
+    NV_LINKED(SQLCancel);
+    NV_LINKED(SQLExecDirectW);
+    NV_LINKED(SQLNumResultCols);
+    NV_LINKED(SQLDescribeColW);
+    NV_LINKED(SQLColAttribute);
+    NV_LINKED(SQLRowCount);
+    NV_LINKED(SQLMoreResults);
+    NV_LINKED(SQLSetStmtAttr);
+    NV_LINKED(SQLBindCol);
+    NV_LINKED(SQLFetch);
+    NV_LINKED(SQLGetData);
+    NV_LINKED(SQLSetPos);
+    NV_LINKED(SQLGetInfo);
+    NV_LINKED(SQLGetDiagRecW);
+    NV_LINKED(SQLColumnsW);
+    NV_LINKED(SQLBindParameter);
+    NV_LINKED(SQLPrimaryKeysW);
+    NV_LINKED(SQLGetConnectAttr);
+#undef NV_LINKED
+    a.ok = true;
+    return a;
+}
+#else
 Api loadApi()
 {
     {
@@ -57,6 +91,7 @@ Api loadApi()
         return a;
     }
 }
+#endif
 
 } // namespace
 
@@ -96,6 +131,14 @@ QString fromWide(const SQLWCHAR *s, qsizetype n)
 
 QString infoText(SQLHDBC dbc, SQLUSMALLINT item)
 {
+#ifdef _WIN32
+    // The wide form: the narrow one of Wine's odbc32 gives UTF-16 text.
+    SQLWCHAR wide[256] = {0};
+    SQLSMALLINT bytes = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(dbc, item, wide, SQLSMALLINT(sizeof wide), &bytes)))
+        return {};
+    return fromWide(wide, std::clamp<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), 0, qsizetype(std::size(wide)) - 1));
+#endif
     char text[256] = {0};
     SQLSMALLINT len = 0;
     if (!api().ok || !SQL_SUCCEEDED(api().SQLGetInfo(dbc, item, text, SQLSMALLINT(sizeof text), &len)))

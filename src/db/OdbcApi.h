@@ -4,6 +4,17 @@
 
 #include <QString>
 #include <QStringList>
+#ifdef _WIN32
+// Windows' ODBC headers need its types first; without the min/max macros
+// and the old Winsock header (winsock2.h may come before or after).
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -14,8 +25,9 @@ namespace nv::odbc {
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters are UTF-16");
 
-/// The driver manager's functions, from the libodbc that the QODBC plug-in
-/// has loaded (the library is not linked here).
+/// The driver manager's functions: on Linux from the libodbc that the QODBC
+/// plug-in has loaded (the library is not linked here), on Windows from
+/// odbc32, which every Windows has (linked).
 struct Api {
 #define NV_ODBC(name) decltype(&::name) name = nullptr
     NV_ODBC(SQLAllocHandle);

@@ -83,13 +83,8 @@ private:
     // and gives the bytes of text columns unchanged as binary data.
     bool utf8Bytes()
     {
-        if (m_utf8Bytes < 0) {
-            char name[64] = {0};
-            SQLSMALLINT len = 0;
-            m_utf8Bytes =
-                SQL_SUCCEEDED(api().SQLGetInfo(m_dbc, SQL_DRIVER_NAME, name, SQLSMALLINT(sizeof name), &len)) &&
-                qstrnicmp(name, "psqlodbcw", 9) == 0;
-        }
+        if (m_utf8Bytes < 0)
+            m_utf8Bytes = infoText(m_dbc, SQL_DRIVER_NAME).startsWith(QLatin1String("psqlodbcw"), Qt::CaseInsensitive);
         return m_utf8Bytes > 0;
     }
 

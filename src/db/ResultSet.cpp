@@ -173,6 +173,9 @@ void ResultSet::openHere(const QString &sql, int lockType, bool script)
     if (m_conn->state() != 1)
         throw DbError(kClosed);
     m_conn->guardFile();
+    // Handed over through deliver() below: may be given up on.
+    if (DbJob *job = DbJob::current())
+        job->allowGiveUp();
     JobProgress jobProgress(m_progress, DbJob::current());
     LoadProgress *progress = &jobProgress;
     // A script pasted from SQL Server's tools runs batch by batch, as the

@@ -160,10 +160,32 @@ QVariant boundValue(Backend b, int type, const QVariant &v)
     return bound;
 }
 
+// A write given up on by its caller (a server that did not answer the
+// cancel, where a link cannot be cut: see ServerLink) ends here when its
+// server answers at last: runWrite has rolled it back (or finished a commit
+// that was under way), and nothing of the caller's is touched any more.
+struct GivenUpWrite {};
+
+// After the statement, before the write touches its result again.
+void handOver()
+{
+    if (DbJob *job = DbJob::current()) {
+        std::lock_guard l(job->hookMutex());
+        if (!job->deliver())
+            throw GivenUpWrite{};
+    }
+}
+
 int runWrite(QSqlDatabase &db, const Connection &conn, const QString &sql, const QVariantList &values, bool exactlyOne)
 {
     conn.requireOneStatementHere(sql);
+    // From here on nothing of the caller's is used until handOver().
+    if (DbJob *job = DbJob::current())
+        job->allowGiveUp();
     const bool tx = exactlyOne && db.driver()->hasFeature(QSqlDriver::Transactions) && db.transaction();
+    // A statement without a transaction commits by itself: not after a cancel.
+    if (!tx && !DbJob::enterCommitCurrent())
+        throw DbError(QStringLiteral("操作已取消，修改没有保存。"));
     qint64 n = -1;
     std::optional<DbError> failure;
     if (db.driverName() == u"QODBC") {
@@ -200,7 +222,7 @@ int runWrite(QSqlDatabase &db, const Connection &conn, const QString &sql, const
         throw NotOneRow{int(n)};
     }
     // Stopped by the user or the time limit before it was committed: undone.
-    if (tx && DbJob::currentCancelled()) {
+    if (tx && !DbJob::enterCommitCurrent()) {
         db.rollback();
         throw DbError(QStringLiteral("操作已取消，修改已撤销。"));
     }
@@ -265,7 +287,9 @@ void ResultSet::writeChanges()
                         + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     try {
         runWrite(db, *m_conn, sql, values, true);
+        handOver();
     } catch (const NotOneRow &miss) {
+        handOver();
         if (miss.rows > 1)
             throw DbError(kNotAlone.arg(miss.rows - 1));
         // No row: changed by another user, or its values cannot be matched exactly.
@@ -274,6 +298,7 @@ void ResultSet::writeChanges()
                 throw DbError(kNotLocated.arg(inexact.join(QStringLiteral("”、“"))));
         throw DbError(kConflict);
     } catch (const DbError &e) {
+        handOver();
         m_conn->noteFailure(e);
         throw;
     }
@@ -389,7 +414,9 @@ void ResultSet::insertNew()
                                   + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')';
     try {
         runWrite(db, *m_conn, sql, values, false);
+        handOver();
     } catch (const DbError &e) {
+        handOver();
         m_conn->noteFailure(e);
         throw;
     }

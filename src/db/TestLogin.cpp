@@ -51,6 +51,9 @@ QString testDatabaseLogin(const QString &server, const QString &user, const QStr
         JobKind::Read, QStringLiteral("正在连接服务器……"), worker.cancelPoint());
     worker.post(job);
     waitForJob(*job);
+    // Which of the machine's drivers refused, for whoever looks into it.
+    if (!error.isEmpty())
+        error = error.trimmed() + QStringLiteral("（ODBC 驱动：%1）").arg(findSqlServerDriver().driver);
     return redactPassword(error, password);
 }
 

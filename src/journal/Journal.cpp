@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 #include "db/DbTypes.h"
 #include "db/ResultSet.h"
+#include "settings/PrivateFile.h"
 #include "settings/Settings.h"
 
 #include <QDir>
@@ -16,12 +17,6 @@
 #include <QSqlQuery>
 #include <atomic>
 #include <map>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // The journal file: one row per entry, one row per value of an entry.
 // Values keep their kind in SQLite's own types: NULL for Null, INTEGER for
@@ -172,24 +167,14 @@ QString cannotRecord(const QString &path, const QString &why)
         .arg(QDir::toNativeSeparators(path), why);
 }
 
-/// Creates the file with mode 0600 (and its folder, private, when it is new);
-/// an existing file is made 0600. Returns why it cannot be, empty when it can.
+/// Creates the file private (and its folder, private, when it is new); an
+/// existing file must be a regular file of the user's, not a link, and is
+/// made private. Returns why it cannot be, empty when it can.
 QString prepareFile(const QString &path)
 {
-    const QString folder = QFileInfo(path).absolutePath();
-    const bool newFolder = !QFileInfo::exists(folder);
-    if (!QDir().mkpath(folder))
-        return QStringLiteral("无法建立文件夹“%1”").arg(QDir::toNativeSeparators(folder));
-    if (newFolder)
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
-    const QByteArray file = QFile::encodeName(path);
-    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    const bool ok = ::fchmod(fd, 0600) == 0;
-    const int err = errno;
-    ::close(fd);
-    return ok ? QString() : QString::fromLocal8Bit(std::strerror(err));
+    if (const QString why = makePrivateFolder(QFileInfo(path).absolutePath()); !why.isEmpty())
+        return why;
+    return preparePrivateFile(path);
 }
 
 QStringList passwordsOf(const Connection &conn)

@@ -94,7 +94,7 @@ QString journalFilePath();
 /// MaxAgeDays); 365 when missing or not a whole number; 0 keeps every entry.
 int journalMaxAgeDays();
 
-/// The edit journal: a SQLite file of the user's own (mode 0600) in which
+/// The edit journal: a SQLite file of the user's own (private: PrivateFile.h) in which
 /// every change the program writes is recorded before it is sent, marked
 /// pending and committed, then marked done or failed. A journal that cannot
 /// be written refuses every change (the start functions throw), so that

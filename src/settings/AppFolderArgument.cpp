@@ -1,5 +1,7 @@
 #include "settings/AppFolderArgument.h"
 
+#include "settings/AppFolders.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -14,6 +16,11 @@ QString checkFolder(const QString &given, QString &folder)
 {
     if (given.isEmpty())
         return QStringLiteral("错误: %1 需要一个文件夹。").arg(Option);
+    // The user's own folder that the installer's shortcut names is made on first start.
+    if (const QString own = appFolderMadeOnFirstStart();
+        !own.isEmpty() && !QFileInfo::exists(given) &&
+        QDir::cleanPath(QFileInfo(given).absoluteFilePath()).compare(QDir::cleanPath(own), Qt::CaseInsensitive) == 0)
+        QDir().mkpath(given);
     const QFileInfo info(given);
     if (!info.exists())
         return QStringLiteral("错误: 应用程序文件夹“%1”不存在。").arg(given);

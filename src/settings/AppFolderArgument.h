@@ -13,7 +13,8 @@ struct AppFolderArgument {
     QString folder;
     /// The message for a command line the program does not take: an
     /// unknown argument, the option twice or without a folder, a folder that
-    /// does not exist or is not a folder. Nothing is created for it.
+    /// does not exist or is not a folder. Nothing is created for it, except
+    /// the folder appFolderMadeOnFirstStart() names (AppFolders.h).
     QString error;
     /// "-h" or "--help": show usage() and end.
     bool help = false;

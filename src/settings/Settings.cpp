@@ -4,19 +4,12 @@
 #include "settings/ProfileText.h"
 #include "text/Encoding.h"
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include <cmath>
 
 namespace nv {
 namespace {
-
-QString &appFolderOverride()
-{
-    static QString folder;
-    return folder;
-}
 
 /// The reader's buffer holds 255 bytes: at most 254 bytes of value.
 constexpr int ValueBytes = 254;
@@ -52,18 +45,6 @@ QString oneLine(const QString &value)
 }
 
 } // namespace
-
-QString appFolder()
-{
-    if (!appFolderOverride().isEmpty())
-        return appFolderOverride();
-    return QCoreApplication::applicationDirPath();
-}
-
-void setAppFolder(const QString &folder)
-{
-    appFolderOverride() = folder;
-}
 
 QString settingsPath()
 {

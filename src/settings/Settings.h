@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/AppFolders.h"
 #include "settings/ProfileText.h"
 
 #include <QList>
@@ -8,12 +9,7 @@
 
 namespace nv {
 
-/// The application folder: the folder of the executable, unless the
-/// program was started with another (--app-dir, AppFolderArgument.h) or a
-/// test or tool has set another.
-QString appFolder();
-void setAppFolder(const QString &folder);
-/// appFolder() + "/Server.INI".
+/// appFolder() (AppFolders.h) + "/Server.INI".
 QString settingsPath();
 
 /// Value of key in section of Server.INI, cleaned: "//" comment rule, NUL
@@ -63,8 +59,9 @@ private:
 /// even, 0 when it does not begin with a number, 16-bit signed.
 int settingCount(const QString &value);
 
-/// The stored form of the password: libsodium secret box with the user's
-/// key, as hexadecimal of nonce and ciphertext. Empty stays empty. Without a
+/// The stored form of the password (PasswordStore.h): on Linux a libsodium
+/// secret box with the user's key, as hexadecimal of nonce and ciphertext; on
+/// Windows the user's data protection (DPAPI). Empty stays empty. Without a
 /// usable key the result is empty (never the clear text) and whyNot, when
 /// given, says why in words for the user.
 QString protectPassword(const QString &password, QString *whyNot = nullptr);
@@ -81,9 +78,11 @@ QString storePassword(const QString &password);
 /// follow it), or, when that does not unprotect, Pwd alone as
 /// unprotectPassword reads it (a plain password of an earlier installation).
 QString storedPassword(const ProfileSnapshot &settings);
-/// The per-user key file, ~/.config/norvane/key (created with mode 0600 on
-/// first use; never replaced). Tests must point it into a temporary folder.
-/// Without a usable key protectPassword returns "" (never the clear text).
+/// The per-user key file, userFolder() + "/key" (~/.config/norvane/key,
+/// created with mode 0600 on first use; never replaced). Tests must point it
+/// into a temporary folder: the edit journal goes beside it. Without a usable
+/// key protectPassword returns "" (never the clear text). Windows keeps no key
+/// file (DPAPI holds the key): there the name only places the journal.
 QString keyFilePath();
 void setKeyFilePath(const QString &path);
 

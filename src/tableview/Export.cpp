@@ -10,9 +10,13 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#endif
 
 namespace nv {
 
@@ -64,16 +68,58 @@ bool exportNeedsConfirmation(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+#ifdef _WIN32
+namespace {
+
+/// Whether every character of the path is in the system's ANSI code page:
+/// libxlsxwriter as MinGW builds it opens its file by the ANSI name.
+bool ansiSafe(const QString &path)
+{
+    const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
+    BOOL lost = FALSE;
+    const int n =
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), int(wide.size()), nullptr, 0, nullptr, &lost);
+    return n > 0 && !lost;
+}
+
+/// The folder as an ANSI name can reach it: as it is, or its short (8.3)
+/// form; empty when neither can.
+QString ansiReachable(const QString &folder)
+{
+    if (ansiSafe(folder))
+        return folder;
+    const std::wstring wide = QDir::toNativeSeparators(folder).toStdWString();
+    std::wstring shortName(32768, L'\0');
+    const DWORD n = GetShortPathNameW(wide.c_str(), shortName.data(), DWORD(shortName.size()));
+    if (n == 0 || n >= shortName.size())
+        return {};
+    const QString reachable = QDir::fromNativeSeparators(QString::fromWCharArray(shortName.c_str(), int(n)));
+    return ansiSafe(reachable) ? reachable : QString();
+}
+
+} // namespace
+#endif
+
 namespace export_detail {
 
 QString temporaryBeside(const QString &path)
 {
     const QFileInfo info(path);
+#ifdef _WIN32
+    // An ASCII name in the folder (or, where no ANSI name reaches that, in the
+    // temporary folder), so that libxlsxwriter can open it.
+    QString folder = ansiReachable(info.absolutePath());
+    if (folder.isEmpty())
+        folder = ansiReachable(QDir::tempPath());
+    const QDir dir(folder.isEmpty() ? info.absolutePath() : folder);
+    const QString stem = QStringLiteral("norvane-export");
+#else
     const QDir dir = info.absoluteDir();
+    const QString stem = info.fileName();
+#endif
     for (;;) {
-        const QString name = QStringLiteral(".%1.%2.part")
-                                 .arg(info.fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        const QString name =
+            QStringLiteral(".%1.%2.part").arg(stem).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
         const QString candidate = dir.filePath(name);
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
             return candidate;
@@ -85,12 +131,26 @@ QString replaceWith(const QString &temp, const QString &path)
     const QFileInfo old(path);
     if (old.exists() && old.isFile())
         QFile::setPermissions(temp, QFile::permissions(path));
+#ifdef _WIN32
+    // MoveFileExW replaces the old file in one step (rename() does not, and
+    // takes names in the ANSI code page); the names go as UTF-16. A temporary
+    // in the temporary folder may be on another drive: copied then.
+    const std::wstring from = QDir::toNativeSeparators(temp).toStdWString();
+    const std::wstring to = QDir::toNativeSeparators(path).toStdWString();
+    if (!MoveFileExW(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH | MOVEFILE_COPY_ALLOWED)) {
+        const QString reason = qt_error_string(int(GetLastError()));
+        QFile::remove(temp);
+        return reason;
+    }
+#else
     // rename(2) replaces the old file in one step.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temp);
         return reason;
     }
+#endif
     return {};
 }
 

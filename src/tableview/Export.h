@@ -76,7 +76,9 @@ ExportResult exportGridXlsx(const FlexGrid &grid, const QString &path, const Exp
 bool exportNeedsConfirmation(const QString &path);
 
 namespace export_detail {
-/// A temporary name in path's folder that nothing uses yet.
+/// A temporary name in path's folder that nothing uses yet. On Windows an
+/// ASCII name in a folder that an ANSI name reaches (the folder's short form
+/// where needed, else the temporary folder): libxlsxwriter opens it so.
 QString temporaryBeside(const QString &path);
 /// Renames temp over path (replacing it), keeping the permissions of an old
 /// path; removes temp and returns the reason on failure, empty on success.

@@ -243,7 +243,13 @@ public:
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;   // rows go straight to disk: big tables stay small in memory
         options.use_zip64 = LXW_TRUE;
+#ifdef _WIN32
+        // MinGW's libxlsxwriter opens the file by its ANSI name: the
+        // temporary's name is one (export_detail::temporaryBeside).
+        m_book = workbook_new_opt(QDir::toNativeSeparators(file).toLocal8Bit().constData(), &options);
+#else
         m_book = workbook_new_opt(QFile::encodeName(file).constData(), &options);
+#endif
     }
     ~Workbook()
     {

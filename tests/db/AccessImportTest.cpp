@@ -17,11 +17,23 @@
 
 #include <cmath>
 #include <functional>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 namespace {
 
 QString fixture(const QString &name) { return nv::test::fixturesDir() + QStringLiteral("/jet/") + name; }
+
+// mdbtools' own programs are those of the host: a Windows build has none to run.
+#ifdef _WIN32
+#define NV_REQUIRE_MDB_TOOLS()                                                                                         \
+    GTEST_SKIP() << "compares with the host's mdb-tables and mdb-export, which a Windows program cannot run"
+#else
+#define NV_REQUIRE_MDB_TOOLS() (void)0
+#endif
 
 // Runs one of mdbtools' programs and returns its standard output as text.
 QString runMdbTool(const QString &program, const QStringList &args)
@@ -176,6 +188,7 @@ protected:
 
 TEST_P(AccessFixture, TablesAndRowCountsAreThoseMdbToolsSee)
 {
+    NV_REQUIRE_MDB_TOOLS();
     MemoryDb target;
     const nv::AccessTableCounts counts = nv::importAccessDatabase(file(), target.db());
 
@@ -195,6 +208,7 @@ TEST_P(AccessFixture, TablesAndRowCountsAreThoseMdbToolsSee)
 
 TEST_P(AccessFixture, EveryValueIsTheOneMdbExportPrints)
 {
+    NV_REQUIRE_MDB_TOOLS();
     MemoryDb target;
     const nv::AccessTableCounts counts = nv::importAccessDatabase(file(), target.db());
     for (const auto &entry : counts) {
@@ -327,8 +341,40 @@ TEST(AccessImport, DateValuesToText)
         EXPECT_EQ(nv::accessDateText(c.value), QString::fromLatin1(c.text)) << c.value;
 }
 
+#ifdef _WIN32
+// Decodes and encodes with the system's code page functions, independently of libmdb.
+/// The number of a code page named "CP936" and the like.
+UINT windowsCodePage(const char *name)
+{
+    return UINT(QByteArray(name).mid(2).toUInt());
+}
+
+QString codePageDecode(const QByteArray &bytes, const char *codePage)
+{
+    const UINT cp = windowsCodePage(codePage);
+    const int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.constData(), int(bytes.size()), nullptr, 0);
+    EXPECT_GT(n, 0);
+    QString out(n, Qt::Uninitialized);
+    MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, bytes.constData(), int(bytes.size()),
+                        reinterpret_cast<wchar_t *>(out.data()), n);
+    return out;
+}
+
+QByteArray codePageEncode(const QString &text, const char *codePage)
+{
+    const UINT cp = windowsCodePage(codePage);
+    const auto *wide = reinterpret_cast<const wchar_t *>(text.utf16());
+    BOOL lost = FALSE;
+    const int n = WideCharToMultiByte(cp, 0, wide, int(text.size()), nullptr, 0, nullptr, &lost);
+    EXPECT_GT(n, 0);
+    QByteArray out(n, '\0');
+    WideCharToMultiByte(cp, 0, wide, int(text.size()), out.data(), n, nullptr, &lost);
+    EXPECT_FALSE(lost);
+    return out;
+}
+#else
 // Decodes bytes with the C library's iconv, independently of libmdb.
-QString iconvDecode(const QByteArray &bytes, const char *codePage)
+QString codePageDecode(const QByteArray &bytes, const char *codePage)
 {
     iconv_t cd = iconv_open("UTF-8", codePage);
     EXPECT_NE(cd, iconv_t(-1));
@@ -341,7 +387,7 @@ QString iconvDecode(const QByteArray &bytes, const char *codePage)
     return QString::fromUtf8(out.constData(), out.size() - qsizetype(outLeft));
 }
 
-QByteArray iconvEncode(const QString &text, const char *codePage)
+QByteArray codePageEncode(const QString &text, const char *codePage)
 {
     iconv_t cd = iconv_open(codePage, "UTF-8");
     EXPECT_NE(cd, iconv_t(-1));
@@ -354,6 +400,7 @@ QByteArray iconvEncode(const QString &text, const char *codePage)
     iconv_close(cd);
     return out.left(out.size() - qsizetype(outLeft));
 }
+#endif
 
 // A code page given overrides the file's: the sample's 1252 text read as
 // code page 936 ("ät" is one two-byte GBK character) arrives as GBK decodes it.
@@ -361,7 +408,7 @@ TEST(AccessImport, AGivenJet3CodePageOverridesTheFiles)
 {
     MemoryDb target;
     const nv::AccessTableCounts counts = nv::importAccessDatabase(fixture("jet3-northwind.mdb"), target.db(), 936);
-    const QString expected = iconvDecode(QByteArray("Ums\xe4tze"), "CP936");
+    const QString expected = codePageDecode(QByteArray("Ums\xe4tze"), "CP936");
     EXPECT_EQ(expected, QString::fromUtf8("Ums\xe9\x8b\x9e" "ze"));
     ASSERT_EQ(counts.size(), 9);
     EXPECT_EQ(counts.last().first, expected);
@@ -414,7 +461,9 @@ TEST(AccessImport, Jet4ChineseTextArrivesAsUnicode)
                                       {utf16("ShortTextCol"), utf16(column)}});
     MemoryDb target;
     EXPECT_EQ(nv::importAccessDatabase(file, target.db()), (nv::AccessTableCounts{{table, 6}}));
+#ifndef _WIN32
     EXPECT_EQ(mdbUserTables(file), QStringList{table});
+#endif
     QSqlQuery q(target.db());
     ASSERT_TRUE(q.exec("SELECT LongTextCol, [" + column + "] FROM [" + table + "] WHERE IDCol IN (3, 4) ORDER BY IDCol"));
     ASSERT_TRUE(q.next());
@@ -424,11 +473,13 @@ TEST(AccessImport, Jet4ChineseTextArrivesAsUnicode)
     EXPECT_EQ(q.value(0).toString(), beyondBmp);
     EXPECT_EQ(q.value(1).toString(), beyondBmp);
 
-    // mdbtools' own export reads the BMP text the same way.
+#ifndef _WIN32
+    // mdbtools' own export reads the BMP text the same way (the host's tools: not on Windows).
     const QList<CsvRow> exported = mdbExport(file, table);
     ASSERT_GE(exported.size(), 4);
     EXPECT_EQ(exported[0][5].text, column);
     EXPECT_EQ(exported[3][4].text, names);
+#endif
 }
 
 // A Jet 3 file made on a Chinese system records code page 936 and sort
@@ -447,18 +498,22 @@ TEST(AccessImport, Jet3FileInCodePage936ArrivesAsUnicode)
         flip16(0x3c, 1252, 936);   // code page
         flip16(0x3a, 1033, 2052);  // sort language
     };
-    const QString file = patchedCopy(dir, "jet3-northwind.mdb",
-                                     {{QByteArray("Sales Representative"), iconvEncode(title, "CP936")}}, recordChinese);
+    const QString file =
+        patchedCopy(dir, "jet3-northwind.mdb", {{QByteArray("Sales Representative"), codePageEncode(title, "CP936")}},
+                    recordChinese);
     MemoryDb target;
     const nv::AccessTableCounts counts = nv::importAccessDatabase(file, target.db());
     ASSERT_EQ(counts.size(), 9);
-    EXPECT_EQ(counts.last().first, iconvDecode(QByteArray("Ums\xe4tze"), "CP936"));
+    EXPECT_EQ(counts.last().first, codePageDecode(QByteArray("Ums\xe4tze"), "CP936"));
     EXPECT_EQ(target.scalar("SELECT Title FROM Employees WHERE EmployeeID = 1").toString(), title);
     EXPECT_EQ(target.scalar("SELECT COUNT(*) FROM Employees WHERE Title = '" + title + "'").toInt(), 6);
 
+#ifndef _WIN32
+    // And so does mdbtools' (the host's tools: not on Windows).
     const QList<CsvRow> exported = mdbExport(file, "Employees");
     ASSERT_GE(exported.size(), 2);
     EXPECT_EQ(exported[1][3].text, title);
+#endif
 }
 
 TEST(AccessImport, TextConversionIgnoresTheEnvironment)

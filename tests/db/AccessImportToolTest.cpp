@@ -20,13 +20,19 @@ struct ToolRun {
 
 ToolRun runTool(const QStringList &args)
 {
-    const QString program = nv::test::builtAppDir() + QStringLiteral("/norvane-dict");
+    const QString program = nv::test::builtProgram(QStringLiteral(NORVANE_DICT_FILE_NAME));
     EXPECT_TRUE(QFile::exists(program)) << program.toStdString();
     QProcess p;
     p.start(program, args);
     EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    QString out = QString::fromUtf8(p.readAllStandardOutput()), err = QString::fromUtf8(p.readAllStandardError());
+#ifdef _WIN32
+    // A console program's text output ends its lines with CR LF there.
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    err.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+#endif
+    return {p.exitCode(), out, err};
 }
 
 QStringList filesIn(const QTemporaryDir &dir) { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }

@@ -26,10 +26,10 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
+#ifndef _WIN32
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 using namespace nv;
 
@@ -422,13 +422,15 @@ public:
         if (bin.isEmpty() || !m_dir.isValid())
             return;
         m_bin = bin;
+#ifndef _WIN32
         if (::geteuid() == 0) {
             const passwd *pw = ::getpwnam("postgres");
             if (!pw || ::chown(QFile::encodeName(m_dir.path()).constData(), pw->pw_uid, pw->pw_gid) != 0)
                 return;
             m_asPostgres = true;
         }
-        m_port = freePort();
+#endif
+        m_port = test::unusedLocalPort();
         if (m_port == 0)
             return;
         m_ok = run("initdb", {"-D", data(), "-A", "trust", "-U", "postgres", "-E", "UTF8", "--locale=C.UTF-8"}) &&
@@ -455,22 +457,6 @@ public:
     bool stop() { return run("pg_ctl", {"-D", data(), "-m", "immediate", "-w", "stop"}); }
 
 private:
-    static quint16 freePort()
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd < 0)
-            return 0;
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        quint16 port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
-        ::close(fd);
-        return port;
-    }
     QString data() const { return m_dir.filePath("data"); }
     bool run(const QString &tool, const QStringList &args)
     {
@@ -502,6 +488,10 @@ private:
 // kept), and once it runs again the next load works on the same connection.
 TEST(PgServerStops, DuringALoadAndComesBack)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the server of its own is made, started and stopped with the host's initdb and pg_ctl, "
+                    "which a Windows program cannot run";
+#endif
     if (test::postgresOdbcString().isEmpty() || qEnvironmentVariable("NORVANE_PG_BIN").isEmpty())
         GTEST_SKIP() << "NORVANE_PG_PORT/NORVANE_PG_BIN are not set: no PostgreSQL test server";
     OwnServer server;

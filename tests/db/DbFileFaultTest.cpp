@@ -52,6 +52,12 @@ TEST_F(DbFileFault, RemovedFileRefusesChangesAndKeepsTheEdit)
     grid.setCurrentIndex(m.index(0, 1));
     ASSERT_TRUE(m.setData(m.index(0, 1), QStringLiteral("天津")));
 
+#ifdef _WIN32
+    // Windows does not let a file that is open be removed: the fault cannot happen there.
+    EXPECT_FALSE(QFile::remove(file)) << "an open file was removed";
+    EXPECT_TRUE(QFile::exists(file));
+    GTEST_SKIP() << "Windows does not let an open file be removed";
+#endif
     ASSERT_TRUE(QFile::remove(file));
     EXPECT_TRUE(conn.isReadOnly());
     grid.setCurrentIndex(m.index(1, 1));
@@ -104,6 +110,14 @@ TEST_F(DbFileFault, ReadOnlyOrReplacedFileRefusesTheWrite)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+#ifdef _WIN32
+        // Windows does not let a file that is open be renamed: it cannot be replaced there.
+        if (QLatin1String(c.name) == QLatin1String("replaced")) {
+            EXPECT_FALSE(QFile::rename(file, file + ".old")) << "an open file was renamed";
+            EXPECT_TRUE(QFile::exists(file));
+            continue;
+        }
+#endif
         rs->move(1);
         rs->setValue(1, QStringLiteral("广州"));
         c.apply();

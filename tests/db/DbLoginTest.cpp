@@ -9,11 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace nv;
 
@@ -22,15 +18,9 @@ namespace {
 // A port on 127.0.0.1 that nothing listens on.
 int closedPort()
 {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&a), len), 0);
-    EXPECT_EQ(getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len), 0);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    const quint16 port = nv::test::unusedLocalPort();
+    EXPECT_NE(port, 0);
+    return port;
 }
 
 TEST(DbLogin, FolderServerSucceedsWhenTheFolderExists)

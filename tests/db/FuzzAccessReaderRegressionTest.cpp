@@ -52,7 +52,7 @@ QString damagedCopy(const QTemporaryDir &dir, const QString &name, const std::fu
 bool convert(const QString &file, const QString &out, QString &errors)
 {
     QProcess tool;
-    tool.start(nv::test::builtAppDir() + QStringLiteral("/norvane-dict"), {file, out});
+    tool.start(nv::test::builtProgram(QStringLiteral(NORVANE_DICT_FILE_NAME)), {file, out});
     const bool finished = tool.waitForFinished(30000);
     if (!finished) {
         tool.kill();

@@ -50,6 +50,9 @@ class PgStall : public ::testing::Test {
 protected:
     void SetUp() override
     {
+#ifdef _WIN32
+        GTEST_SKIP() << "the backend is stopped with SIGSTOP, which a Windows program cannot send to the host's server";
+#endif
         if (test::postgresOdbcString().isEmpty())
             GTEST_SKIP() << "NORVANE_PG_PORT is not set: no PostgreSQL test server";
         admin.open(test::postgresOdbcString());
@@ -89,13 +92,17 @@ protected:
         later.setStandardOutputFile(QProcess::nullDevice());
         later.setStandardErrorFile(QProcess::nullDevice());
         later.startDetached();
+#ifndef _WIN32
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+#endif
         stopped = true;
     }
     void resume()
     {
+#ifndef _WIN32
         if (stopped.exchange(false))
             ::kill(pid, SIGCONT);
+#endif
     }
     /// Waits until the stopped backend, resumed, has gone (its session cut).
     void waitUntilGone(int backend)

@@ -27,29 +27,44 @@ struct Fault {
     const char *name;
     std::function<void(const QString &path)> apply;
     bool fileStaysReadable; // the rows can still be read from the path itself
+    bool removesTheFile;    // the open file is taken away from its path
 };
 
 const Fault kFaults[] = {
-    {"removed", [](const QString &p) { ASSERT_TRUE(QFile::remove(p)); }, false},
+    {"removed", [](const QString &p) { ASSERT_TRUE(QFile::remove(p)); }, false, true},
     {"replaced by a folder",
      [](const QString &p) {
          ASSERT_TRUE(QFile::remove(p));
          ASSERT_TRUE(QDir().mkdir(p));
      },
-     false},
+     false, true},
     {"replaced by a copy",
      [](const QString &p) {
          ASSERT_TRUE(QFile::copy(p, p + ".copy"));
          ASSERT_TRUE(QFile::remove(p));
          ASSERT_TRUE(QFile::rename(p + ".copy", p));
      },
-     true},
+     true, true},
     {"made read-only",
      [](const QString &p) {
          ASSERT_TRUE(QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
      },
-     true},
+     true, false},
 };
+
+// Windows does not let a file that is open be removed, renamed or replaced:
+// there the fault cannot happen while the dictionary is open, and the test
+// checks that the system refuses it.
+#ifdef _WIN32
+#define NV_SKIP_WHERE_AN_OPEN_FILE_STAYS(path)                                                                         \
+    do {                                                                                                               \
+        EXPECT_FALSE(QFile::remove(path)) << "an open file was removed";                                               \
+        EXPECT_TRUE(QFile::exists(path));                                                                              \
+        GTEST_SKIP() << "Windows does not let an open file be removed or replaced";                                    \
+    } while (0)
+#else
+#define NV_SKIP_WHERE_AN_OPEN_FILE_STAYS(path) (void)0
+#endif
 
 /// The category rows as the program's own connection reads them.
 QString categoriesSeenByTheProgram(Connection *conn)
@@ -96,6 +111,8 @@ TEST_P(DictFileFault, CategoryEditorRefusesAndNoRowIsLost)
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     ASSERT_FALSE(f->connection()->isReadOnly());
 
+    if (fault().removesTheFile)
+        NV_SKIP_WHERE_AN_OPEN_FILE_STAYS(f->path());
     fault().apply(f->path()); // while the editor is open
     editor.grid().setTextMatrix(1, 1, QStringLiteral("凭证类"));
     editor.grid().setTextMatrix(3, 1, QString()); // a row the save would drop
@@ -116,6 +133,8 @@ TEST_P(DictFileFault, CategoryEditorRefusesAndNoRowIsLost)
 
 TEST_P(DictFileFault, PropertiesEditorRefusesAndTheTableKeepsItsName)
 {
+    if (fault().removesTheFile)
+        NV_SKIP_WHERE_AN_OPEN_FILE_STAYS(f->path());
     fault().apply(f->path());
     TablePropertiesEditor editor(f->connection(), {QStringLiteral("GL_accvouch"), QStringLiteral("凭证"), QStringLiteral("凭证")});
     bool visibleAfter = false;
@@ -149,6 +168,7 @@ TEST(DictFileBack, SavesAfterTheFileIsBackAndOpenedAgain)
     f.addCategory(1, QStringLiteral("凭证"));
     TestSeam seam;
     ASSERT_TRUE(QFile::copy(f.path(), f.path() + ".bak"));
+    NV_SKIP_WHERE_AN_OPEN_FILE_STAYS(f.path());
     ASSERT_TRUE(QFile::remove(f.path()));
     EXPECT_TRUE(f.connection()->isReadOnly());
     ASSERT_TRUE(QFile::rename(f.path() + ".bak", f.path()));

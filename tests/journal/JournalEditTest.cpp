@@ -15,11 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 using namespace nv;
 
@@ -293,6 +295,7 @@ TEST_P(JournalEdit, AJournalThatCannotBeWrittenRefusesTheEditAndKeepsIt)
 INSTANTIATE_TEST_SUITE_P(Backends, JournalEdit, ::testing::Values("sqlite", "postgres", "tds"),
                          [](const auto &info) { return std::string(info.param); });
 
+#ifndef _WIN32
 /// Runs fn in a child process, as an unprivileged user when asked (so that
 /// folder permissions apply to root too); returns its exit status.
 int inChild(const std::function<int()> &fn, bool unprivileged)
@@ -357,8 +360,14 @@ int refusedEdit(const QString &dataFolder, const QString &journalPath, rlim_t fi
     return 0;
 }
 
+#endif
+
 TEST(JournalRefusal, ReadOnlyFolderAndFullDiskRefuseTheEdit)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork, setuid and a file-size limit (setrlimit), which Windows has not; a journal that "
+                    "cannot be opened is refused on every system (AJournalThatCannotBeWrittenRefusesTheEditAndKeepsIt)";
+#else
     QTemporaryDir dir;
     const QString data = dir.filePath(QStringLiteral("data"));
     const QString locked = dir.filePath(QStringLiteral("locked"));
@@ -390,6 +399,7 @@ TEST(JournalRefusal, ReadOnlyFolderAndFullDiskRefuseTheEdit)
     Journal after;
     ASSERT_TRUE(after.open(full));
     EXPECT_TRUE(after.entries().empty()) << "nothing half-recorded";
+#endif
 }
 
 } // namespace

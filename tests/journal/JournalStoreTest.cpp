@@ -6,21 +6,70 @@
 #include "journal/JournalFixture.h"
 #include "support/TestEnv.h"
 
+#include "settings/PrivateFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
+#include <functional>
+
+#ifdef _WIN32
+#include <windows.h>
+// after <windows.h>, whose types they use
+#include <aclapi.h>
+#include <sddl.h>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace nv;
 
 namespace {
 
+#ifdef _WIN32
+/// Whether the user alone can reach the file (its access list).
+bool privateToUser(const QString &path)
+{
+    return checkPrivateFile(path).isEmpty();
+}
+
+/// Gives everyone full access to the file, as a file copied in from elsewhere may have.
+void openToEveryone(const QString &path)
+{
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;WD)", SDDL_REVISION_1, &sd, nullptr));
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
+    std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    const DWORD err = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, dacl, nullptr);
+    LocalFree(sd);
+    ASSERT_EQ(err, DWORD(ERROR_SUCCESS));
+    ASSERT_FALSE(privateToUser(path));
+}
+#else
 mode_t modeOf(const QString &path)
 {
     struct stat st {};
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 0777;
 }
+
+bool privateToUser(const QString &path)
+{
+    return modeOf(path) == mode_t(0600);
+}
+
+void openToEveryone(const QString &path)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+}
+#endif
 
 JournalEntry rowEntry(const QString &table, std::vector<JournalCell> cells)
 {
@@ -75,8 +124,10 @@ TEST(JournalStore, FileBesideTheKeyIsPrivateAndValuesReadBackExactly)
         id = journal.start(rowEntry(QStringLiteral("Item"), cells));
         EXPECT_GT(id, 0);
     }
-    EXPECT_EQ(modeOf(path), mode_t(0600));
+    EXPECT_TRUE(privateToUser(path));
+#ifndef _WIN32
     EXPECT_EQ(modeOf(QFileInfo(path).absolutePath()), mode_t(0700)) << "a folder of its own is private too";
+#endif
 
     Journal again; // what a later run reads
     ASSERT_TRUE(again.open(path));
@@ -98,10 +149,90 @@ TEST(JournalStore, FileBesideTheKeyIsPrivateAndValuesReadBackExactly)
     EXPECT_EQ(again.entry(id)->rows, 1);
 
     // An existing file is made private again when it is opened.
-    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    openToEveryone(path);
     Journal third;
     ASSERT_TRUE(third.open(path));
-    EXPECT_EQ(modeOf(path), mode_t(0600));
+    EXPECT_TRUE(privateToUser(path));
+}
+
+TEST(JournalStore, ALinkOrAnythingButARegularFileOfTheUserIsRefusedAndLeftAsItIs)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+    const QString target = dir.filePath(QStringLiteral("elsewhere.db"));
+    const QByteArray targetBytes("not the journal");
+    struct Case {
+        const char *label;
+        std::function<bool()> make; ///< false: this system cannot make it (the case says so and is left out)
+        const char *why;            ///< a part of the message
+    };
+    const auto link = [&](bool dangling) {
+        return [&, dangling] {
+            if (!dangling) {
+                QFile f(target);
+                if (!f.open(QIODevice::WriteOnly) || f.write(targetBytes) != targetBytes.size())
+                    return false;
+                f.close();
+#ifndef _WIN32
+                ::chmod(QFile::encodeName(target).constData(), 0644);
+#endif
+            }
+#ifdef _WIN32
+            // Wine answers CreateSymbolicLinkW without making a link: there is none then.
+            const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+            return CreateSymbolicLinkW(name.c_str(), QDir::toNativeSeparators(target).toStdWString().c_str(),
+                                       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
+                   GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+            return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0;
+#endif
+        };
+    };
+    const Case cases[] = {
+        {"a link to another file", link(false), "链接"},
+        {"a link to nowhere", link(true), "链接"},
+        {"a folder", [&] { return QDir().mkdir(path); }, "不是普通文件"},
+#ifndef _WIN32
+        {"another user's file", // only root can give a file away
+         [&] {
+             QFile f(path);
+             return ::geteuid() == 0 && f.open(QIODevice::WriteOnly) &&
+                    ::chown(QFile::encodeName(path).constData(), 4242, 4242) == 0;
+         },
+         "另一个用户"},
+#endif
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        QFile::remove(target);
+        if (!c.make()) {
+            std::printf("[  SKIPPED ] %s: this system cannot make it here\n", c.label);
+            continue;
+        }
+        Journal journal;
+        EXPECT_FALSE(journal.open(path));
+        EXPECT_FALSE(journal.isOpen());
+        EXPECT_TRUE(journal.why().contains(QString::fromUtf8(c.why))) << journal.why().toStdString();
+        // Nothing was made, changed or followed.
+        QFile t(target);
+        if (t.open(QIODevice::ReadOnly)) {
+            EXPECT_EQ(t.readAll(), targetBytes);
+#ifndef _WIN32
+            EXPECT_EQ(modeOf(target), mode_t(0644));
+#endif
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(target)) << "a link to nowhere makes no file";
+        }
+        try {
+            journal.start(rowEntry(QStringLiteral("Item"), {}));
+            FAIL() << "recorded in a file that is not the user's own";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.why))) << e.description().toStdString();
+        }
+    }
+    QFile::remove(path);
 }
 
 TEST(JournalStore, OldEntriesGoAtStartUpAfterTheAgeInServerIni)

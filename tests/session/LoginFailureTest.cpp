@@ -243,8 +243,7 @@ TEST_F(LoginFailure, ConfirmThatCannotOpenStillSavesTheChoices)
         EXPECT_TRUE(openWindows<MainWindow>().isEmpty());
         EXPECT_EQ(readSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), {}), soft);
         EXPECT_EQ(readSetting(QStringLiteral("ZTName"), QStringLiteral("ZT"), {}), d.combo("cboZT")->currentText());
-        EXPECT_EQ(unprotectPassword(readSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {})),
-                  QStringLiteral("p;w=1"));
+        EXPECT_EQ(savedPassword(), QStringLiteral("p;w=1"));
         delete d.dlg.data();
     }
 }

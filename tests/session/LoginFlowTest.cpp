@@ -12,7 +12,7 @@ class LoginFlow : public DemoFolder {};
 
 TEST_F(LoginFlow, LoadShowsSavedServerLoginAndPasswordAndTheProductList)
 {
-    writeSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), protectPassword(QStringLiteral("s;e}cret")));
+    savePassword(QStringLiteral("s;e}cret"));
     LoginDriver d;
     EXPECT_EQ(d.dlg->windowTitle(), QStringLiteral("  数据源配置"));
     EXPECT_EQ(d.edit("txtServerName")->text(), server());
@@ -89,7 +89,7 @@ TEST_P(EachProduct, ConfirmFormsTheDatabaseNameOpensBothConnectionsAndShowsTheMa
 {
     const ProductCase &c = GetParam();
     writeSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), QString::fromUtf8(c.product));
-    writeSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), protectPassword(QStringLiteral("pw")));
+    savePassword(QStringLiteral("pw"));
     LoginDriver d;
     d.connectClick();
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
@@ -126,7 +126,7 @@ TEST_P(EachProduct, ConfirmFormsTheDatabaseNameOpensBothConnectionsAndShowsTheMa
     EXPECT_EQ(readSetting(QStringLiteral("UserName"), QStringLiteral("User"), {}), QStringLiteral("sa"));
     const QString stored = readSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {});
     EXPECT_NE(stored, QStringLiteral("pw"));
-    EXPECT_EQ(unprotectPassword(stored), QStringLiteral("pw"));
+    EXPECT_EQ(savedPassword(), QStringLiteral("pw"));
     EXPECT_EQ(programEnds, 0);
 }
 

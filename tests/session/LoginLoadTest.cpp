@@ -2,9 +2,11 @@
 
 #include "text/Encoding.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 using namespace nv;
 using namespace nv::test;
@@ -13,6 +15,7 @@ namespace {
 
 class LoginLoad : public DemoFolder {};
 
+#ifndef _WIN32
 /// Counts the times a file is opened while it watches (inotify, so the
 /// program is observed from outside, as it runs). Closes are watched too:
 /// inotify merges equal events in a row, and open, close, open... never are.
@@ -47,9 +50,13 @@ private:
     int m_watch = -1;
     int m_opens = 0;
 };
+#endif
 
 TEST_F(LoginLoad, ReadsTheSettingsFileOnceHoweverLongTheProductListIs)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the file's opens are counted with inotify, which Windows has not";
+#else
     // A product list of 2 000 names (and as many lines of other keys): read
     // key by key, the load would open the file 2 004 times.
     constexpr int Products = 2000;
@@ -75,6 +82,7 @@ TEST_F(LoginLoad, ReadsTheSettingsFileOnceHoweverLongTheProductListIs)
     EXPECT_EQ(LoginDriver::items(d.combo("cboSoft")), expected);
     EXPECT_EQ(d.edit("txtServerName")->text(), server());
     EXPECT_EQ(d.edit("txtUser")->text(), QStringLiteral("sa"));
+#endif
 }
 
 TEST_F(LoginLoad, LongServerPathShowsItsBeginning)

@@ -151,4 +151,27 @@ struct LoginDriver {
     void okClick() const { button("cmdOK")->click(); }
 };
 
+/// Puts a password into Server.INI as a confirmed login leaves it. On
+/// Windows its protected form (DPAPI) is longer than one value holds, so it
+/// is stored as the login stores it: Pwd and the pieces after it.
+inline void savePassword(const QString &password)
+{
+#ifdef _WIN32
+    ASSERT_EQ(storePassword(password), QString());
+#else
+    writeSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), protectPassword(password));
+#endif
+}
+
+/// The password Server.INI holds, unprotected: from Pwd alone (on Windows,
+/// Pwd joined with its pieces, as the login reads it).
+inline QString savedPassword()
+{
+#ifdef _WIN32
+    return storedPassword(ProfileSnapshot(settingsPath()));
+#else
+    return unprotectPassword(readSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {}));
+#endif
+}
+
 } // namespace nv::test

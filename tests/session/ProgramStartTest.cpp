@@ -10,11 +10,18 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <poll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+/// The program's file name ("norvane", "norvane.exe" on Windows).
+const QString ProgramName = QStringLiteral(NORVANE_PROGRAM_FILE_NAME);
+
+#ifndef _WIN32
 
 /// Names of files opened (IN_OPEN) and created (IN_CREATE) in watched folders.
 class FileWatch {
@@ -59,6 +66,7 @@ private:
     int m_fd;
     QHash<int, QString> m_folders;
 };
+#endif
 
 class ProgramStart : public ::testing::Test {
 protected:
@@ -68,8 +76,8 @@ protected:
         ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
         ASSERT_TRUE(QDir(root.path()).mkpath("home"));
         ASSERT_TRUE(QDir(root.path()).mkpath("user"));
-        program = root.filePath("bin/norvane");
-        const QString built = nv::test::builtAppDir() + QStringLiteral("/norvane");
+        program = root.filePath("bin/" + ProgramName);
+        const QString built = nv::test::builtProgram(ProgramName);
         ASSERT_TRUE(QFile::copy(built, program)) << built.toStdString();
         ASSERT_TRUE(QFile::setPermissions(program, QFile::permissions(built)));
         env = QProcessEnvironment::systemEnvironment();
@@ -128,7 +136,7 @@ TEST_F(ProgramStart, RefusesAFolderItCannotUseAndCreatesNothing)
         EXPECT_TRUE(err.contains(QString::fromUtf8("用法: norvane [--app-dir 文件夹]"))) << label;
     }
     EXPECT_EQ(entries("."), QStringList({"bin", "home", "user"}));
-    EXPECT_EQ(entries("bin"), QStringList{"norvane"});
+    EXPECT_EQ(entries("bin"), QStringList{ProgramName});
     EXPECT_EQ(entries("user"), QStringList{"Server.INI"});
     EXPECT_TRUE(entries("home").isEmpty());
 }
@@ -144,6 +152,9 @@ TEST_F(ProgramStart, HelpPrintsTheUsage)
 
 TEST_F(ProgramStart, ReadsItsSettingsFromTheFolderGivenAndWritesNothingBesideItself)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the files the program opens are watched with inotify, which Windows has not";
+#else
     QFile ini(root.filePath("user/Server.INI"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[Count]\r\nCount=0\r\n");
@@ -174,10 +185,11 @@ TEST_F(ProgramStart, ReadsItsSettingsFromTheFolderGivenAndWritesNothingBesideIts
     startAndWaitForOpen(given, {"--app-dir", root.filePath("user")}, root.filePath("user/Server.INI"));
     EXPECT_FALSE(files.opened.contains(root.filePath("bin/Server.INI")));
     EXPECT_TRUE(files.created.isEmpty()) << files.created.join(' ').toStdString();
-    EXPECT_EQ(entries("bin"), QStringList({"norvane", "Server.INI"}));
+    EXPECT_EQ(entries("bin"), QStringList({ProgramName, "Server.INI"}));
 
     files.opened.clear();
     QProcess beside;
     startAndWaitForOpen(beside, {}, root.filePath("bin/Server.INI"));
     EXPECT_FALSE(files.opened.contains(root.filePath("user/Server.INI")));
+#endif
 }

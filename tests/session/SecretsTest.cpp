@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace nv;
 using namespace nv::test;
@@ -135,10 +137,16 @@ TEST_F(Secrets, ConfirmedLoginStoresThePasswordProtectedUnderAPrivateKey)
     expectNotInClear(Secret);
     const QString stored = readSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {});
     EXPECT_FALSE(stored.isEmpty());
-    EXPECT_EQ(unprotectPassword(stored), Secret);
+    EXPECT_EQ(savedPassword(), Secret);
+#ifdef _WIN32
+    // The user's data protection holds the key: no key file is made.
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("dpapi:"))) << stored.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(keyFile()));
+#else
     ASSERT_TRUE(QFileInfo::exists(keyFile()));
     EXPECT_EQ(modeOf(keyFile()), mode_t(0600));
     EXPECT_EQ(modeOf(QFileInfo(keyFile()).absolutePath()), mode_t(0700));
+#endif
     EXPECT_EQ(modeOf(settingsPath()) & 0222, mode_t(0)); // read-only between writes
 
     // A second login with a password of many forms: still never in clear.
@@ -146,8 +154,7 @@ TEST_F(Secrets, ConfirmedLoginStoresThePasswordProtectedUnderAPrivateKey)
          {QStringLiteral("密码;{}='\"x"), QStringLiteral("  spaced  "), QStringLiteral("//slash")}) {
         confirmWith(pw);
         expectNotInClear(pw.trimmed());
-        EXPECT_EQ(unprotectPassword(readSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {})), pw)
-            << pw.toStdString();
+        EXPECT_EQ(savedPassword(), pw) << pw.toStdString();
     }
     LoginDriver again;
     EXPECT_EQ(again.edit("txtPwd")->text(), QStringLiteral("//slash"));
@@ -156,6 +163,9 @@ TEST_F(Secrets, ConfirmedLoginStoresThePasswordProtectedUnderAPrivateKey)
 
 TEST_F(Secrets, WrongOrMissingKeyFallsBackWithoutShowingThePassword)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps no key file: the user's data protection (DPAPI) holds the key";
+#endif
     confirmWith(Secret);
     const QString stored = readSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {});
 
@@ -235,6 +245,9 @@ TEST_F(Secrets, EveryPasswordSqlServerTakesSurvivesASaveAndARestart)
 
 TEST_F(Secrets, KeyFileThatOthersCanReachOrAnotherUserOwnsIsNotUsed)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows keeps no key file: the user's data protection (DPAPI) holds the key";
+#else
     const struct {
         const char *label;
         mode_t mode;
@@ -270,6 +283,7 @@ TEST_F(Secrets, KeyFileThatOthersCanReachOrAnotherUserOwnsIsNotUsed)
         expectNotInClear(Secret);
     }
     expectNoMessageShows(Secret);
+#endif
 }
 
 TEST_F(Secrets, FailedLoginsAndOpensNeverShowThePassword)

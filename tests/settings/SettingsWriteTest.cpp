@@ -2,11 +2,17 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <QDir>
+#include <string>
+#include <windows.h>
+#else
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace nv {
 namespace {
@@ -105,7 +111,17 @@ TEST_F(SettingsWriteTest, LinkedSettingsFileIsWrittenThroughTheLink)
 {
     const QString real = dir.filePath(QStringLiteral("real.ini"));
     writeBytes(real, "[A]\r\nk=1\r\n");
+#ifdef _WIN32
+    // QFile::link makes a shortcut (.lnk) there, which the system does not follow: a symbolic link.
+    const std::wstring link = QDir::toNativeSeparators(ini()).toStdWString();
+    if (!CreateSymbolicLinkW(link.c_str(), QDir::toNativeSeparators(real).toStdWString().c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) ||
+        GetFileAttributesW(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no symbolic link can be made here (developer mode or the right to make links, "
+                        "and not Wine, which answers without making one)";
+#else
     ASSERT_TRUE(QFile::link(real, ini()));
+#endif
     writeSetting(QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"));
     EXPECT_TRUE(QFileInfo(ini()).isSymLink());
     EXPECT_EQ(readBytes(real), QByteArray("[A]\r\nk=2\r\n"));
@@ -130,9 +146,14 @@ TEST_F(SettingsWriteTest, FileMadeReadOnlyByHandIsStillWritten)
     ASSERT_EQ(::chmod(QFile::encodeName(ini()).constData(), 0440), 0);
     writeSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), QStringLiteral("T6"));
     EXPECT_EQ(readBytes(ini()), QByteArray("[Soft]\r\nSoft=T6\r\n"));
+#ifdef _WIN32
+    EXPECT_EQ(mode() & 0222, 0u) << "read-only again (Windows has one read-only mark, no group bits)";
+#else
     EXPECT_EQ(mode(), mode_t(0440)) << "other permission bits kept, write bits off";
+#endif
 }
 
+#ifndef _WIN32
 /// Runs fn in a child process (as an unprivileged user when we are root, so
 /// that folder permissions apply) and returns its exit status.
 int runRestricted(const std::function<void()> &fn, rlim_t fileSizeLimit = RLIM_INFINITY)
@@ -155,8 +176,13 @@ int runRestricted(const std::function<void()> &fn, rlim_t fileSizeLimit = RLIM_I
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
+#endif
+
 TEST_F(SettingsWriteTest, UnwritableFolderLeavesTheOldFileIntactAndIsSilent)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork, setuid and a file-size limit (setrlimit), which Windows has not";
+#else
     const QByteArray before = gbk(QStringLiteral("[ServerName]\nServer=旧\n"));
     writeBytes(ini(), before);
     ASSERT_EQ(::chmod(QFile::encodeName(ini()).constData(), 0444), 0);
@@ -172,10 +198,14 @@ TEST_F(SettingsWriteTest, UnwritableFolderLeavesTheOldFileIntactAndIsSilent)
     EXPECT_EQ(status, 0) << "the next read returns the old value";
     EXPECT_EQ(readBytes(ini()), before);
     EXPECT_EQ(strayFiles({QStringLiteral("Server.INI")}), QStringList());
+#endif
 }
 
 TEST_F(SettingsWriteTest, FullDiskLeavesTheOldFileIntact)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork, setuid and a file-size limit (setrlimit), which Windows has not";
+#else
     const QByteArray before = gbk(QStringLiteral("[ServerName]\nServer=旧\n"));
     writeBytes(ini(), before);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
@@ -185,6 +215,7 @@ TEST_F(SettingsWriteTest, FullDiskLeavesTheOldFileIntact)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readBytes(ini()), before);
     EXPECT_EQ(strayFiles({QStringLiteral("Server.INI")}), QStringList());
+#endif
 }
 
 } // namespace

@@ -3,11 +3,46 @@
 #include "db/ResultSet.h"
 
 #include <QDir>
+#include <QHostAddress>
+#include <QTcpServer>
 
 namespace nv::test {
 
-QString sourceDir() { return qEnvironmentVariable("NORVANE_SOURCE_DIR", QStringLiteral(NORVANE_SOURCE_DIR_DEFAULT)); }
-QString builtAppDir() { return qEnvironmentVariable("NORVANE_APP_DIR", QStringLiteral(NORVANE_APP_DIR_DEFAULT)); }
+namespace {
+
+/// A path of the build host: as it is on the host; under Wine, a path from
+/// the root ("/work/main") is the same folder on drive Z:, whatever drive
+/// the program was started on.
+QString hostPath(const QString &path)
+{
+#ifdef _WIN32
+    if (path.startsWith(u'/') && !path.startsWith(QLatin1String("//")))
+        return QStringLiteral("Z:") + path;
+#endif
+    return path;
+}
+
+} // namespace
+
+QString sourceDir()
+{
+    return hostPath(qEnvironmentVariable("NORVANE_SOURCE_DIR", QStringLiteral(NORVANE_SOURCE_DIR_DEFAULT)));
+}
+QString builtAppDir()
+{
+    return hostPath(qEnvironmentVariable("NORVANE_APP_DIR", QStringLiteral(NORVANE_APP_DIR_DEFAULT)));
+}
+QString builtProgram(const QString &fileName) { return QDir(builtAppDir()).filePath(fileName); }
+
+quint16 unusedLocalPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
 QString fixturesDir() { return QDir(sourceDir()).absoluteFilePath("tests/fixtures"); }
 
 QString postgresHost() { return qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"); }

@@ -13,11 +13,19 @@ namespace nv::test {
 /// \throws DbError
 void executeScript(Connection &conn, const QString &sql);
 
-/// The source tree (for fixtures) and the build's application folder.
+/// The source tree (for fixtures) and the build's application folder. A
+/// Windows build of the tests run under Wine gets the build host's paths
+/// in the Windows form of the same folders ("Z:/work/...").
 QString sourceDir();
 QString builtAppDir();
+/// A program of the build, by its file name (CMake's $<TARGET_FILE_NAME:...>,
+/// so "norvane-dict.exe" on Windows).
+QString builtProgram(const QString &fileName);
 /// The sample files of the source tree (tests/fixtures).
 QString fixturesDir();
+
+/// A TCP port on 127.0.0.1 that nothing listens on (0 when none could be had).
+quint16 unusedLocalPort();
 
 /// ODBC string of the PostgreSQL test server that the test command starts
 /// (psqlODBC, "PostgreSQL Unicode"); empty when none runs.

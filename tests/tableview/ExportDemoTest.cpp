@@ -52,6 +52,9 @@ protected:
 
 TEST_F(ExportDemo, VoucherTableAsShown)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "reads the file back with the host's python3, which a Windows program cannot run";
+#endif
     TableView view(*session);
     view.setTableName(QStringLiteral("GL_accvouch"));
     view.loadTableData();

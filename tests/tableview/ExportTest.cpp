@@ -22,6 +22,15 @@ using Table = QList<QStringList>;
 
 QString U(const char *s) { return QString::fromUtf8(s); }
 
+// The files are read back with the host's python3 and xlsx2csv, as readers
+// independent of the writer: a Windows build has neither to run.
+#ifdef _WIN32
+#define NV_REQUIRE_HOST_READERS()                                                                                      \
+    GTEST_SKIP() << "reads the file back with the host's python3 and xlsx2csv, which a Windows program cannot run"
+#else
+#define NV_REQUIRE_HOST_READERS() (void)0
+#endif
+
 /// Runs python3 on the script with the arguments; its standard output.
 QByteArray runPython(const QString &script, const QStringList &args)
 {
@@ -55,6 +64,19 @@ print(json.dumps(rows, ensure_ascii=True))
         table << cells;
     }
     return table;
+}
+
+/// The number of records in a CSV file the export wrote: as Python's csv
+/// module reads it; on Windows, its CRLF line ends (the export ends each
+/// record with one and keeps bare LFs inside values).
+qsizetype csvRecords(const QString &path)
+{
+#ifdef _WIN32
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().count("\r\n") : -1;
+#else
+    return readCsv(path).size();
+#endif
 }
 
 /// A view grid loaded as the table view loads it: records bound from a real
@@ -150,6 +172,7 @@ TEST(ExportCsv, FieldQuoting)
 
 TEST_F(ExportFixture, CsvIsTheCurrentViewInEachCaptionMode)
 {
+    NV_REQUIRE_HOST_READERS();
     grid.setColWidth(4, 0);   // code hidden by the column dialog
     sortByHeader(0);          // id descending, by value: 10, 3, 2, 1
     ASSERT_EQ(grid.textMatrix(0, 0), U("编号↓"));
@@ -207,7 +230,7 @@ TEST_F(ExportFixture, EmptyResultGivesTheHeaderAlone)
     EXPECT_TRUE(currentExportView(grid).rows.empty());
     const QString csv = path("empty.csv"), xlsx = path("empty.xlsx");
     ASSERT_TRUE(exportGridCsv(grid, csv).ok);
-    EXPECT_EQ(readCsv(csv).size(), 1);
+    EXPECT_EQ(csvRecords(csv), 1);
     const ExportResult r = exportGridXlsx(grid, xlsx);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.rows, 0);
@@ -226,9 +249,36 @@ TEST_F(ExportFixture, ReplacingAFileLeavesNoTemporaryBeside)
     ASSERT_TRUE(exportGridCsv(grid, file).ok);
     ASSERT_TRUE(exportGridXlsx(grid, path("out.xlsx")).ok);
     ASSERT_TRUE(exportGridXlsx(grid, path("out.xlsx")).ok);
-    EXPECT_EQ(readCsv(file).size(), 5);
+    EXPECT_EQ(csvRecords(file), 5);
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(left, QStringList({"data.sqlite", "out.csv", "out.xlsx"}));
+}
+
+// Chinese folder and file names: written and replaced by their Unicode
+// names (on Windows through the wide-character functions, whatever the
+// system's ANSI code page), nothing left beside.
+TEST_F(ExportFixture, ChineseNamesAreWrittenAndReplaced)
+{
+    const QString folder = path(U("导出 文件夹"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char *name : {"凭证明细.csv", "凭证明细.xlsx"}) {
+        SCOPED_TRACE(name);
+        const QString file = QDir(folder).filePath(U(name));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        const ExportResult r = exportGrid(grid, file, exportFormatForPath(file));
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.rows, 4);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        EXPECT_TRUE(bytes.startsWith(exportFormatForPath(file) == ExportFormat::Csv ? QByteArray("\xEF\xBB\xBF")
+                                                                                      : QByteArray("PK\x03\x04")));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({U("凭证明细.csv"), U("凭证明细.xlsx")}));
 }
 
 TEST_F(ExportFixture, CancelAndFailureLeaveTheTargetAsItWas)
@@ -356,6 +406,7 @@ print(json.dumps([[r.get(i, '') for i in range(width)] for r in rows]))
 
 TEST_F(ExportFixture, XlsxHasTypedNumbersAndDates)
 {
+    NV_REQUIRE_HOST_READERS();
     grid.setColWidth(5, 0);   // flag hidden
     sortByHeader(0);          // 10, 3, 2, 1
     captionMode(U("英文"));
@@ -389,6 +440,7 @@ TEST_F(ExportFixture, XlsxHasTypedNumbersAndDates)
 
 TEST_F(ExportFixture, XlsxScriptModeTypeCodesAndTextThatIsNoNumber)
 {
+    NV_REQUIRE_HOST_READERS();
     // Script mode: the type row holds the result fields' type codes.
     const char *codes[] = {"3", "131", "131", "135", "20", "11"};
     for (int c = 0; c < 6; ++c)
@@ -410,6 +462,7 @@ TEST_F(ExportFixture, XlsxScriptModeTypeCodesAndTextThatIsNoNumber)
 
 TEST(ExportXlsx, EscapeLikeTextsReadBackAsWritten)
 {
+    NV_REQUIRE_HOST_READERS();
     FlexGrid g;
     g.setCols(1);
     g.setRows(1);
@@ -440,6 +493,7 @@ print(json.dumps([decode(t) for t in texts]))
 
 TEST(ExportXlsx, WhichTextsBecomeNumbersAndDates)
 {
+    NV_REQUIRE_HOST_READERS();
     struct Case { const char *number; const char *numberBack; const char *date; const char *dateBack; };
     // Back: how xlsx2csv shows the cell; "s:" marks a cell that must stay text.
     const Case cases[] = {

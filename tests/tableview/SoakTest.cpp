@@ -17,7 +17,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+// (psapi.h needs windows.h first)
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NV_SOAK_ASAN 1
@@ -47,19 +53,27 @@ constexpr int kWarmUp = 40;
 const int kCycles = qEnvironmentVariableIntValue("NV_SOAK_CYCLES") > 0 ? qEnvironmentVariableIntValue("NV_SOAK_CYCLES") : 300;
 constexpr qint64 kMiB = 1024 * 1024;
 
-/// Resident memory of this process (/proc/self/statm). Under the
-/// sanitizer its quarantine of freed blocks is emptied first, as it would
-/// otherwise grow the figure by up to its size.
+/// Resident memory of this process (/proc/self/statm; on Windows its
+/// working set). Under the sanitizer its quarantine of freed blocks is
+/// emptied first, as it would otherwise grow the figure by up to its size.
 qint64 residentBytes()
 {
 #ifdef NV_SOAK_ASAN
     __sanitizer_purge_allocator();
 #endif
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters))
+        return -1;
+    return qint64(counters.WorkingSetSize);
+#else
     QFile f(QStringLiteral("/proc/self/statm"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : -1;
+#endif
 }
 
 /// Heap bytes in use: the sanitizer's own count where it runs (freed blocks

@@ -84,6 +84,13 @@ private:
 /// Calls a function once, when the read has reached a number of rows.
 
 /// Skips the calling test when the bundle's script is not there (fails in CI).
+#ifdef _WIN32
+// The bundle's tds-server script is a shell script of the host: a Windows
+// program can neither run it nor wait for it.
+#define NV_REQUIRE_TDS_SCRIPT()                                                                                        \
+    GTEST_SKIP() << "a server of the test's own is started and stopped by the host's tds-server script, which a "      \
+                    "Windows program cannot run"
+#else
 #define NV_REQUIRE_TDS_SCRIPT()                                                                                        \
     do {                                                                                                               \
         if (::nv::test::tdsServerScript().isEmpty()) {                                                                 \
@@ -92,5 +99,6 @@ private:
             GTEST_SKIP() << "NORVANE_TDS_SERVER_SCRIPT is not set: the tests use a server they cannot stop";           \
         }                                                                                                              \
     } while (0)
+#endif
 
 } // namespace nv::test

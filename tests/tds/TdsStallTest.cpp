@@ -38,6 +38,10 @@ class TdsStall : public TdsSuite {
 protected:
     void SetUp() override
     {
+#ifdef _WIN32
+        GTEST_SKIP() << "the server's session process is stopped with SIGSTOP, which a Windows program cannot send "
+                        "to the host's server";
+#endif
         TdsSuite::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -72,13 +76,17 @@ protected:
         later.setStandardOutputFile(QProcess::nullDevice());
         later.setStandardErrorFile(QProcess::nullDevice());
         later.startDetached();
+#ifndef _WIN32
         ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+#endif
         stopped = true;
     }
     void resume()
     {
+#ifndef _WIN32
         if (stopped.exchange(false))
             ::kill(pid, SIGCONT);
+#endif
     }
     /// Waits until the resumed process has ended its session (one left to a
     /// load given up on takes a while: the rest of its rows go first).
@@ -86,10 +94,14 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
+#ifndef _WIN32
         while (clock.elapsed() < 60000 && ::kill(process, 0) == 0)
             QThread::msleep(100);
         std::cout << "  session process gone after " << clock.elapsed() << " ms\n";
         EXPECT_NE(::kill(process, 0), 0) << "session process " << process << " still there";
+#else
+        (void)process;
+#endif
     }
 
     Connection conn;
