@@ -243,6 +243,7 @@ void EditGridModel::commitRow()
         throw;
     }
     journaled.done();
+    ++m_writes;
     m_pending.clear();
     m_pendingRow = -1;
     if (m_cols > 0)

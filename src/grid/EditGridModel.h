@@ -53,6 +53,8 @@ public:
     void commitRow();
     /// Drops the pending row's edits.
     void cancelRow();
+    /// How many row writes commitRow() has carried out (on any result).
+    quint64 writeCount() const { return m_writes; }
 
 private:
     bool isNullCell(int row, int col) const;
@@ -68,6 +70,7 @@ private:
     std::map<int, QVariant> m_pending; // the pending row's changed values by column
     QPointer<const FlexGrid> m_headerGrid;
     QMetaObject::Connection m_headerWatch;
+    quint64 m_writes = 0;
 };
 
 } // namespace nv

@@ -94,6 +94,13 @@ void ScriptWindow::run()
                    ui::Buttons::Ok, this);
         return;
     }
+    // A read the user cancelled is no result: the script stays here, to be
+    // run again or changed, and the view keeps what it shows.
+    if (result && result->isPartial() && result->partialReason().isEmpty()) {
+        ui::messageBox(QStringLiteral("已取消执行，脚本的结果没有显示。脚本仍在编辑器中，可以修改后再执行。"),
+                       ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+        return;
+    }
     m_result = std::move(result);
     m_resultMs = ms;
     m_script = script;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "tableview/GridSnapshot.h"
 #include "tableview/Layout.h"
 
 #include <QColor>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -104,6 +106,9 @@ public:
     void setMode(Mode mode) { m_mode = mode; }
     /// Set by every load; the filter dialog is made afresh after one.
     bool reloadPending() const { return m_reload; }
+    /// The condition of the table's rows on screen; none while the grid
+    /// shows no table's rows (after a failed load, in script mode).
+    const std::optional<QString> &shownCondition() const { return m_shownCondition; }
     Session &session() const { return m_session; }
 
     FlexGrid &viewGrid() const;
@@ -162,8 +167,22 @@ private:
     void placeRowCount(int leftTwips);
     /// Writes the edit grid's waiting edits; false (after its message) when that fails.
     bool submitEdits();
+    /// After rows were written in edit mode: reads the rows again, so that
+    /// the view grid shows what the database now holds, where the user was.
+    void showWrittenRows();
     /// The base table of the rows shown (the table name in table mode), as the journal names it.
     QString shownTable() const;
+    /// Which rows a load reads: the mode, the table and database, or the script
+    /// (the condition aside: the rows of the table under another filter are still its rows).
+    QString loadKey() const;
+    /// After a failed load: the rows shown before stay when the link to the
+    /// server broke and the same table or script was read again; otherwise the grid
+    /// keeps no rows but the table's columns (its dictionary entries, or
+    /// the header of its last load), so that a filter can still be mended.
+    /// Returns whether the rows stayed.
+    bool showAfterFailure(const GridSnapshot &before, bool keepRows);
+    /// The failure's message: a broken link named as such, a refused condition set aside.
+    QString failureText(const QString &cause, bool linkLost, bool rowsKept, bool conditionDropped) const;
 
     Session &m_session;
     QString m_tableName;
@@ -172,6 +191,14 @@ private:
     QString m_script;
     Mode m_mode = Mode::Table;
     bool m_reload = false;
+    /// The edit grid's write count when edit mode began.
+    quint64 m_writesAtEdit = 0;
+    std::optional<QString> m_shownCondition;
+    /// loadKey() of the rows on screen (empty when none are).
+    QString m_shownKey;
+    /// The header of the last table-mode load that worked, and its table.
+    GridSnapshot m_lastHeader;
+    QString m_lastHeaderKey;
     /// Where the last export went, for the next save dialog.
     QString m_exportFolder;
 
