@@ -45,6 +45,10 @@ struct FieldInfo {
     /// A T-SQL timestamp (rowversion) column: any write of the row changes
     /// it, so it always takes part in finding the row for a write.
     bool rowVersion = false;
+    /// The column's type as the catalog names it, in lower case
+    /// ("datetime2", "time", ...; the system type of an alias type); empty
+    /// until the base table is looked up, and on SQLite.
+    QString serverType;
 };
 
 /// A client-side snapshot of a query's rows: field metadata, the rows in a

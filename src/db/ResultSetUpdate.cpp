@@ -32,6 +32,9 @@ const QString kNotLocated =
 const QString kBeyondDriver =
     QStringLiteral("无法在数据库中准确地找到这一行，未能保存：列“%1”的原值“%2”超出了驱动程序能交给数据库比较的范围。"
                    "修改仍保留在表格中。");
+const QString kFiner =
+    QStringLiteral("无法在数据库中准确地找到这一行，未能保存：列“%1”的值“%2”比毫秒更精细，这种数据库的驱动程序只能按毫秒比较和写入。"
+                   "修改仍保留在表格中。");
 const QString kNotAlone =
     QStringLiteral("未能保存：数据表没有主键，表中另有 %1 行与这一行的值完全相同，无法只修改这一行。修改仍保留在表格中。");
 
@@ -76,6 +79,47 @@ bool comparable(const Connection &conn, int type)
 bool isDateType(int type) { return type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp; }
 
 bool isIntegerType(int type) { return type == adTinyInt || type == adSmallInt || type == adInteger || type == adBigInt; }
+
+// SQL Server's finer date and time types, whose values the driver binds
+// to milliseconds at most: sent as the text read (or typed), which the
+// server turns into the column's type with every digit, through the type
+// of the finest precision (a column of less converts to it exactly).
+// Empty for every other column.
+QString exactCast(const Connection &conn, const FieldInfo &f)
+{
+    if (conn.dialect() != SqlDialect::TSql)
+        return {};
+    if (f.serverType == u"datetime2")
+        return QStringLiteral("datetime2(7)");
+    if (f.serverType == u"time")
+        return QStringLiteral("time(7)");
+    if (f.serverType == u"datetimeoffset")
+        return QStringLiteral("datetimeoffset(7)");
+    return {};
+}
+
+// A date or time finer than milliseconds on a back end whose driver binds
+// milliseconds at most: neither found nor written, as it would be cut.
+void requireMilliseconds(const Connection &conn, const FieldInfo &f, int type, const QString &text)
+{
+    const bool dateType = type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp;
+    if (conn.backend() == Backend::Odbc && dateType && fractionDigits(text) > 3
+        && !finerThanMilliseconds(type, text).isEmpty())
+        throw DbError(kFiner.arg(f.name, text.trimmed()));
+}
+
+// The value of an exactly cast column (see exactCast) as it is sent: its
+// text with the whole fraction, Null for Null and empty text.
+QVariant exactText(int type, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant(QMetaType::fromType<QString>());
+    const QString text = v.typeId() == QMetaType::QString ? v.toString().trimmed() : QString::fromUtf8(cellText(v));
+    if (text.isEmpty())
+        return QVariant(QMetaType::fromType<QString>());
+    const QString finer = finerThanMilliseconds(type, text);
+    return finer.isEmpty() ? text : finer;
+}
 
 // A column's name as it stands in the statement, quoted for the back end.
 QString columnName(const Connection &conn, const FieldInfo &f)
@@ -240,9 +284,17 @@ void ResultSet::writeChanges()
     QStringList sets, where;
     QVariantList values;
     for (const auto &[col, v] : m_pending) {
+        const FieldInfo &f = m_fields[size_t(col)];
+        if (const QString cast = exactCast(*m_conn, f); !cast.isEmpty()) {
+            sets << column(col) + QStringLiteral(" = CAST(? AS ") + cast + u')';
+            values << exactText(f.type, v);
+            continue;
+        }
+        if (v.typeId() == QMetaType::QString)
+            requireMilliseconds(*m_conn, f, f.type, v.toString());
         sets << column(col) + QStringLiteral(" = ?");
-        values << boundValue(m_conn->backend(), m_fields[size_t(col)].type, v);
-        requireFits(m_conn->backend(), m_fields[size_t(col)], v, values.back());
+        values << boundValue(m_conn->backend(), f.type, v);
+        requireFits(m_conn->backend(), f, v, values.back());
     }
     bool hasKey = false;
     for (const auto &f : m_fields)
@@ -277,8 +329,10 @@ void ResultSet::writeChanges()
         m_conn->noteFailure(e);
         throw;
     }
-    for (const auto &[col, v] : m_pending)
-        m_written[{m_pos, col}] = forBackend(backend, m_fields[size_t(col)].type, v);
+    for (const auto &[col, v] : m_pending) {
+        const FieldInfo &f = m_fields[size_t(col)];
+        m_written[{m_pos, col}] = exactCast(*m_conn, f).isEmpty() ? forBackend(backend, f.type, v) : exactText(f.type, v);
+    }
     m_pending.clear();
 }
 
@@ -299,6 +353,11 @@ QString ResultSet::locate(QSqlDatabase &db, int col, QVariantList &values) const
     // The value as loaded (or as last written), from its text: keys and
     // original values are bound whole, whatever the conversions for display.
     const QByteArray text = originalText(col);
+    if (const QString cast = exactCast(*m_conn, m_fields[size_t(col)]); !cast.isEmpty()) {
+        values << QString::fromUtf8(text);
+        return name + QStringLiteral(" = CAST(? AS ") + cast + u')';
+    }
+    requireMilliseconds(*m_conn, m_fields[size_t(col)], type, QString::fromUtf8(text));
     if (backend == Backend::Sqlite && !isBinaryType(type) && QString::fromUtf8(text).toUtf8() != text) {
         // Bytes SQLite keeps as text that are no UTF-8: found by the very bytes.
         values << text;
@@ -336,7 +395,8 @@ QStringList ResultSet::unmatchedColumns(QSqlDatabase &db, const std::vector<int>
     QVariantList values;
     std::vector<int> compared;
     for (int i : used) {
-        if (isNullAt(m_pos, i) || boundExactly(m_fields[size_t(i)].type)) {
+        if (isNullAt(m_pos, i) || boundExactly(m_fields[size_t(i)].type)
+            || !exactCast(*m_conn, m_fields[size_t(i)]).isEmpty()) {
             where << locate(db, i, values);
         } else {
             read << columnName(*m_conn, m_fields[size_t(i)]);

@@ -134,6 +134,10 @@ QVariant cellValue(const ResultSet &rs, qint64 row, int col)
 /// The value a change writes, in the same form: as bound for the column's type.
 QVariant writtenValue(int type, const QVariant &v)
 {
+    // A time finer than milliseconds keeps every digit, as it is written.
+    if (v.typeId() == QMetaType::QString)
+        if (const QString finer = finerThanMilliseconds(type, v.toString()); !finer.isEmpty())
+            return finer;
     const QVariant bound = bindableValue(type, v);
     if (isNullValue(bound))
         return {};
