@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -204,7 +205,12 @@ QVariant boundValue(Backend b, int type, const QVariant &v)
     return bound;
 }
 
-int runWrite(QSqlDatabase &db, const Connection &conn, const QString &sql, const QVariantList &values, bool exactlyOne)
+// Work done in a write's transaction after its statement changed one row
+// and before the commit (on ODBC connections: their handle).
+using InTransaction = std::function<void(void *dbc)>;
+
+int runWrite(QSqlDatabase &db, const Connection &conn, const QString &sql, const QVariantList &values, bool exactlyOne,
+             QList<QByteArray> *returned = nullptr, const InTransaction &then = {})
 {
     conn.requireOneStatementHere(sql);
     const bool tx = exactlyOne && db.driver()->hasFeature(QSqlDriver::Transactions) && db.transaction();
@@ -214,7 +220,9 @@ int runWrite(QSqlDatabase &db, const Connection &conn, const QString &sql, const
         // Bound by ODBC itself: Qt's driver may send text as narrow characters,
         // which loses what the server's code page lacks on its way to an nvarchar column.
         try {
-            n = odbc::execute(odbc::connectionHandle(db), sql, values);
+            n = odbc::execute(odbc::connectionHandle(db), sql, values, returned);
+            if (then && (!exactlyOne || n == 1))
+                then(odbc::connectionHandle(db));
         } catch (const DbError &e) {
             failure = e;
         }
@@ -283,8 +291,10 @@ void ResultSet::writeChanges()
 
     QStringList sets, where;
     QVariantList values;
+    std::map<int, qsizetype> setAt; // a changed column's value in values
     for (const auto &[col, v] : m_pending) {
         const FieldInfo &f = m_fields[size_t(col)];
+        setAt[col] = values.size();
         if (const QString cast = exactCast(*m_conn, f); !cast.isEmpty()) {
             sets << column(col) + QStringLiteral(" = CAST(? AS ") + cast + u')';
             values << exactText(f.type, v);
@@ -313,10 +323,42 @@ void ResultSet::writeChanges()
     }
     if (where.isEmpty())
         throw DbError(QStringLiteral("没有可以用来找到这一行的列，未能保存。"));
+    // The row version the write gives the row, read back for the next edit
+    // of the row and for the journal: by the key (new values where they
+    // change) in the write's transaction, or, without a key, from the
+    // statement itself (OUTPUT, SQL Server 2005 onwards).
+    int version = -1;
+    for (int i = 0; i < fieldCount() && version < 0; ++i)
+        if (m_fields[size_t(i)].rowVersion && db.driverName() == u"QODBC")
+            version = i;
+    QString output;
+    InTransaction readVersion;
+    QList<QByteArray> versions;
+    if (version >= 0 && !hasKey && m_conn->serverVersion() >= 9) {
+        output = QStringLiteral(" OUTPUT inserted.") + column(version);
+    } else if (version >= 0 && hasKey) {
+        QStringList byKey;
+        QVariantList keyValues;
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (!m_fields[size_t(i)].primaryKey)
+                continue;
+            if (const auto at = setAt.find(i); at != setAt.end()) {
+                const QString cast = exactCast(*m_conn, m_fields[size_t(i)]);
+                byKey << column(i) + (cast.isEmpty() ? QStringLiteral(" = ?") : QStringLiteral(" = CAST(? AS ") + cast + u')');
+                keyValues << values[at->second];
+            } else {
+                byKey << locate(db, i, keyValues);
+            }
+        }
+        const QString select = QStringLiteral("SELECT ") + column(version) + QStringLiteral(" FROM ") + m_tableSql
+                               + QStringLiteral(" WHERE ") + byKey.join(QStringLiteral(" AND "));
+        m_conn->requireOneStatementHere(select);
+        readVersion = [select, keyValues, &versions](void *dbc) { odbc::execute(dbc, select, keyValues, &versions); };
+    }
     const QString sql = QStringLiteral("UPDATE ") + m_tableSql + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                        + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+                        + output + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     try {
-        runWrite(db, *m_conn, sql, values, true);
+        runWrite(db, *m_conn, sql, values, true, output.isEmpty() ? nullptr : &versions, readVersion);
     } catch (const NotOneRow &miss) {
         if (miss.rows > 1)
             throw DbError(kNotAlone.arg(miss.rows - 1));
@@ -333,6 +375,10 @@ void ResultSet::writeChanges()
         const FieldInfo &f = m_fields[size_t(col)];
         m_written[{m_pos, col}] = exactCast(*m_conn, f).isEmpty() ? forBackend(backend, f.type, v) : exactText(f.type, v);
     }
+    // A version that could not be read leaves the one loaded: the next
+    // write of the row is then refused as a change by someone else.
+    if (version >= 0 && versions.size() == 1 && !versions.front().isNull())
+        m_written[{m_pos, version}] = versions.front();
     m_pending.clear();
 }
 

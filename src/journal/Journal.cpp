@@ -53,11 +53,13 @@ QString timeText(const QDateTime &t)
 constexpr std::pair<JournalKind, const char *> KindNames[] = {
     {JournalKind::Row, "row"}, {JournalKind::Script, "script"}, {JournalKind::List, "list"}};
 constexpr std::pair<JournalStatus, const char *> StatusNames[] = {
-    {JournalStatus::Pending, "pending"}, {JournalStatus::Done, "done"}, {JournalStatus::Failed, "failed"}};
+    {JournalStatus::Pending, "pending"}, {JournalStatus::Done, "done"}, {JournalStatus::Failed, "failed"},
+    {JournalStatus::Unknown, "unknown"}};
 constexpr std::pair<JournalCell::Role, const char *> RoleNames[] = {{JournalCell::Role::Change, "change"},
                                                                     {JournalCell::Role::Key, "key"},
                                                                     {JournalCell::Role::Was, "was"},
-                                                                    {JournalCell::Role::Is, "is"}};
+                                                                    {JournalCell::Role::Is, "is"},
+                                                                    {JournalCell::Role::Version, "version"}};
 
 /// The spelling of a value (the first one's for one not listed).
 template <typename E, size_t N> QString nameOf(const std::pair<E, const char *> (&names)[N], E value)
@@ -508,15 +510,43 @@ qint64 Journal::rowWriteStarts(const ResultSet &rs, qint64 row, const std::map<i
         if (const auto it = changes.find(i); it != changes.end())
             e.cells.push_back(
                 {JournalCell::Role::Change, 0, columnOf(f), f.type, was, writtenValue(f.type, it->second)});
+        else if (f.rowVersion)
+            e.cells.push_back({JournalCell::Role::Version, 0, columnOf(f), f.type, was, QVariant()});
         else if (!hasKey || f.primaryKey)
             e.cells.push_back({JournalCell::Role::Key, 0, columnOf(f), f.type, was, was});
     }
     return start(std::move(e));
 }
 
+void Journal::rowWritten(qint64 entry, const ResultSet &rs, qint64 row)
+{
+    if (!m_open || entry <= 0)
+        return;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        if (rs.field(i).rowVersion) {
+            const QVariant after = cellValue(rs, row, i);
+            onThread([&] { setAfterHere(entry, JournalCell::Role::Version, columnOf(rs.field(i)), after); });
+        }
+}
+
+void Journal::setAfterHere(qint64 entry, JournalCell::Role role, const QString &column, const QVariant &after)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    if (!q.prepare(QStringLiteral("update cell set after = ? where entry = ? and role = ? and col = ?")))
+        return;
+    q.addBindValue(storedValue(after, adBinary));
+    q.addBindValue(entry);
+    q.addBindValue(nameOf(RoleNames, role));
+    q.addBindValue(column);
+    q.exec(); // a version not recorded: an undo of the entry is refused as changed since
+}
+
 void Journal::writeEnded(qint64 entry, const DbError *failure, qint64 rows)
 {
-    if (failure)
+    // Cut off while its commit was under way: the change may stand.
+    if (failure && failure->sqlState() == WriteOutcomeUnknownState)
+        finish(entry, JournalStatus::Unknown, failure->description(), rows);
+    else if (failure)
         finish(entry, JournalStatus::Failed, failure->description(), rows);
     else
         finish(entry, JournalStatus::Done, {}, rows);

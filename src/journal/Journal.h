@@ -26,8 +26,9 @@ enum class JournalKind {
 
 /// How far the change got: recorded before it was sent (pending), then done
 /// or failed. An entry still pending never heard back (the program ended in
-/// between, or the journal could not be written any more).
-enum class JournalStatus { Pending, Done, Failed };
+/// between, or the journal could not be written any more); one unknown was
+/// cut off while its commit was under way: the server may have it or not.
+enum class JournalStatus { Pending, Done, Failed, Unknown };
 
 /// One value of an entry. A value is Null (a null QVariant), text
 /// (QString, in the form the program reads it: numbers as their digits,
@@ -38,6 +39,7 @@ struct JournalCell {
         Change, ///< a changed column
         Was,    ///< List: a column of a row before (in `before`)
         Is,     ///< List: a column of a row after (in `after`)
+        Version, ///< a row version (T-SQL timestamp): before the write, and after it once done
     };
     Role role = Role::Change;
     int row = 0; ///< List: the row the cell belongs to
@@ -127,6 +129,7 @@ public:
     // \throws DbError when the entry cannot be recorded.
     qint64 rowWriteStarts(const ResultSet &rs, qint64 row, const std::map<int, QVariant> &changes) override;
     void writeEnded(qint64 entry, const DbError *failure, qint64 rows) override;
+    void rowWritten(qint64 entry, const ResultSet &rs, qint64 row) override;
     qint64 scriptStarts(const Connection &conn, const QString &script);
     /// Before the rows of a table are replaced: `before` holds them as they
     /// are (every column), `columns` and `after` what replaces them.
@@ -166,6 +169,7 @@ private:
     int pruneHere(int days, const QDateTime &now);
     qint64 startHere(JournalEntry &e);
     void finishHere(qint64 entry, JournalStatus status, const QString &message, qint64 rows);
+    void setAfterHere(qint64 entry, JournalCell::Role role, const QString &column, const QVariant &after);
     std::vector<JournalEntry> query(const JournalFilter &filter, qint64 id) const;
     std::vector<JournalEntry> queryHere(const JournalFilter &filter, qint64 id) const;
     /// \throws DbError with the user's message when the journal cannot be written
@@ -198,7 +202,7 @@ QString journalValueText(const QVariant &value);
 QString journalChangeText(const JournalEntry &entry);
 /// The columns that located the row: "column=value, …".
 QString journalKeyText(const JournalEntry &entry);
-/// 已写入, 未写入, 结果不明 (pending), with 已撤销 when a later entry put it back.
+/// 已写入, 未写入, 结果不明 (pending or unknown, with why), with 已撤销 when a later entry put it back.
 QString journalStatusText(const JournalEntry &entry);
 
 } // namespace nv

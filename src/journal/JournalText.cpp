@@ -118,6 +118,8 @@ QString journalStatusText(const JournalEntry &e)
             return QStringLiteral("出错（出错前的语句可能已生效）") +
                    (e.message.isEmpty() ? QString() : u'：' + e.message);
         return QStringLiteral("未写入") + (e.message.isEmpty() ? QString() : u'：' + e.message);
+    case JournalStatus::Unknown:
+        return QStringLiteral("结果不明") + (e.message.isEmpty() ? QString() : u'：' + e.message);
     default:
         return QStringLiteral("结果不明");
     }
