@@ -48,19 +48,19 @@ JournaledWrite::~JournaledWrite()
     }
 }
 
-void JournaledWrite::done(qint64 rows)
+void JournaledWrite::done(qint64 rows, const QString &note)
 {
     if (m_journal && m_rs)
         m_journal->rowWritten(m_entry, *m_rs, m_row);
     if (m_journal)
-        m_journal->writeEnded(m_entry, nullptr, rows);
+        m_journal->writeDone(m_entry, rows, note);
     m_journal = nullptr;
 }
 
-void JournaledWrite::failed(const DbError &error)
+void JournaledWrite::failed(const DbError &error, qint64 rows)
 {
     if (m_journal)
-        m_journal->writeEnded(m_entry, &error, -1);
+        m_journal->writeEnded(m_entry, &error, rows);
     m_journal = nullptr;
 }
 

@@ -541,6 +541,11 @@ void Journal::setAfterHere(qint64 entry, JournalCell::Role role, const QString &
     q.exec(); // a version not recorded: an undo of the entry is refused as changed since
 }
 
+void Journal::writeDone(qint64 entry, qint64 rows, const QString &note)
+{
+    finish(entry, JournalStatus::Done, note, rows);
+}
+
 void Journal::writeEnded(qint64 entry, const DbError *failure, qint64 rows)
 {
     // Cut off while its commit was under way: the change may stand.

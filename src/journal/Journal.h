@@ -60,7 +60,7 @@ struct JournalEntry {
     QString tableSql;    ///< the table as it stands in the row write's SQL
     QString script;      ///< Script: the text as run (passwords blanked)
     qint64 rows = -1;    ///< rows changed; -1 when not known
-    QString message;     ///< why it failed
+    QString message;     ///< why it failed (or was not known); for a script, how its batches went
     qint64 undoes = 0;   ///< the entry this one put back (0: none)
     qint64 undoneBy = 0; ///< a done entry that put this one back (0: none)
     std::vector<JournalCell> cells;
@@ -130,6 +130,7 @@ public:
     qint64 rowWriteStarts(const ResultSet &rs, qint64 row, const std::map<int, QVariant> &changes) override;
     void writeEnded(qint64 entry, const DbError *failure, qint64 rows) override;
     void rowWritten(qint64 entry, const ResultSet &rs, qint64 row) override;
+    void writeDone(qint64 entry, qint64 rows, const QString &note) override;
     qint64 scriptStarts(const Connection &conn, const QString &script);
     /// Before the rows of a table are replaced: `before` holds them as they
     /// are (every column), `columns` and `after` what replaces them.

@@ -112,7 +112,9 @@ QString journalStatusText(const JournalEntry &e)
 {
     switch (e.status) {
     case JournalStatus::Done:
-        return e.undoneBy ? QStringLiteral("已写入，已撤销（#%1）").arg(e.undoneBy) : QStringLiteral("已写入");
+        if (e.undoneBy)
+            return QStringLiteral("已写入，已撤销（#%1）").arg(e.undoneBy);
+        return QStringLiteral("已写入") + (e.message.isEmpty() ? QString() : u'：' + e.message);
     case JournalStatus::Failed:
         if (e.kind == JournalKind::Script)
             return QStringLiteral("出错（出错前的语句可能已生效）") +
