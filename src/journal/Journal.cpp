@@ -245,29 +245,6 @@ JournalLabel journalLabel(const Connection &conn)
     return l;
 }
 
-QString journalScriptText(const QString &script, const QStringList &passwords)
-{
-    QString s = script;
-    for (const QString &password : passwords)
-        if (!password.isEmpty())
-            s.replace(password, QStringLiteral("******"));
-    // CREATE/ALTER LOGIN ... PASSWORD = N'...', sp_password 'old', 'new'.
-    static const QRegularExpression afterKeyword(QStringLiteral("(\\bpassword\\s*=\\s*N?)'(?:[^']|'')*'"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    s.replace(afterKeyword, QStringLiteral("\\1'******'"));
-    static const QRegularExpression spPassword(QStringLiteral("\\bsp_password\\b[^;\\n]*"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression literal(QStringLiteral("N?'(?:[^']|'')*'"));
-    qsizetype from = 0;
-    for (QRegularExpressionMatch m = spPassword.match(s, from); m.hasMatch(); m = spPassword.match(s, from)) {
-        QString call = m.captured(0);
-        call.replace(literal, QStringLiteral("'******'"));
-        s.replace(m.capturedStart(0), m.capturedLength(0), call);
-        from = m.capturedStart(0) + call.size();
-    }
-    return s;
-}
-
 QString journalFilePath()
 {
     return QFileInfo(keyFilePath()).absoluteDir().filePath(QStringLiteral("journal.sqlite"));

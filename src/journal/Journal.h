@@ -85,8 +85,10 @@ struct JournalFilter {
 };
 JournalLabel journalLabel(const Connection &conn);
 
-/// The script as the journal keeps it: the connection's passwords, and any
-/// quoted literal after a PASSWORD keyword or in an sp_password call, blanked.
+/// The script as the journal keeps it: the connection's passwords, and every
+/// secret a T-SQL statement, function or system procedure takes (passwords,
+/// credential secrets, passphrases, a connection string's password), blanked
+/// as '******' (ScriptSecrets.cpp lists them).
 QString journalScriptText(const QString &script, const QStringList &passwords);
 
 /// The per-user journal file: journal.sqlite beside the password key

@@ -57,7 +57,7 @@ TEST_F(TdsJournal, ARowVersionIsFollowedAcrossEditsAndUndo)
           "insert into versioned (id, c, n) values (1, N'甲', 1)", "insert into versioned (id, c, n) values (2, N'乙', 2)",
           "create table versioned_loose (c nvarchar(20), n int, ts timestamp)",
           "insert into versioned_loose (c, n) values (N'甲', 1)", "insert into versioned_loose (c, n) values (N'甲', 1)"});
-    for (const QString table : {QStringLiteral("versioned"), QStringLiteral("versioned_loose")}) {
+    for (const QString &table : {QStringLiteral("versioned"), QStringLiteral("versioned_loose")}) {
         SCOPED_TRACE(table.toStdString());
         const int first = int(allEntries().size());
         EditGridModel model;

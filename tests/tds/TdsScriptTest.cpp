@@ -166,4 +166,32 @@ TEST_F(TdsScript, EachBatchIsToldAndJournaledWithTheRowsItChanged)
     EXPECT_EQ(e.message, QStringLiteral("各批的结果：第 1 批：已执行，修改了 2 行；第 2 批：已执行，修改了 3 行。"));
 }
 
+// Secrets typed into a script never reach the journal, whether the server
+// takes the statement or not.
+TEST_F(TdsScript, SecretsInAScriptAreBlankedInTheJournal)
+{
+    test::TestJournal t;
+    const char *scripts[] = {
+        "create login f_secret_login with password = 'Secret_Pw1'\nGO\nalter login f_secret_login with password = "
+        "'Secret_Pw2' old_password = 'Secret_Pw1'\nGO\ndrop login f_secret_login",
+        "exec sp_addlogin 'f_secret_login2', 'Secret_Pw3'",
+        "exec sp_addapprole 'f_role', 'Secret_Pw4'",
+        "exec sp_setapprole 'f_role', 'Secret_Pw5'",
+        "exec sp_addlinkedsrvlogin 'srv', 'false', NULL, 'remote', 'Secret_Pw6'",
+        "create credential f_cred with identity = 'who', secret = 'Secret_Pw7'",
+        "update Stock set cName = convert(nvarchar(20), decryptbypassphrase('Secret_Pw8', "
+        "encryptbypassphrase('Secret_Pw8', cName))) where id = 1",
+    };
+    size_t entries = 0;
+    for (const char *script : scripts) {
+        seam.messages.clear();
+        run(QString::fromUtf8(script));
+        ASSERT_EQ(t.journal.entries().size(), ++entries) << script;
+        const JournalEntry e = t.journal.entries().front();
+        EXPECT_EQ(e.kind, JournalKind::Script);
+        EXPECT_FALSE(e.script.contains(QStringLiteral("Secret_Pw"))) << e.script.toStdString();
+        EXPECT_TRUE(e.script.contains(QStringLiteral("'******'"))) << e.script.toStdString();
+    }
+}
+
 } // namespace
