@@ -52,9 +52,10 @@ QString timeText(const QDateTime &t)
 // How the kinds, states and roles are spelled in the file.
 constexpr std::pair<JournalKind, const char *> KindNames[] = {
     {JournalKind::Row, "row"}, {JournalKind::Script, "script"}, {JournalKind::List, "list"}};
-constexpr std::pair<JournalStatus, const char *> StatusNames[] = {
-    {JournalStatus::Pending, "pending"}, {JournalStatus::Done, "done"}, {JournalStatus::Failed, "failed"},
-    {JournalStatus::Unknown, "unknown"}};
+constexpr std::pair<JournalStatus, const char *> StatusNames[] = {{JournalStatus::Pending, "pending"},
+                                                                  {JournalStatus::Done, "done"},
+                                                                  {JournalStatus::Failed, "failed"},
+                                                                  {JournalStatus::Unknown, "unknown"}};
 constexpr std::pair<JournalCell::Role, const char *> RoleNames[] = {{JournalCell::Role::Change, "change"},
                                                                     {JournalCell::Role::Key, "key"},
                                                                     {JournalCell::Role::Was, "was"},

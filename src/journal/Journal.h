@@ -35,10 +35,10 @@ enum class JournalStatus { Pending, Done, Failed, Unknown };
 /// dates as "yyyy-MM-dd hh:mm:ss") or bytes (QByteArray, binary columns).
 struct JournalCell {
     enum class Role {
-        Key,    ///< located the row (before == after)
-        Change, ///< a changed column
-        Was,    ///< List: a column of a row before (in `before`)
-        Is,     ///< List: a column of a row after (in `after`)
+        Key,     ///< located the row (before == after)
+        Change,  ///< a changed column
+        Was,     ///< List: a column of a row before (in `before`)
+        Is,      ///< List: a column of a row after (in `after`)
         Version, ///< a row version (T-SQL timestamp): before the write, and after it once done
     };
     Role role = Role::Change;

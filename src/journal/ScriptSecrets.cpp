@@ -42,10 +42,9 @@ struct SecretArguments {
 
 /// Functions: the arguments in brackets.
 const SecretArguments Functions[] = {
-    {"ENCRYPTBYPASSPHRASE", {1}},     {"DECRYPTBYPASSPHRASE", {1}},     {"PWDENCRYPT", {1}},
-    {"PWDCOMPARE", {1}},              {"DECRYPTBYKEYAUTOCERT", {2}},    {"DECRYPTBYKEYAUTOASYMKEY", {2}},
-    {"DECRYPTBYCERT", {3}},           {"DECRYPTBYASYMKEY", {3}},        {"SIGNBYCERT", {3}},
-    {"SIGNBYASYMKEY", {3}},
+    {"ENCRYPTBYPASSPHRASE", {1}},  {"DECRYPTBYPASSPHRASE", {1}},     {"PWDENCRYPT", {1}},    {"PWDCOMPARE", {1}},
+    {"DECRYPTBYKEYAUTOCERT", {2}}, {"DECRYPTBYKEYAUTOASYMKEY", {2}}, {"DECRYPTBYCERT", {3}}, {"DECRYPTBYASYMKEY", {3}},
+    {"SIGNBYCERT", {3}},           {"SIGNBYASYMKEY", {3}},
 };
 
 /// System procedures: the arguments after the name, up to the end of the call.
@@ -190,11 +189,11 @@ QString journalScriptText(const QString &script, const QStringList &passwords)
     for (size_t i = 0; i < t.size(); ++i) {
         const Token &k = t[i];
         // PASSWORD = value, @password = value, and the like.
-        if (((k.kind == Token::Word && std::find_if(std::begin(SecretOptions), std::end(SecretOptions), [&](const char *o) {
-                                          return k.word == QLatin1String(o);
-                                      }) != std::end(SecretOptions))
-             || (k.kind == Token::Variable && secretName(k.word)))
-            && isPunct(t, i + 1, '=')) {
+        if (((k.kind == Token::Word &&
+              std::find_if(std::begin(SecretOptions), std::end(SecretOptions),
+                           [&](const char *o) { return k.word == QLatin1String(o); }) != std::end(SecretOptions)) ||
+             (k.kind == Token::Variable && secretName(k.word))) &&
+            isPunct(t, i + 1, '=')) {
             mark(i + 2);
             continue;
         }
@@ -261,8 +260,9 @@ QString journalScriptText(const QString &script, const QStringList &passwords)
         }
     }
     // From the end, so that the places before stay where they are.
-    static const QRegularExpression connectionPassword(QStringLiteral("(\\b(?:pwd|password)\\s*=\\s*)(\\{[^}]*\\}|[^;']*)"),
-                                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression connectionPassword(
+        QStringLiteral("(\\b(?:pwd|password)\\s*=\\s*)(\\{[^}]*\\}|[^;']*)"),
+        QRegularExpression::CaseInsensitiveOption);
     for (size_t i = t.size(); i-- > 0;) {
         const Token &k = t[i];
         if (blank[i]) {

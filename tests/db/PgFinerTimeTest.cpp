@@ -23,7 +23,8 @@ TEST(PgFinerTime, ARowFoundByAFinerTimeIsRefusedWithWhy)
     const QString table = QStringLiteral("finer_%1").arg(QCoreApplication::applicationPid());
     conn.execute("drop table if exists " + table);
     conn.execute("create table " + table + " (d timestamp(6), c varchar(10))");
-    conn.execute("insert into " + table + " values ('2024-03-01 10:00:00.123456', 'a'), ('2024-03-01 10:00:00.123', 'b')");
+    conn.execute("insert into " + table +
+                 " values ('2024-03-01 10:00:00.123456', 'a'), ('2024-03-01 10:00:00.123', 'b')");
     auto text = [&](const QString &sql) {
         ResultSet r;
         r.open(sql, &conn, adOpenStatic, adLockReadOnly);
@@ -41,7 +42,8 @@ TEST(PgFinerTime, ARowFoundByAFinerTimeIsRefusedWithWhy)
         ADD_FAILURE() << "written";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.description().contains(QStringLiteral("比毫秒更精细"))) << e.description().toStdString();
-        EXPECT_TRUE(e.description().contains(QStringLiteral("2024-03-01 10:00:00.123456"))) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains(QStringLiteral("2024-03-01 10:00:00.123456")))
+            << e.description().toStdString();
     }
     EXPECT_TRUE(rs.hasPendingChanges());
     rs.cancelUpdate();

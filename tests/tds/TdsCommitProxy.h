@@ -28,8 +28,8 @@ public:
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0
-            || ::listen(m_listen, 4) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+            ::listen(m_listen, 4) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
             return;
         m_port = ntohs(a.sin_port);
         m_thread = std::thread([this] { run(); });
@@ -59,7 +59,8 @@ private:
             const size_t size = n - 8;
             size_t at = 0;
             if (size >= 4) {
-                const size_t headers = size_t(body[0]) | size_t(body[1]) << 8 | size_t(body[2]) << 16 | size_t(body[3]) << 24;
+                const size_t headers =
+                    size_t(body[0]) | size_t(body[1]) << 8 | size_t(body[2]) << 16 | size_t(body[3]) << 24;
                 if (headers >= 4 && headers + 2 <= size)
                     at = headers;
             }
@@ -83,7 +84,7 @@ private:
         std::vector<int> open;
         int client = -1, server = -1;
         std::vector<unsigned char> fromClient; // the bytes of a packet still to be seen whole
-        bool swallowing = false;                // this client's answers are held back
+        bool swallowing = false;               // this client's answers are held back
         while (!m_stop) {
             std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
             if (client >= 0)

@@ -54,9 +54,11 @@ protected:
 TEST_F(TdsJournal, ARowVersionIsFollowedAcrossEditsAndUndo)
 {
     exec({"create table versioned (id int primary key, c nvarchar(20), n int, ts timestamp)",
-          "insert into versioned (id, c, n) values (1, N'甲', 1)", "insert into versioned (id, c, n) values (2, N'乙', 2)",
+          "insert into versioned (id, c, n) values (1, N'甲', 1)",
+          "insert into versioned (id, c, n) values (2, N'乙', 2)",
           "create table versioned_loose (c nvarchar(20), n int, ts timestamp)",
-          "insert into versioned_loose (c, n) values (N'甲', 1)", "insert into versioned_loose (c, n) values (N'甲', 1)"});
+          "insert into versioned_loose (c, n) values (N'甲', 1)",
+          "insert into versioned_loose (c, n) values (N'甲', 1)"});
     for (const QString &table : {QStringLiteral("versioned"), QStringLiteral("versioned_loose")}) {
         SCOPED_TRACE(table.toStdString());
         const int first = int(allEntries().size());
@@ -64,7 +66,8 @@ TEST_F(TdsJournal, ARowVersionIsFollowedAcrossEditsAndUndo)
         model.setResultSet(load(conn(), "select * from " + table + " order by ts"));
         const std::shared_ptr<ResultSet> rs = model.resultSet();
         const int c = rs->fieldIndex("c"), n = rs->fieldIndex("n"), ts = rs->fieldIndex("ts");
-        const QString row0 = QStringLiteral("select %1 from ") + table + QStringLiteral(" where ts = ") + rs->textAt(0, ts);
+        const QString row0 =
+            QStringLiteral("select %1 from ") + table + QStringLiteral(" where ts = ") + rs->textAt(0, ts);
         edit(model, 0, c, QStringLiteral("一改"));
         edit(model, 0, n, QStringLiteral("11"));
         edit(model, 0, c, QStringLiteral("二改"));
@@ -141,7 +144,8 @@ TEST_F(TdsJournal, ACommitWhoseAnswerNeverComesIsUnknownAndCanBeUndone)
 // the before-values and leaves it: nothing is put back that was not written.
 TEST_F(TdsJournal, AnUnknownEntryWhoseRowHoldsOtherValuesIsLeftAlone)
 {
-    exec({"create table lost_answer2 (id int primary key, c nvarchar(20))", "insert into lost_answer2 values (1, N'原来')"});
+    exec({"create table lost_answer2 (id int primary key, c nvarchar(20))",
+          "insert into lost_answer2 values (1, N'原来')"});
     test::TdsCommitProxy proxy(test::tdsServer().port);
     test::TdsServer via = test::tdsServer();
     via.port = proxy.port();

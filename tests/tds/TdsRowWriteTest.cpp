@@ -25,7 +25,8 @@ struct Case {
 // The literal of the same column read back as text, exactly as stored.
 QString stored(const QString &table, const QString &where)
 {
-    return test::TdsDatabase::scalar(QStringLiteral("select convert(nvarchar(60), v, 121) from %1 where %2").arg(table, where));
+    return test::TdsDatabase::scalar(
+        QStringLiteral("select convert(nvarchar(60), v, 121) from %1 where %2").arg(table, where));
 }
 
 // Every pair of close values in a keyless table: the edit of each row goes
@@ -68,7 +69,8 @@ TEST_F(TdsRowWrite, RowsThatDifferOnlyFinelyAreToldApart)
         const int f = fraction(random) / step * step + step;
         const int g = f - step * (1 + int(random() % 5));
         texts.push_back(QStringLiteral("'2024-03-01 10:00:00.%1'").arg(f, 7, 10, QChar(u'0')).toStdString());
-        texts.push_back(QStringLiteral("'2024-03-01 10:00:00.%1'").arg(std::max(g, 0), 7, 10, QChar(u'0')).toStdString());
+        texts.push_back(
+            QStringLiteral("'2024-03-01 10:00:00.%1'").arg(std::max(g, 0), 7, 10, QChar(u'0')).toStdString());
         texts.push_back(QStringLiteral("'10:00:00.%1'").arg(f, 7, 10, QChar(u'0')).toStdString());
         texts.push_back(QStringLiteral("'10:00:00.%1'").arg(std::max(g, 0), 7, 10, QChar(u'0')).toStdString());
     }
@@ -135,7 +137,8 @@ TEST_F(TdsRowWrite, TypedTimesKeepTheirWholeFraction)
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.type), QLatin1String(c.typed)).toStdString());
         if (c.seventhDigit && onPeer())
             continue;
-        exec({QStringLiteral("create table %1 (id int primary key, v %2, c nvarchar(10))").arg(table, QLatin1String(c.type)),
+        exec({QStringLiteral("create table %1 (id int primary key, v %2, c nvarchar(10))")
+                  .arg(table, QLatin1String(c.type)),
               QStringLiteral("insert into %1 (id, c) values (1, N'a')").arg(table),
               QStringLiteral("insert into %1 (id, c) values (2, N'b')").arg(table)});
         ResultSet rs;
