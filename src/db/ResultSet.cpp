@@ -310,6 +310,7 @@ void ResultSet::close()
     m_fields.clear();
     m_cells.reset();
     m_written.clear();
+    m_versionLost.clear();
     m_pending.clear();
     m_adding = false;
     m_added = 0;

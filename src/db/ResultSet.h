@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 #include <map>
+#include <set>
 #include <memory>
 
 namespace nv {
@@ -241,6 +242,8 @@ private:
     std::shared_ptr<CellStore> m_cells;
     // Written-back values by (row, col); they override m_cells.
     std::map<std::pair<qint64, int>, QVariant> m_written;
+    // Rows written whose new row version could not be read back.
+    std::set<qint64> m_versionLost;
     // Pending edits of the current record.
     std::map<int, QVariant> m_pending;
     bool m_adding = false;

@@ -288,6 +288,9 @@ void ResultSet::writeChanges()
     // that dropped; a write that failed is never repeated behind their back.
     QSqlDatabase db = writableDatabase();
     auto column = [&](int i) { return columnName(*m_conn, m_fields[size_t(i)]); };
+    if (m_versionLost.count(m_pos))
+        throw DbError(QStringLiteral("这一行上次保存后，没能读到数据库给它的新版本（timestamp 列），无法确定它此后没有被别人修改，"
+                                     "未能保存。请刷新后再修改。修改仍保留在表格中。"));
 
     QStringList sets, where;
     QVariantList values;
@@ -375,10 +378,12 @@ void ResultSet::writeChanges()
         const FieldInfo &f = m_fields[size_t(col)];
         m_written[{m_pos, col}] = exactCast(*m_conn, f).isEmpty() ? forBackend(backend, f.type, v) : exactText(f.type, v);
     }
-    // A version that could not be read leaves the one loaded: the next
-    // write of the row is then refused as a change by someone else.
+    // A version that could not be read (no key, and a server before 2005):
+    // the next write of the row is refused, saying why.
     if (version >= 0 && versions.size() == 1 && !versions.front().isNull())
         m_written[{m_pos, version}] = versions.front();
+    else if (version >= 0)
+        m_versionLost.insert(m_pos);
     m_pending.clear();
 }
 
