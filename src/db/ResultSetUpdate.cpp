@@ -36,6 +36,9 @@ const QString kBeyondDriver =
 const QString kFiner =
     QStringLiteral("无法在数据库中准确地找到这一行，未能保存：列“%1”的值“%2”比毫秒更精细，这种数据库的驱动程序只能按毫秒比较和写入。"
                    "修改仍保留在表格中。");
+const QString kFinerTyped =
+    QStringLiteral("未能保存：给列“%1”填的值“%2”比毫秒更精细，这种数据库的驱动程序只能按毫秒写入，不把它截短后写入。"
+                   "修改仍保留在表格中。");
 const QString kNotAlone =
     QStringLiteral("未能保存：数据表没有主键，表中另有 %1 行与这一行的值完全相同，无法只修改这一行。修改仍保留在表格中。");
 
@@ -81,32 +84,44 @@ bool isDateType(int type) { return type == adDate || type == adDBDate || type ==
 
 bool isIntegerType(int type) { return type == adTinyInt || type == adSmallInt || type == adInteger || type == adBigInt; }
 
-// SQL Server's finer date and time types, whose values the driver binds
-// to milliseconds at most: sent as the text read (or typed), which the
-// server turns into the column's type with every digit, through the type
-// of the finest precision (a column of less converts to it exactly).
-// Empty for every other column.
-QString exactCast(const Connection &conn, const FieldInfo &f)
+// Dates and times finer than the driver binds them (milliseconds at most):
+// sent as the text read (or typed), which the server turns into the
+// column's type with every digit. SQL Server's datetime2, time and
+// datetimeoffset always, through the type of the finest precision (a column
+// of less converts to it exactly); PostgreSQL's timestamp and time when the
+// text (`text`, the value at hand) is finer than milliseconds. Empty for
+// every other column and value.
+QString exactCast(const Connection &conn, const FieldInfo &f, const QString &text)
 {
-    if (conn.dialect() != SqlDialect::TSql)
-        return {};
-    if (f.serverType == u"datetime2")
-        return QStringLiteral("datetime2(7)");
-    if (f.serverType == u"time")
-        return QStringLiteral("time(7)");
-    if (f.serverType == u"datetimeoffset")
-        return QStringLiteral("datetimeoffset(7)");
+    if (conn.dialect() == SqlDialect::TSql) {
+        if (f.serverType == u"datetime2")
+            return QStringLiteral("datetime2(7)");
+        if (f.serverType == u"time")
+            return QStringLiteral("time(7)");
+        if (f.serverType == u"datetimeoffset")
+            return QStringLiteral("datetimeoffset(7)");
+    } else if (conn.dialect() == SqlDialect::Postgres && fractionDigits(text) > 3) {
+        if (f.serverType == u"timestamp" || f.serverType == u"timestamp without time zone")
+            return QStringLiteral("timestamp");
+        if (f.serverType == u"time" || f.serverType == u"time without time zone")
+            return QStringLiteral("time");
+    }
     return {};
 }
 
+QString textOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? v.toString() : QString::fromUtf8(cellText(v));
+}
+
 // A date or time finer than milliseconds on a back end whose driver binds
-// milliseconds at most: neither found nor written, as it would be cut.
-void requireMilliseconds(const Connection &conn, const FieldInfo &f, int type, const QString &text)
+// milliseconds at most: neither found (original) nor written (typed), as it would be cut.
+void requireMilliseconds(const Connection &conn, const FieldInfo &f, int type, const QString &text, bool typed)
 {
     const bool dateType = type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp;
     if (conn.backend() == Backend::Odbc && dateType && fractionDigits(text) > 3
         && !finerThanMilliseconds(type, text).isEmpty())
-        throw DbError(kFiner.arg(f.name, text.trimmed()));
+        throw DbError((typed ? kFinerTyped : kFiner).arg(f.name, text.trimmed()));
 }
 
 // The value of an exactly cast column (see exactCast) as it is sent: its
@@ -186,6 +201,10 @@ void requireFits(Backend b, const FieldInfo &f, const QVariant &typed, const QVa
 // ("yyyy-MM-dd hh:mm:ss"), not in Qt's binding form with a 'T'.
 QVariant forBackend(Backend b, int type, const QVariant &v)
 {
+    // A time finer than milliseconds keeps every digit typed.
+    if (b == Backend::Sqlite && v.typeId() == QMetaType::QString)
+        if (const QString finer = finerThanMilliseconds(type, v.toString()); !finer.isEmpty())
+            return finer;
     QVariant bound = bindableValue(type, v);
     if (b == Backend::Sqlite && !bound.isNull()
         && (bound.typeId() == QMetaType::QDateTime || bound.typeId() == QMetaType::QDate
@@ -298,13 +317,13 @@ void ResultSet::writeChanges()
     for (const auto &[col, v] : m_pending) {
         const FieldInfo &f = m_fields[size_t(col)];
         setAt[col] = values.size();
-        if (const QString cast = exactCast(*m_conn, f); !cast.isEmpty()) {
+        if (const QString cast = exactCast(*m_conn, f, textOf(v)); !cast.isEmpty()) {
             sets << column(col) + QStringLiteral(" = CAST(? AS ") + cast + u')';
             values << exactText(f.type, v);
             continue;
         }
         if (v.typeId() == QMetaType::QString)
-            requireMilliseconds(*m_conn, f, f.type, v.toString());
+            requireMilliseconds(*m_conn, f, f.type, v.toString(), true);
         sets << column(col) + QStringLiteral(" = ?");
         values << boundValue(m_conn->backend(), f.type, v);
         requireFits(m_conn->backend(), f, v, values.back());
@@ -346,7 +365,7 @@ void ResultSet::writeChanges()
             if (!m_fields[size_t(i)].primaryKey)
                 continue;
             if (const auto at = setAt.find(i); at != setAt.end()) {
-                const QString cast = exactCast(*m_conn, m_fields[size_t(i)]);
+                const QString cast = exactCast(*m_conn, m_fields[size_t(i)], textOf(m_pending.at(i)));
                 byKey << column(i) + (cast.isEmpty() ? QStringLiteral(" = ?") : QStringLiteral(" = CAST(? AS ") + cast + u')');
                 keyValues << values[at->second];
             } else {
@@ -376,7 +395,8 @@ void ResultSet::writeChanges()
     }
     for (const auto &[col, v] : m_pending) {
         const FieldInfo &f = m_fields[size_t(col)];
-        m_written[{m_pos, col}] = exactCast(*m_conn, f).isEmpty() ? forBackend(backend, f.type, v) : exactText(f.type, v);
+        m_written[{m_pos, col}] =
+            exactCast(*m_conn, f, textOf(v)).isEmpty() ? forBackend(backend, f.type, v) : exactText(f.type, v);
     }
     // A version that could not be read (no key, and a server before 2005):
     // the next write of the row is refused, saying why.
@@ -404,11 +424,11 @@ QString ResultSet::locate(QSqlDatabase &db, int col, QVariantList &values) const
     // The value as loaded (or as last written), from its text: keys and
     // original values are bound whole, whatever the conversions for display.
     const QByteArray text = originalText(col);
-    if (const QString cast = exactCast(*m_conn, m_fields[size_t(col)]); !cast.isEmpty()) {
+    if (const QString cast = exactCast(*m_conn, m_fields[size_t(col)], QString::fromUtf8(text)); !cast.isEmpty()) {
         values << QString::fromUtf8(text);
         return name + QStringLiteral(" = CAST(? AS ") + cast + u')';
     }
-    requireMilliseconds(*m_conn, m_fields[size_t(col)], type, QString::fromUtf8(text));
+    requireMilliseconds(*m_conn, m_fields[size_t(col)], type, QString::fromUtf8(text), false);
     if (backend == Backend::Sqlite && !isBinaryType(type) && QString::fromUtf8(text).toUtf8() != text) {
         // Bytes SQLite keeps as text that are no UTF-8: found by the very bytes.
         values << text;
@@ -447,7 +467,7 @@ QStringList ResultSet::unmatchedColumns(QSqlDatabase &db, const std::vector<int>
     std::vector<int> compared;
     for (int i : used) {
         if (isNullAt(m_pos, i) || boundExactly(m_fields[size_t(i)].type)
-            || !exactCast(*m_conn, m_fields[size_t(i)]).isEmpty()) {
+            || !exactCast(*m_conn, m_fields[size_t(i)], QString::fromUtf8(originalText(i))).isEmpty()) {
             where << locate(db, i, values);
         } else {
             read << columnName(*m_conn, m_fields[size_t(i)]);
