@@ -224,6 +224,22 @@ QVariant boundValue(Backend b, int type, const QVariant &v)
     return bound;
 }
 
+// Whether SQL Server has an UPDATE trigger on the table (it then refuses an
+// UPDATE with OUTPUT and no INTO); false where it cannot tell.
+bool hasUpdateTrigger(void *dbc, const QString &tableSql)
+{
+    QList<QByteArray> answer;
+    try {
+        odbc::execute(dbc,
+                      QStringLiteral("SELECT CASE WHEN OBJECTPROPERTY(OBJECT_ID(?), 'HasUpdateTrigger') = 1 THEN 0x01 "
+                                     "ELSE 0x00 END"),
+                      {tableSql}, &answer);
+    } catch (const DbError &) {
+        return false;
+    }
+    return answer.size() == 1 && answer.front() == QByteArray(1, '\x01');
+}
+
 // Work done in a write's transaction after its statement changed one row
 // and before the commit (on ODBC connections: their handle).
 using InTransaction = std::function<void(void *dbc)>;
@@ -356,26 +372,52 @@ void ResultSet::writeChanges()
     QString output;
     InTransaction readVersion;
     QList<QByteArray> versions;
-    if (version >= 0 && !hasKey && m_conn->serverVersion() >= 9) {
-        output = QStringLiteral(" OUTPUT inserted.") + column(version);
-    } else if (version >= 0 && hasKey) {
-        QStringList byKey;
-        QVariantList keyValues;
-        for (int i = 0; i < fieldCount(); ++i) {
-            if (!m_fields[size_t(i)].primaryKey)
-                continue;
-            if (const auto at = setAt.find(i); at != setAt.end()) {
-                const QString cast = exactCast(*m_conn, m_fields[size_t(i)], textOf(m_pending.at(i)));
-                byKey << column(i) + (cast.isEmpty() ? QStringLiteral(" = ?") : QStringLiteral(" = CAST(? AS ") + cast + u')');
-                keyValues << values[at->second];
+    // The row after the write, found by the given columns: the new value of
+    // a changed one, the original of any other.
+    auto after = [&](const std::vector<int> &by, QVariantList &byValues) {
+        QStringList conditions;
+        for (int i : by) {
+            if (const auto at = setAt.find(i); at == setAt.end()) {
+                conditions << locate(db, i, byValues);
+            } else if (values[at->second].isNull()) {
+                conditions << column(i) + QStringLiteral(" IS NULL");
             } else {
-                byKey << locate(db, i, keyValues);
+                const QString cast = exactCast(*m_conn, m_fields[size_t(i)], textOf(m_pending.at(i)));
+                conditions << column(i) + (cast.isEmpty() ? QStringLiteral(" = ?") : QStringLiteral(" = CAST(? AS ") + cast + u')');
+                byValues << values[at->second];
             }
         }
+        return conditions;
+    };
+    auto readBack = [&](QStringList conditions, QVariantList byValues) {
         const QString select = QStringLiteral("SELECT ") + column(version) + QStringLiteral(" FROM ") + m_tableSql
-                               + QStringLiteral(" WHERE ") + byKey.join(QStringLiteral(" AND "));
+                               + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
         m_conn->requireOneStatementHere(select);
-        readVersion = [select, keyValues, &versions](void *dbc) { odbc::execute(dbc, select, keyValues, &versions); };
+        readVersion = [select, byValues, &versions](void *dbc) { odbc::execute(dbc, select, byValues, &versions); };
+    };
+    if (version >= 0 && hasKey) {
+        std::vector<int> key;
+        for (int i = 0; i < fieldCount(); ++i)
+            if (m_fields[size_t(i)].primaryKey)
+                key.push_back(i);
+        QVariantList byValues;
+        const QStringList conditions = after(key, byValues);
+        readBack(conditions, byValues);
+    } else if (version >= 0 && m_conn->serverVersion() >= 9 && !hasUpdateTrigger(odbc::connectionHandle(db), m_tableSql)) {
+        output = QStringLiteral(" OUTPUT inserted.") + column(version);
+    } else if (version >= 0) {
+        // SQL Server refuses OUTPUT on a table with triggers: the row is
+        // found by every value it now holds and a version other than the
+        // one it had (none found, or more than one: not known).
+        std::vector<int> others;
+        for (int i : used)
+            if (i != version)
+                others.push_back(i);
+        QVariantList byValues;
+        QStringList conditions = after(others, byValues);
+        conditions << column(version) + QStringLiteral(" <> ?");
+        byValues << QVariant(QByteArray(originalText(version)));
+        readBack(conditions, byValues);
     }
     const QString sql = QStringLiteral("UPDATE ") + m_tableSql + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
                         + output + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));

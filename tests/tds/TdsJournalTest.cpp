@@ -53,13 +53,20 @@ protected:
 // write, and every entry is undone, step by step, with or without a key.
 TEST_F(TdsJournal, ARowVersionIsFollowedAcrossEditsAndUndo)
 {
-    exec({"create table versioned (id int primary key, c nvarchar(20), n int, ts timestamp)",
-          "insert into versioned (id, c, n) values (1, N'甲', 1)",
-          "insert into versioned (id, c, n) values (2, N'乙', 2)",
-          "create table versioned_loose (c nvarchar(20), n int, ts timestamp)",
-          "insert into versioned_loose (c, n) values (N'甲', 1)",
-          "insert into versioned_loose (c, n) values (N'甲', 1)"});
-    for (const QString &table : {QStringLiteral("versioned"), QStringLiteral("versioned_loose")}) {
+    exec(
+        {"create table versioned (id int primary key, c nvarchar(20), n int, ts timestamp)",
+         "insert into versioned (id, c, n) values (1, N'甲', 1)",
+         "insert into versioned (id, c, n) values (2, N'乙', 2)",
+         "create table versioned_loose (c nvarchar(20), n int, ts timestamp)",
+         "insert into versioned_loose (c, n) values (N'甲', 1)", "insert into versioned_loose (c, n) values (N'甲', 1)",
+         // SQL Server takes no OUTPUT on a table with a trigger: the version is found by the row's values.
+         "create table versioned_trig (c nvarchar(20), n int, ts timestamp)",
+         "create table versioned_log (c nvarchar(20))",
+         "create trigger versioned_written on versioned_trig after update as "
+         "insert into versioned_log select c from inserted",
+         "insert into versioned_trig (c, n) values (N'甲', 1)", "insert into versioned_trig (c, n) values (N'乙', 1)"});
+    for (const QString &table :
+         {QStringLiteral("versioned"), QStringLiteral("versioned_loose"), QStringLiteral("versioned_trig")}) {
         SCOPED_TRACE(table.toStdString());
         const int first = int(allEntries().size());
         EditGridModel model;
@@ -90,7 +97,7 @@ TEST_F(TdsJournal, ARowVersionIsFollowedAcrossEditsAndUndo)
         ASSERT_EQ(outcomes.size(), 3u);
         for (const UndoOutcome &o : outcomes)
             EXPECT_EQ(o.result, UndoOutcome::Result::Undone) << o.message.toStdString();
-        const char *rowsAsLoaded = table == u"versioned" ? "1" : "2"; // the keyless rows were alike
+        const char *rowsAsLoaded = table == u"versioned_loose" ? "2" : "1"; // the keyless rows were alike
         EXPECT_EQ(scalar("select count(*) from " + table + " where c = N'甲' and n = 1"), rowsAsLoaded);
         EXPECT_EQ(scalar("select count(*) from " + table), "2");
         // The undo of the undo finds the row by the version the undo left.
