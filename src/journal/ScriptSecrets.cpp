@@ -230,13 +230,25 @@ QString journalScriptText(const QString &script, const QStringList &passwords)
             int position = 1;
             size_t j = i + 1;
             while (j < t.size()) {
-                if (t[j].kind == Token::Variable && isPunct(t, j + 1, '='))
-                    j += 2; // named: its name decides (the rule above), not its place
-                else if (secretPosition(*p, position))
+                // A named one: its name decides (the rule above), not its place.
+                const bool named = t[j].kind == Token::Variable && isPunct(t, j + 1, '=');
+                if (named)
+                    j += 2;
+                const bool secret = !named && secretPosition(*p, position);
+                if (isPunct(t, j, '{')) {
+                    // An ODBC escape such as {Encrypt N'...'} (sp_setapprole): the text inside it.
+                    for (++j; j < t.size() && !isPunct(t, j, '}'); ++j)
+                        if (secret)
+                            mark(j);
+                } else if (secret) {
                     mark(j);
-                if (j >= t.size() || t[j].kind == Token::Punct)
+                }
+                if (isPunct(t, j, '}'))
+                    ++j;
+                else if (j >= t.size() || t[j].kind == Token::Punct)
                     break;
-                ++j;
+                else
+                    ++j;
                 if (j < t.size() && t[j].kind == Token::Word && t[j].word == u"OUTPUT")
                     ++j;
                 if (!isPunct(t, j, ','))
