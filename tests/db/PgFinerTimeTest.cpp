@@ -76,6 +76,24 @@ TEST_F(PgFinerTime, RowsThatDifferBelowTheMillisecondAreToldApart)
     EXPECT_EQ(text("select count(*) from " + table), "2");
 }
 
+TEST_F(PgFinerTime, TimesOfDayKeepTheirMicroseconds)
+{
+    conn.execute("create table " + table + " (t time(6), c varchar(10))");
+    conn.execute("insert into " + table + " values ('10:00:00.000001', 'a'), ('10:00:00', 'b')");
+    ResultSet rs;
+    open(rs);
+    EXPECT_EQ(rs.textAt(0, 0), "10:00:00.000001");
+    EXPECT_EQ(rs.textAt(1, 0), "10:00:00");
+    rs.moveFirst();
+    rs.setValue(1, QStringLiteral("p"));
+    ASSERT_NO_THROW(rs.update());
+    EXPECT_EQ(text("select c from " + table + " where t = '10:00:00.000001'"), "p");
+    EXPECT_EQ(text("select c from " + table + " where t = '10:00:00'"), "b");
+    rs.setValue(0, QStringLiteral("23:59:59.999999"));
+    ASSERT_NO_THROW(rs.update());
+    EXPECT_EQ(text("select c from " + table + " where t = '23:59:59.999999'"), "p");
+}
+
 TEST_F(PgFinerTime, ARowFoundByAFinerTimeWithoutACastIsRefusedWithWhy)
 {
     conn.execute("create table " + table + " (d timestamptz, c varchar(10))");
