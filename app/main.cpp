@@ -6,6 +6,8 @@
 #include "tableview/TableView.h"
 #include "db/DbJob.h"
 #include "ui/BusyWait.h"
+#include "ui/ProgramIcon.h"
+#include "ui/QtTranslations.h"
 #include "ui/UiFont.h"
 
 #include <QApplication>
@@ -32,25 +34,9 @@ void closeRemainingWindows()
 #include <cstdlib>
 
 #ifdef _WIN32
-#include <QLibraryInfo>
-#include <QTranslator>
-
 #include <windows.h>
 
 namespace {
-
-/// Qt's own texts (the standard buttons, the file dialogs) in Chinese: the
-/// deployment puts qtbase_zh_CN.qm into translations/ beside the program.
-void installQtTranslation(QApplication &app)
-{
-    auto *translator = new QTranslator(&app);
-    const QString name = QStringLiteral("qtbase_zh_CN");
-    if (translator->load(name, QApplication::applicationDirPath() + QStringLiteral("/translations")) ||
-        translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(translator);
-    else
-        delete translator;
-}
 
 /// norvane.exe is a GUI program, which Windows starts without a console: when
 /// it is started from one and its output goes nowhere else, --help and the
@@ -76,11 +62,12 @@ int main(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Norvane"));
+    // Qt's own buttons and dialogs (OK, 是/否, the file dialog) in Chinese.
+    nv::ui::installQtTranslations();
+    // Every window carries the program's icon.
+    nv::ui::installProgramIcon();
     // Windows: Microsoft YaHei UI where installed, else the system's font.
     nv::ui::applyPlatformFont();
-#ifdef _WIN32
-    installQtTranslation(app);
-#endif
 
     // The application folder: the executable's, or the one named with --app-dir.
     const nv::AppFolderArgument folder = nv::appFolderArgument(QApplication::arguments().mid(1));

@@ -120,7 +120,7 @@ endif()
 
 # Libraries the executables link come from dpkg-shlibdeps where it is there;
 # plug-ins and drivers loaded at run time are named here.
-set(_norvane_runtime "libqt6sql6-sqlite, libqt6sql6-odbc, qt6-qpa-plugins, unixodbc, tdsodbc")
+set(_norvane_runtime "libqt6sql6-sqlite, libqt6sql6-odbc, qt6-qpa-plugins, qt6-translations-l10n, unixodbc, tdsodbc")
 find_program(NORVANE_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(NORVANE_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -15,14 +15,15 @@ PACKAGES=(
   libsodium-dev
   libxlsxwriter-dev xlsx2csv
   libqscintilla2-qt6-dev
+  qt6-translations-l10n
   python3 python3-xlib lintian
   xvfb xauth imagemagick fonts-noto-cjk x11-utils
   curl ca-certificates
   # The Windows build (scripts/build-windows.sh): MinGW-w64, Wine for its tests, NSIS for the
-  # installer, the tools that build mdbtools and libsodium, Qt's Chinese translations.
+  # installer, the tools that build mdbtools and libsodium.
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   libz-mingw-w64-dev wine64 wine nsis
-  autoconf automake libtool autoconf-archive gettext bison flex patch dpkg-dev qt6-translations-l10n
+  autoconf automake libtool autoconf-archive gettext bison flex patch dpkg-dev
   # The TDS test server bundle (../shared/tds): xz to unpack it, then its RUNTIME-DEPS.
   xz-utils libc6 libgcc-s1 libstdc++6 libicu72 libxml2 liblzma5 zlib1g libssl3 libossp-uuid16 libreadline8 libtinfo6
 )

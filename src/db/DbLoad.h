@@ -55,7 +55,8 @@ public:
         int batches = 0;
         bool any() const { return statements > 0 || batches > 0; }
     };
-    ScriptError(const DbError &failure, Ran before, Ran after);
+    /// batches: what became of each batch of a script of several (told after the rest).
+    ScriptError(const DbError &failure, Ran before, Ran after, const std::vector<BatchOutcome> &batches = {});
 
     const DbError &failure() const { return m_failure; }
     Ran before() const { return m_before; }

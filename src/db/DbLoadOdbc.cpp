@@ -57,6 +57,7 @@ void findBaseTable(Connection &conn, void *dbc, const QString &sql, LoadedResult
         f.baseColumn = c.name;
         f.primaryKey = c.key;
         f.rowVersion = c.rowVersion;
+        f.serverType = (c.systemType.isEmpty() ? c.typeName : c.systemType).toLower();
         f.readOnly = c.identity || c.computed || c.rowVersion;
     };
     size_t f = 0;

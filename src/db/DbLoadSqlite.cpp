@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <charconv>
+#include <string_view>
 #include <sqlite3.h>
 
 // Rows are read through SQLite's own interface on the connection's handle:
@@ -55,6 +56,47 @@ int codeFromStorage(int storage)
     default:
         return adVarWChar;
     }
+}
+
+/// The digits after the point a declared type keeps: "decimal(18,2)" and
+/// "numeric(10, 4)" their scale, money and smallmoney 4 (as SQL Server
+/// shows them); 0 for every other type.
+int declaredScale(const char *decl)
+{
+    if (!decl)
+        return 0;
+    static const QRegularExpression scaled(QStringLiteral("^\\s*(decimal|numeric)\\s*\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression money(QStringLiteral("^\\s*(small)?money\\s*$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString type = QString::fromUtf8(decl);
+    if (const auto m = scaled.match(type); m.hasMatch())
+        return std::min(m.captured(2).toInt(), 38);
+    return money.match(type).hasMatch() ? 4 : 0;
+}
+
+/// Room for a number's text with its scale: the shortest text of a double
+/// or a 64-bit integer, a point and as many places as a decimal may have.
+constexpr size_t ScaledChars = ShortestChars + 40;
+
+/// A number's text (len characters in buf) given at least `scale` digits
+/// after the point, as the server of a decimal column shows it (29962.4 ->
+/// "29962.40"); returns the new length. Digits are only added, never taken:
+/// a value SQLite holds with more digits than the column declares keeps them
+/// all, so the text still names the stored value.
+size_t padScale(char *buf, size_t len, int scale)
+{
+    const std::string_view text(buf, len);
+    if (scale <= 0 || text.find_first_of("eEin") != std::string_view::npos) // 1e+20, inf, nan
+        return len;
+    size_t dot = text.find('.');
+    if (dot == std::string_view::npos) {
+        buf[len] = '.';
+        dot = len++;
+    }
+    while (len - dot - 1 < size_t(scale) && len < ScaledChars)
+        buf[len++] = '0';
+    return len;
 }
 
 QString quoted(const QString &name)
@@ -193,9 +235,12 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
         }
         const qint64 changesBefore = sqlite3_total_changes64(db);
         std::vector<bool> typed(size_t(cols), false);
+        std::vector<int> scale(size_t(cols), 0);
         if (reading)
-            for (int c = 0; c < cols; ++c)
+            for (int c = 0; c < cols; ++c) {
                 typed[size_t(c)] = r.fields[size_t(c)].type != adEmpty;
+                scale[size_t(c)] = declaredScale(sqlite3_column_decltype(st.p, c));
+            }
         CellStore *cells = reading ? r.cells.get() : nullptr;
         while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
             if (!cells)
@@ -212,7 +257,18 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
                     r.fields[size_t(c)].type = codeFromStorage(storage);
                     typed[size_t(c)] = true;
                 }
-                if (storage == SQLITE_FLOAT) {
+                if (scale[size_t(c)] > 0 && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+                    // A decimal column's number with its declared scale.
+                    char buf[ScaledChars];
+                    size_t len = 0;
+                    if (storage == SQLITE_FLOAT) {
+                        len = appendShortest(sqlite3_column_double(st.p, c), buf);
+                    } else {
+                        len = size_t(std::to_chars(buf, buf + ShortestChars, sqlite3_column_int64(st.p, c)).ptr - buf);
+                    }
+                    len = padScale(buf, len, scale[size_t(c)]);
+                    cells->appendCell(QByteArrayView(buf, qsizetype(len)));
+                } else if (storage == SQLITE_FLOAT) {
                     // The shortest text that reads back as the same double, so a
                     // value located by its original text matches exactly.
                     char buf[ShortestChars];

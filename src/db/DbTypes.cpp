@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QTime>
 #include <algorithm>
 #include <limits>
@@ -290,6 +291,31 @@ QVariant typedValue(int code, QByteArrayView utf8)
         break;
     }
     return s;
+}
+
+int fractionDigits(const QString &text)
+{
+    static const QRegularExpression fraction(QStringLiteral("\\d:\\d\\d\\.(\\d+)"));
+    const QRegularExpressionMatch m = fraction.match(text);
+    return m.hasMatch() ? int(m.capturedLength(1)) : 0;
+}
+
+QString finerThanMilliseconds(int code, const QString &text)
+{
+    if (code != adDBTimeStamp && code != adDate && code != adDBTime)
+        return {};
+    static const QRegularExpression withFraction(QStringLiteral("^(.*\\d:\\d\\d)\\.(\\d{4,9})$"));
+    const QRegularExpressionMatch m = withFraction.match(text.trimmed());
+    if (!m.hasMatch())
+        return {};
+    const QVariant whole = typedValue(code, m.captured(1).toUtf8());
+    if (whole.typeId() != QMetaType::QDateTime && whole.typeId() != QMetaType::QTime)
+        return {};
+    QString digits = m.captured(2);
+    while (digits.endsWith(u'0'))
+        digits.chop(1);
+    const QString out = QString::fromUtf8(cellText(whole));
+    return digits.isEmpty() ? out : out + u'.' + digits;
 }
 
 QByteArray cellText(const QVariant &v)

@@ -27,6 +27,13 @@ QByteArray cellText(const QVariant &v);
 /// \throws DbError for a whole number beyond 64 bits given for an integer
 /// column, or for text that is not hex for a binary column
 QVariant bindableValue(int typeCode, const QVariant &v);
+/// A date-time or time of day (typed or read) whose fraction is finer than
+/// milliseconds, in the form the program reads it with every digit of the
+/// fraction kept ("2024-03-01 10:00:00.1234567", "10:30:15.0000001");
+/// empty for any other text, which typedValue reads whole.
+QString finerThanMilliseconds(int typeCode, const QString &text);
+/// The count of digits after the seconds' point in a date-time or time text (0 for none).
+int fractionDigits(const QString &text);
 bool isTextType(int typeCode);
 bool isBinaryType(int typeCode);
 

@@ -44,6 +44,7 @@ Api loadApi()
     NV_LINKED(SQLColumnsW);
     NV_LINKED(SQLBindParameter);
     NV_LINKED(SQLPrimaryKeysW);
+    NV_LINKED(SQLGetConnectAttr);
 #undef NV_LINKED
     a.ok = true;
     return a;
@@ -84,6 +85,8 @@ Api loadApi()
         load(a.SQLColumnsW, "SQLColumnsW");
         load(a.SQLBindParameter, "SQLBindParameter");
         load(a.SQLPrimaryKeysW, "SQLPrimaryKeysW");
+        // Only asked after a failure (linkAware): its absence stops nothing.
+        a.SQLGetConnectAttr = reinterpret_cast<decltype(a.SQLGetConnectAttr)>(dlsym(lib, "SQLGetConnectAttr"));
         a.ok = all;
         return a;
     }
@@ -142,6 +145,16 @@ QString infoText(SQLHDBC dbc, SQLUSMALLINT item)
         return {};
     return QString::fromLatin1(text, std::clamp<qsizetype>(len, 0, qsizetype(sizeof text) - 1));
 #endif
+}
+
+DbError linkAware(SQLHDBC dbc, const DbError &error)
+{
+    if (!dbc || !api().ok || !api().SQLGetConnectAttr || error.sqlState().startsWith(QLatin1String("08")))
+        return error;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (!SQL_SUCCEEDED(api().SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) || dead != SQL_CD_TRUE)
+        return error;
+    return DbError(error.description(), QStringLiteral("08S01"));
 }
 
 DbError diagError(SQLHSTMT st, const QString &fallback)

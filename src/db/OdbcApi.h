@@ -50,6 +50,7 @@ struct Api {
     NV_ODBC(SQLColumnsW);
     NV_ODBC(SQLBindParameter);
     NV_ODBC(SQLPrimaryKeysW);
+    NV_ODBC(SQLGetConnectAttr);
 #undef NV_ODBC
     bool ok = false;
 };
@@ -67,6 +68,11 @@ QString infoText(SQLHDBC dbc, SQLUSMALLINT item);
 /// SQLSTATE of the first error among them (of the first record when all are
 /// warnings or messages).
 DbError diagError(SQLHSTMT st, const QString &fallback = QStringLiteral("Unknown database error."));
+/// The error of a failed statement as the program classifies it: when the
+/// driver says its connection is dead (SQL_ATTR_CONNECTION_DEAD) although
+/// its diagnostic does not (FreeTDS tells a stopped server as "Unknown
+/// error"), the same text with SQLSTATE 08S01, communication link failure.
+DbError linkAware(SQLHDBC dbc, const DbError &error);
 /// The SQLSTATE of the statement's first diagnostic; empty when none.
 QString firstState(SQLHSTMT st);
 /// The server's informational messages among the statement's diagnostics

@@ -127,7 +127,7 @@ std::vector<CatalogColumn> tsqlColumns(SQLHDBC dbc, const TableName &name)
     object += delimited(name.table);
     const QString sys = name.catalog.isEmpty() ? QStringLiteral("syscolumns")
                                                : delimited(name.catalog) + QStringLiteral(".dbo.syscolumns");
-    const std::u16string sql = (QStringLiteral("select name, status, iscomputed, type_name(xusertype) from ") + sys +
+    const std::u16string sql = (QStringLiteral("select name, status, iscomputed, type_name(xusertype), type_name(xtype) from ") + sys +
                                 QStringLiteral(" where id = object_id(") + unicodeLiteral(object) +
                                 QStringLiteral(") order by colid"))
                                    .toStdU16String();
@@ -144,6 +144,7 @@ std::vector<CatalogColumn> tsqlColumns(SQLHDBC dbc, const TableName &name)
             c.identity = (intColumn(st, 2) & 0x80) != 0;
             c.computed = intColumn(st, 3) != 0;
             c.typeName = textColumn(st, 4);
+            c.systemType = textColumn(st, 5);
             c.rowVersion = c.typeName.compare(u"timestamp", Qt::CaseInsensitive) == 0;
             columns.push_back(c);
         });
@@ -174,6 +175,7 @@ std::vector<CatalogColumn> odbcColumns(SQLHDBC dbc, const TableName &name, QStri
             CatalogColumn c;
             c.name = textColumn(st, 4);
             c.typeName = textColumn(st, 6);
+            c.systemType = c.typeName;
             columns.push_back(c);
         });
     return columns;

@@ -19,6 +19,7 @@ struct TableName {
 struct CatalogColumn {
     QString name;     // as the catalog spells it (Babelfish's syscolumns in lower case)
     QString typeName; // the server's type name ("int", "timestamp", ...)
+    QString systemType; // T-SQL: the system type an alias type stands for (else typeName)
     bool key = false;      // part of the primary key
     bool identity = false; // T-SQL identity column: the server gives its values
     bool computed = false; // computed column: no value of its own

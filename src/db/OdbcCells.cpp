@@ -75,9 +75,11 @@ Column planColumn(SQLSMALLINT sqlType, SQLULEN size, bool utf8Bytes)
         break;
     case SQL_TYPE_TIME:
     case SQL_TIME:
-        c.kind = Kind::Time;
-        c.cType = SQL_C_TYPE_TIME;
-        c.width = sizeof(TIME_STRUCT);
+        // As text: ODBC's time structure has no fraction (PostgreSQL's
+        // time keeps microseconds), the driver's text does.
+        c.kind = Kind::TimeText;
+        c.cType = SQL_C_CHAR;
+        c.width = 40;
         break;
     case SQL_TYPE_TIMESTAMP:
     case SQL_TIMESTAMP:

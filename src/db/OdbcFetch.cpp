@@ -287,7 +287,7 @@ LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool
             break;
         }
         if (rc == SQL_ERROR) {
-            const DbError e = diagError(st.h);
+            const DbError e = linkAware(dbc, diagError(st.h));
             if (!failure)
                 failure = e;
             if (++errors > 1000 || Connection::isConnectionLost(e))
@@ -304,7 +304,8 @@ LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool
                 bool complete = false;
                 try {
                     complete = reader.read(cols);
-                } catch (const DbError &e) {
+                } catch (const DbError &thrown) {
+                    const DbError e = linkAware(dbc, thrown);
                     // Cancelled while the rows came (the driver's cancel, or
                     // the link cut when the server did not answer it): those
                     // read stay, as when the read is stopped between rows.
@@ -313,8 +314,11 @@ LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool
                         break;
                     }
                     // The link to the server broke while the rows came: those read stay, said to be partial.
-                    if (!Connection::isConnectionLost(e) || !r.cells || r.cells->rowCount() == 0)
-                        throw;
+                    if (!Connection::isConnectionLost(e) || !r.cells || r.cells->rowCount() == 0) {
+                        if (e.sqlState() == thrown.sqlState())
+                            throw;
+                        throw e;
+                    }
                     r.partial = true;
                     r.lostConnection = e;
                     break;

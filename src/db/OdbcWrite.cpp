@@ -4,6 +4,7 @@
 #include "db/OdbcApi.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -116,7 +117,7 @@ void bindOne(SQLHSTMT st, SQLUSMALLINT n, const QVariant &v, Bound &b)
 
 } // namespace
 
-qint64 execute(void *dbc, const QString &sql, const QVariantList &values)
+qint64 execute(void *dbc, const QString &sql, const QVariantList &values, QList<QByteArray> *returned)
 {
     if (!api().ok)
         throw DbError(QStringLiteral("The ODBC driver manager is not available."));
@@ -139,6 +140,26 @@ qint64 execute(void *dbc, const QString &sql, const QVariantList &values)
         return 0;
     if (!SQL_SUCCEEDED(rc))
         throw diagError(st.h);
+    if (returned) {
+        qint64 rows = 0;
+        for (;;) {
+            const SQLRETURN f = api().SQLFetch(st.h);
+            if (f == SQL_NO_DATA)
+                break;
+            if (!SQL_SUCCEEDED(f))
+                throw diagError(st.h);
+            char bytes[64];
+            SQLLEN ind = 0;
+            if (!SQL_SUCCEEDED(api().SQLGetData(st.h, 1, SQL_C_BINARY, bytes, SQLLEN(sizeof bytes), &ind)))
+                throw diagError(st.h);
+            returned->append(ind == SQL_NULL_DATA ? QByteArray()
+                                                  : QByteArray(bytes, qsizetype(std::clamp<SQLLEN>(ind, 0, sizeof bytes))));
+            ++rows;
+        }
+        while (SQL_SUCCEEDED(api().SQLMoreResults(st.h))) {
+        }
+        return rows;
+    }
     SQLLEN n = -1;
     if (!SQL_SUCCEEDED(api().SQLRowCount(st.h, &n)))
         n = -1;

@@ -195,13 +195,27 @@ void ResultSet::openHere(const QString &sql, int lockType, bool script)
         return !job->deliver();
     };
     std::unique_lock<std::mutex> delivery;
+    // What became of each batch, told after the script whether it ran to its end or not.
+    std::vector<BatchOutcome> outcomes(script && batches.size() > 1 ? size_t(batches.size()) : 0);
+    auto outcome = [&outcomes](qsizetype at) -> BatchOutcome * {
+        return at >= 0 && size_t(at) < outcomes.size() ? &outcomes[size_t(at)] : nullptr;
+    };
+    qsizetype at = 0;
+    bool rest = false; // runs of the script left when a read stopped
     try {
         bool first = true;
-        for (const ScriptBatch &b : batches) {
+        for (at = 0; at < batches.size(); ++at) {
+            const ScriptBatch &b = batches[at];
             for (int n = 0; n < b.count && !r.partial; ++n) {
                 if (DbJob::currentAbandoned())
                     return;
                 LoadedResult one = sqlite ? loadSqlite(*m_conn, b.sql, progress) : loadOdbc(*m_conn, b.sql, progress);
+                if (BatchOutcome *o = outcome(at)) {
+                    o->state = one.partial ? BatchOutcome::State::Stopped : BatchOutcome::State::Ran;
+                    o->statements += one.statementsRun;
+                    o->changed += one.changed;
+                }
+                rest = one.partial && (n + 1 < b.count || at + 1 < batches.size());
                 if (first)
                     r = std::move(one);
                 else
@@ -216,17 +230,26 @@ void ResultSet::openHere(const QString &sql, int lockType, bool script)
         if (given(delivery))
             return;
         m_conn->noteFailure(e);
-        if (before.batches == 0)
-            throw;
+        if (BatchOutcome *o = outcome(at)) {
+            o->state = BatchOutcome::State::Failed;
+            o->statements += e.before().statements + e.after().statements;
+            o->changed += e.before().changed + e.after().changed;
+        }
+        m_batches = outcomes;
         const ScriptError::Ran inBatch = e.before();
         throw ScriptError(e.failure(),
                           {before.statements + inBatch.statements, before.changed + inBatch.changed, before.batches},
-                          e.after());
+                          e.after(), outcomes);
     } catch (const DbError &e) {
         if (given(delivery))
             return;
         m_conn->noteFailure(e);
-        throwScriptFailure(e, before);
+        if (BatchOutcome *o = outcome(at))
+            o->state = BatchOutcome::State::Failed;
+        m_batches = outcomes;
+        if (outcomes.empty())
+            throwScriptFailure(e, before);
+        throw ScriptError(e, before, {}, outcomes);
     } catch (const std::exception &e) {  // e.g. out of memory on a huge result
         if (given(delivery))
             return;
@@ -236,6 +259,14 @@ void ResultSet::openHere(const QString &sql, int lockType, bool script)
         return;
     if (r.lostConnection)
         m_conn->noteFailure(*r.lostConnection);
+    m_batches = outcomes;
+    // Stopped before its end: the batches after the stop never ran, so the
+    // script did not run as typed and is not taken for one that did.
+    if (rest)
+        throw ScriptError(DbError(r.lostConnection ? QStringLiteral("脚本在第 %1 批读取时与服务器的连接断开了，之后的部分没有执行。")
+                                                         .arg(at + 1) + QStringLiteral("\r\n") + r.lostConnection->description()
+                                                   : QStringLiteral("脚本在第 %1 批读取时被停止，之后的部分没有执行。").arg(at + 1)),
+                          outcomes.empty() ? before : ScriptError::Ran{}, {}, outcomes);
     m_sql = sql;
     m_fields = std::move(r.fields);
     m_cells = r.cells ? std::move(r.cells) : std::make_shared<CellStore>(0);
@@ -282,6 +313,7 @@ void ResultSet::close()
     m_fields.clear();
     m_cells.reset();
     m_written.clear();
+    m_versionLost.clear();
     m_pending.clear();
     m_adding = false;
     m_added = 0;
@@ -293,6 +325,7 @@ void ResultSet::close()
     m_partialReason.clear();
     m_messages.clear();
     m_moreResults = 0;
+    m_batches.clear();
     m_tableSql.clear();
     m_baseTableSql.clear();
 }

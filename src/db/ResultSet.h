@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 #include <map>
+#include <set>
 #include <memory>
 
 namespace nv {
@@ -30,6 +31,20 @@ enum DataTypeCode {
     adVarWChar = 202, adLongVarWChar = 203, adVarBinary = 204, adLongVarBinary = 205
 };
 
+/// What became of one batch of a script (the text between GO lines, see
+/// splitBatches) when it ran, all its runs (GO n) together.
+struct BatchOutcome {
+    enum class State { NotRun, Ran, Failed, Stopped };
+    State state = State::NotRun;
+    int statements = 0; ///< statements seen to complete (none are under SET NOCOUNT ON)
+    qint64 changed = 0; ///< the rows they changed
+};
+/// The batches one by one ("第 1 批：已执行，修改了 3 行；第 2 批：出错；第 3 批：没有执行"),
+/// after "各批的结果："; empty for a script of one batch.
+QString batchOutcomeText(const std::vector<BatchOutcome> &batches);
+/// The rows all batches changed; -1 when none told its count.
+qint64 batchRowsChanged(const std::vector<BatchOutcome> &batches);
+
 /// A field of a result. For a server's result the base table's members
 /// (baseTable, baseColumn, primaryKey, readOnly, rowVersion) are filled when
 /// the result is first asked whether it is updatable.
@@ -45,6 +60,10 @@ struct FieldInfo {
     /// A T-SQL timestamp (rowversion) column: any write of the row changes
     /// it, so it always takes part in finding the row for a write.
     bool rowVersion = false;
+    /// The column's type as the catalog names it, in lower case
+    /// ("datetime2", "time", ...; the system type of an alias type); empty
+    /// until the base table is looked up, and on SQLite.
+    QString serverType;
 };
 
 /// A client-side snapshot of a query's rows: field metadata, the rows in a
@@ -98,6 +117,10 @@ public:
     const QStringList &messages() const { return m_messages; }
     /// Row-returning results of the text after the first, whose rows are not kept.
     int moreResultCount() const { return m_moreResults; }
+    /// After openScript, whether it succeeded or threw: what became of each
+    /// batch of the script. A script stopped in a batch before its last is
+    /// not run to its end: openScript throws, saying which batches ran.
+    const std::vector<BatchOutcome> &batchOutcomes() const { return m_batches; }
 
     bool eof() const;
     void moveFirst();
@@ -219,6 +242,8 @@ private:
     std::shared_ptr<CellStore> m_cells;
     // Written-back values by (row, col); they override m_cells.
     std::map<std::pair<qint64, int>, QVariant> m_written;
+    // Rows written whose new row version could not be read back.
+    std::set<qint64> m_versionLost;
     // Pending edits of the current record.
     std::map<int, QVariant> m_pending;
     bool m_adding = false;
@@ -234,6 +259,7 @@ private:
     QString m_partialReason;
     QStringList m_messages;
     int m_moreResults = 0;
+    std::vector<BatchOutcome> m_batches;
 };
 
 /// Whether an error of ResultSet::update is the conflict: the row changed

@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -31,6 +32,12 @@ const QString kNotLocated =
                    "（例如比驱动程序能读出的更精细或超出其范围的日期、时间和浮点数）。修改仍保留在表格中。");
 const QString kBeyondDriver =
     QStringLiteral("无法在数据库中准确地找到这一行，未能保存：列“%1”的原值“%2”超出了驱动程序能交给数据库比较的范围。"
+                   "修改仍保留在表格中。");
+const QString kFiner =
+    QStringLiteral("无法在数据库中准确地找到这一行，未能保存：列“%1”的值“%2”比毫秒更精细，这种数据库的驱动程序只能按毫秒比较和写入。"
+                   "修改仍保留在表格中。");
+const QString kFinerTyped =
+    QStringLiteral("未能保存：给列“%1”填的值“%2”比毫秒更精细，这种数据库的驱动程序只能按毫秒写入，不把它截短后写入。"
                    "修改仍保留在表格中。");
 const QString kNotAlone =
     QStringLiteral("未能保存：数据表没有主键，表中另有 %1 行与这一行的值完全相同，无法只修改这一行。修改仍保留在表格中。");
@@ -76,6 +83,59 @@ bool comparable(const Connection &conn, int type)
 bool isDateType(int type) { return type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp; }
 
 bool isIntegerType(int type) { return type == adTinyInt || type == adSmallInt || type == adInteger || type == adBigInt; }
+
+// Dates and times finer than the driver binds them (milliseconds at most):
+// sent as the text read (or typed), which the server turns into the
+// column's type with every digit. SQL Server's datetime2, time and
+// datetimeoffset always, through the type of the finest precision (a column
+// of less converts to it exactly); PostgreSQL's timestamp and time when the
+// text (`text`, the value at hand) is finer than milliseconds. Empty for
+// every other column and value.
+QString exactCast(const Connection &conn, const FieldInfo &f, const QString &text)
+{
+    if (conn.dialect() == SqlDialect::TSql) {
+        if (f.serverType == u"datetime2")
+            return QStringLiteral("datetime2(7)");
+        if (f.serverType == u"time")
+            return QStringLiteral("time(7)");
+        if (f.serverType == u"datetimeoffset")
+            return QStringLiteral("datetimeoffset(7)");
+    } else if (conn.dialect() == SqlDialect::Postgres && fractionDigits(text) > 3) {
+        if (f.serverType == u"timestamp" || f.serverType == u"timestamp without time zone")
+            return QStringLiteral("timestamp");
+        if (f.serverType == u"time" || f.serverType == u"time without time zone")
+            return QStringLiteral("time");
+    }
+    return {};
+}
+
+QString textOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? v.toString() : QString::fromUtf8(cellText(v));
+}
+
+// A date or time finer than milliseconds on a back end whose driver binds
+// milliseconds at most: neither found (original) nor written (typed), as it would be cut.
+void requireMilliseconds(const Connection &conn, const FieldInfo &f, int type, const QString &text, bool typed)
+{
+    const bool dateType = type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp;
+    if (conn.backend() == Backend::Odbc && dateType && fractionDigits(text) > 3
+        && !finerThanMilliseconds(type, text).isEmpty())
+        throw DbError((typed ? kFinerTyped : kFiner).arg(f.name, text.trimmed()));
+}
+
+// The value of an exactly cast column (see exactCast) as it is sent: its
+// text with the whole fraction, Null for Null and empty text.
+QVariant exactText(int type, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QVariant(QMetaType::fromType<QString>());
+    const QString text = v.typeId() == QMetaType::QString ? v.toString().trimmed() : QString::fromUtf8(cellText(v));
+    if (text.isEmpty())
+        return QVariant(QMetaType::fromType<QString>());
+    const QString finer = finerThanMilliseconds(type, text);
+    return finer.isEmpty() ? text : finer;
+}
 
 // A column's name as it stands in the statement, quoted for the back end.
 QString columnName(const Connection &conn, const FieldInfo &f)
@@ -141,6 +201,10 @@ void requireFits(Backend b, const FieldInfo &f, const QVariant &typed, const QVa
 // ("yyyy-MM-dd hh:mm:ss"), not in Qt's binding form with a 'T'.
 QVariant forBackend(Backend b, int type, const QVariant &v)
 {
+    // A time finer than milliseconds keeps every digit typed.
+    if (b == Backend::Sqlite && v.typeId() == QMetaType::QString)
+        if (const QString finer = finerThanMilliseconds(type, v.toString()); !finer.isEmpty())
+            return finer;
     QVariant bound = bindableValue(type, v);
     if (b == Backend::Sqlite && !bound.isNull()
         && (bound.typeId() == QMetaType::QDateTime || bound.typeId() == QMetaType::QDate
@@ -176,7 +240,28 @@ void handOver()
     }
 }
 
-int runWrite(QSqlDatabase &db, const Connection &conn, const QString &sql, const QVariantList &values, bool exactlyOne)
+// Whether SQL Server has an UPDATE trigger on the table (it then refuses an
+// UPDATE with OUTPUT and no INTO); false where it cannot tell.
+bool hasUpdateTrigger(void *dbc, const QString &tableSql)
+{
+    QList<QByteArray> answer;
+    try {
+        odbc::execute(dbc,
+                      QStringLiteral("SELECT CASE WHEN OBJECTPROPERTY(OBJECT_ID(?), 'HasUpdateTrigger') = 1 THEN 0x01 "
+                                     "ELSE 0x00 END"),
+                      {tableSql}, &answer);
+    } catch (const DbError &) {
+        return false;
+    }
+    return answer.size() == 1 && answer.front() == QByteArray(1, '\x01');
+}
+
+// Work done in a write's transaction after its statement changed one row
+// and before the commit (on ODBC connections: their handle).
+using InTransaction = std::function<void(void *dbc)>;
+
+int runWrite(QSqlDatabase &db, const Connection &conn, const QString &sql, const QVariantList &values, bool exactlyOne,
+             QList<QByteArray> *returned = nullptr, const InTransaction &then = {})
 {
     conn.requireOneStatementHere(sql);
     // From here on nothing of the caller's is used until handOver().
@@ -192,7 +277,9 @@ int runWrite(QSqlDatabase &db, const Connection &conn, const QString &sql, const
         // Bound by ODBC itself: Qt's driver may send text as narrow characters,
         // which loses what the server's code page lacks on its way to an nvarchar column.
         try {
-            n = odbc::execute(odbc::connectionHandle(db), sql, values);
+            n = odbc::execute(odbc::connectionHandle(db), sql, values, returned);
+            if (then && (!exactlyOne || n == 1))
+                then(odbc::connectionHandle(db));
         } catch (const DbError &e) {
             failure = e;
         }
@@ -258,13 +345,26 @@ void ResultSet::writeChanges()
     // that dropped; a write that failed is never repeated behind their back.
     QSqlDatabase db = writableDatabase();
     auto column = [&](int i) { return columnName(*m_conn, m_fields[size_t(i)]); };
+    if (m_versionLost.count(m_pos))
+        throw DbError(QStringLiteral("这一行上次保存后，没能读到数据库给它的新版本（timestamp 列），无法确定它此后没有被别人修改，"
+                                     "未能保存。请刷新后再修改。修改仍保留在表格中。"));
 
     QStringList sets, where;
     QVariantList values;
+    std::map<int, qsizetype> setAt; // a changed column's value in values
     for (const auto &[col, v] : m_pending) {
+        const FieldInfo &f = m_fields[size_t(col)];
+        setAt[col] = values.size();
+        if (const QString cast = exactCast(*m_conn, f, textOf(v)); !cast.isEmpty()) {
+            sets << column(col) + QStringLiteral(" = CAST(? AS ") + cast + u')';
+            values << exactText(f.type, v);
+            continue;
+        }
+        if (v.typeId() == QMetaType::QString)
+            requireMilliseconds(*m_conn, f, f.type, v.toString(), true);
         sets << column(col) + QStringLiteral(" = ?");
-        values << boundValue(m_conn->backend(), m_fields[size_t(col)].type, v);
-        requireFits(m_conn->backend(), m_fields[size_t(col)], v, values.back());
+        values << boundValue(m_conn->backend(), f.type, v);
+        requireFits(m_conn->backend(), f, v, values.back());
     }
     bool hasKey = false;
     for (const auto &f : m_fields)
@@ -283,10 +383,68 @@ void ResultSet::writeChanges()
     }
     if (where.isEmpty())
         throw DbError(QStringLiteral("没有可以用来找到这一行的列，未能保存。"));
+    // The row version the write gives the row, read back for the next edit
+    // of the row and for the journal: by the key (new values where they
+    // change) in the write's transaction, or, without a key, from the
+    // statement itself (OUTPUT, SQL Server 2005 onwards).
+    int version = -1;
+    for (int i = 0; i < fieldCount() && version < 0; ++i)
+        if (m_fields[size_t(i)].rowVersion && db.driverName() == u"QODBC")
+            version = i;
+    QString output;
+    InTransaction readVersion;
+    QList<QByteArray> versions;
+    // The row after the write, found by the given columns: the new value of
+    // a changed one, the original of any other.
+    auto after = [&](const std::vector<int> &by, QVariantList &byValues) {
+        QStringList conditions;
+        for (int i : by) {
+            if (const auto at = setAt.find(i); at == setAt.end()) {
+                conditions << locate(db, i, byValues);
+            } else if (values[at->second].isNull()) {
+                conditions << column(i) + QStringLiteral(" IS NULL");
+            } else {
+                const QString cast = exactCast(*m_conn, m_fields[size_t(i)], textOf(m_pending.at(i)));
+                conditions << column(i) + (cast.isEmpty() ? QStringLiteral(" = ?") : QStringLiteral(" = CAST(? AS ") + cast + u')');
+                byValues << values[at->second];
+            }
+        }
+        return conditions;
+    };
+    auto readBack = [&](QStringList conditions, QVariantList byValues) {
+        const QString select = QStringLiteral("SELECT ") + column(version) + QStringLiteral(" FROM ") + m_tableSql
+                               + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        m_conn->requireOneStatementHere(select);
+        readVersion = [select, byValues, &versions](void *dbc) { odbc::execute(dbc, select, byValues, &versions); };
+    };
+    if (version >= 0 && hasKey) {
+        std::vector<int> key;
+        for (int i = 0; i < fieldCount(); ++i)
+            if (m_fields[size_t(i)].primaryKey)
+                key.push_back(i);
+        QVariantList byValues;
+        const QStringList conditions = after(key, byValues);
+        readBack(conditions, byValues);
+    } else if (version >= 0 && m_conn->serverVersion() >= 9 && !hasUpdateTrigger(odbc::connectionHandle(db), m_tableSql)) {
+        output = QStringLiteral(" OUTPUT inserted.") + column(version);
+    } else if (version >= 0) {
+        // SQL Server refuses OUTPUT on a table with triggers: the row is
+        // found by every value it now holds and a version other than the
+        // one it had (none found, or more than one: not known).
+        std::vector<int> others;
+        for (int i : used)
+            if (i != version)
+                others.push_back(i);
+        QVariantList byValues;
+        QStringList conditions = after(others, byValues);
+        conditions << column(version) + QStringLiteral(" <> ?");
+        byValues << QVariant(QByteArray(originalText(version)));
+        readBack(conditions, byValues);
+    }
     const QString sql = QStringLiteral("UPDATE ") + m_tableSql + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                        + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+                        + output + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     try {
-        runWrite(db, *m_conn, sql, values, true);
+        runWrite(db, *m_conn, sql, values, true, output.isEmpty() ? nullptr : &versions, readVersion);
         handOver();
     } catch (const NotOneRow &miss) {
         handOver();
@@ -302,8 +460,17 @@ void ResultSet::writeChanges()
         m_conn->noteFailure(e);
         throw;
     }
-    for (const auto &[col, v] : m_pending)
-        m_written[{m_pos, col}] = forBackend(backend, m_fields[size_t(col)].type, v);
+    for (const auto &[col, v] : m_pending) {
+        const FieldInfo &f = m_fields[size_t(col)];
+        m_written[{m_pos, col}] =
+            exactCast(*m_conn, f, textOf(v)).isEmpty() ? forBackend(backend, f.type, v) : exactText(f.type, v);
+    }
+    // A version that could not be read (no key, and a server before 2005):
+    // the next write of the row is refused, saying why.
+    if (version >= 0 && versions.size() == 1 && !versions.front().isNull())
+        m_written[{m_pos, version}] = versions.front();
+    else if (version >= 0)
+        m_versionLost.insert(m_pos);
     m_pending.clear();
 }
 
@@ -324,6 +491,11 @@ QString ResultSet::locate(QSqlDatabase &db, int col, QVariantList &values) const
     // The value as loaded (or as last written), from its text: keys and
     // original values are bound whole, whatever the conversions for display.
     const QByteArray text = originalText(col);
+    if (const QString cast = exactCast(*m_conn, m_fields[size_t(col)], QString::fromUtf8(text)); !cast.isEmpty()) {
+        values << QString::fromUtf8(text);
+        return name + QStringLiteral(" = CAST(? AS ") + cast + u')';
+    }
+    requireMilliseconds(*m_conn, m_fields[size_t(col)], type, QString::fromUtf8(text), false);
     if (backend == Backend::Sqlite && !isBinaryType(type) && QString::fromUtf8(text).toUtf8() != text) {
         // Bytes SQLite keeps as text that are no UTF-8: found by the very bytes.
         values << text;
@@ -361,7 +533,8 @@ QStringList ResultSet::unmatchedColumns(QSqlDatabase &db, const std::vector<int>
     QVariantList values;
     std::vector<int> compared;
     for (int i : used) {
-        if (isNullAt(m_pos, i) || boundExactly(m_fields[size_t(i)].type)) {
+        if (isNullAt(m_pos, i) || boundExactly(m_fields[size_t(i)].type)
+            || !exactCast(*m_conn, m_fields[size_t(i)], QString::fromUtf8(originalText(i))).isEmpty()) {
             where << locate(db, i, values);
         } else {
             read << columnName(*m_conn, m_fields[size_t(i)]);

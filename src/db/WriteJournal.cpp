@@ -29,14 +29,14 @@ WriteJournal *setWriteJournal(WriteJournal *journal)
 }
 
 JournaledWrite::JournaledWrite(const ResultSet &rs, qint64 row, const std::map<int, QVariant> &changes)
-    : m_journal(writeJournal())
+    : m_journal(writeJournal()), m_rs(&rs), m_row(row)
 {
     if (m_journal)
         m_entry = m_journal->rowWriteStarts(rs, row, changes);
 }
 
 JournaledWrite::JournaledWrite(JournaledWrite &&other) noexcept
-    : m_journal(std::exchange(other.m_journal, nullptr)), m_entry(other.m_entry)
+    : m_journal(std::exchange(other.m_journal, nullptr)), m_entry(other.m_entry), m_rs(other.m_rs), m_row(other.m_row)
 {
 }
 
@@ -48,17 +48,19 @@ JournaledWrite::~JournaledWrite()
     }
 }
 
-void JournaledWrite::done(qint64 rows)
+void JournaledWrite::done(qint64 rows, const QString &note)
 {
+    if (m_journal && m_rs)
+        m_journal->rowWritten(m_entry, *m_rs, m_row);
     if (m_journal)
-        m_journal->writeEnded(m_entry, nullptr, rows);
+        m_journal->writeDone(m_entry, rows, note);
     m_journal = nullptr;
 }
 
-void JournaledWrite::failed(const DbError &error)
+void JournaledWrite::failed(const DbError &error, qint64 rows)
 {
     if (m_journal)
-        m_journal->writeEnded(m_entry, &error, -1);
+        m_journal->writeEnded(m_entry, &error, rows);
     m_journal = nullptr;
 }
 

@@ -24,6 +24,20 @@ public:
     /// -1 when not known) or failed. Never throws; an entry that cannot be
     /// marked stays pending.
     virtual void writeEnded(qint64 entry, const DbError *failure, qint64 rows) = 0;
+    /// The same for a write that is done, with a note of how it went.
+    virtual void writeDone(qint64 entry, qint64 rows, const QString &note)
+    {
+        (void)note;
+        writeEnded(entry, nullptr, rows);
+    }
+    /// After the row write of `entry` landed: records what the server gave
+    /// the row (its row version, read back into rs's record `row`).
+    virtual void rowWritten(qint64 entry, const ResultSet &rs, qint64 row)
+    {
+        (void)entry;
+        (void)rs;
+        (void)row;
+    }
 };
 
 /// The journal installed for the program; null when none is (most tests).
@@ -41,18 +55,22 @@ public:
     JournaledWrite(const ResultSet &rs, qint64 row, const std::map<int, QVariant> &changes);
     /// An entry that journal has started (a null journal records nothing).
     JournaledWrite(WriteJournal *journal, qint64 entry) : m_journal(journal), m_entry(entry) {}
+    /// done() after a row write records what the server gave the row (WriteJournal::rowWritten).
     JournaledWrite(JournaledWrite &&other) noexcept;
     ~JournaledWrite();
     JournaledWrite(const JournaledWrite &) = delete;
     JournaledWrite &operator=(const JournaledWrite &) = delete;
     JournaledWrite &operator=(JournaledWrite &&) = delete;
 
-    void done(qint64 rows = -1);
-    void failed(const DbError &error);
+    /// note: what the entry says beside "done" (e.g. how a script's batches went).
+    void done(qint64 rows = -1, const QString &note = {});
+    void failed(const DbError &error, qint64 rows = -1);
 
 private:
     WriteJournal *m_journal = nullptr;
     qint64 m_entry = 0;
+    const ResultSet *m_rs = nullptr; // a row write's result and record
+    qint64 m_row = -1;
 };
 
 } // namespace nv

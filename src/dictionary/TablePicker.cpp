@@ -149,7 +149,8 @@ void TablePicker::refreshCategories()
         reportDictError(this, QStringLiteral("读取数据表类别失败："), e.description());
     }
     m_categoryBox->addItem(OtherCategory);
-    const int remembered = m_lastCategory.isEmpty() ? -1 : m_categoryBox->findText(m_lastCategory, Qt::MatchExactly);
+    const QString &last = lastCategory();
+    const int remembered = last.isEmpty() ? -1 : m_categoryBox->findText(last, Qt::MatchExactly);
     m_categoryBox->setCurrentIndex(remembered > 0 ? remembered : 0);
     m_filling = false;
 }
@@ -255,10 +256,16 @@ void TablePicker::openCategoryEditor()
     refreshTables();
 }
 
+QString &TablePicker::rememberedCategory()
+{
+    static QString category;
+    return category;
+}
+
 void TablePicker::changeTable()
 {
-    m_lastCategory = m_categoryBox->currentText();
-    if (m_lastCategory == AllCategories) {
+    setLastCategory(m_categoryBox->currentText());
+    if (lastCategory() == AllCategories) {
         ui::messageBox(QStringLiteral("请先选择该表类别！"), ui::Icon::Question, {}, ui::Buttons::Ok, this);
         m_categoryBox->setFocus();
         return;
@@ -268,7 +275,7 @@ void TablePicker::changeTable()
         const int r = g.row() >= g.fixedRows() ? g.row() : -1;
         TablePropertiesEditor editor(m_dictionary,
                                      {r < 0 ? QString() : g.textMatrix(r, 0), r < 0 ? QString() : g.textMatrix(r, 1),
-                                      m_lastCategory},
+                                      lastCategory()},
                                      this);
         ui::execModal(editor);
     }

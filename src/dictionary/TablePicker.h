@@ -47,9 +47,10 @@ public:
     /// The table chosen since the last call, if any.
     std::optional<Choice> takeChoice() { return std::exchange(m_choice, std::nullopt); }
 
-    /// The category remembered by 修改, kept as long as the picker.
-    const QString &lastCategory() const { return m_lastCategory; }
-    void setLastCategory(const QString &category) { m_lastCategory = category; }
+    /// The category remembered by 修改, kept for the whole run: every picker
+    /// (a new login makes a new one) starts on it.
+    const QString &lastCategory() const { return rememberedCategory(); }
+    void setLastCategory(const QString &category) { rememberedCategory() = category; }
 
     FlexGrid &grid() { return *m_grid; }
 
@@ -65,9 +66,11 @@ private:
     void openCategoryEditor();
     void changeTable();
 
+    /// The run's remembered category (empty until the first 修改).
+    static QString &rememberedCategory();
+
     Connection *m_dictionary;
     std::optional<Choice> m_choice;
-    QString m_lastCategory;
     FlexGrid *m_grid = nullptr;   // the view's own grid
     QComboBox *m_categoryBox;
     FlexGridView *m_tableGrid;

@@ -1,12 +1,18 @@
 #include "grid/EditGrid.h"
 
+#include "db/DbTypes.h"
 #include "db/ResultSet.h"
+#include "grid/GridCopy.h"
 #include "ui/UiSeam.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace nv {
 
@@ -35,7 +41,7 @@ EditGrid::EditGrid(QWidget *parent) : QTableView(parent), m_model(std::make_uniq
     setItemDelegate(new ChangedOnlyDelegate(this));
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed);
 }
@@ -115,8 +121,52 @@ bool EditGrid::settlePending()
 void EditGrid::setCurrentNull()
 {
     const QModelIndex cur = currentIndex();
-    if (cur.isValid())
+    if (cur.isValid() && (m_model->flags(cur) & Qt::ItemIsEditable))
         m_model->setData(cur, QVariant(), Qt::EditRole);
+}
+
+void EditGrid::clearCurrentText()
+{
+    const QModelIndex cur = currentIndex();
+    const std::shared_ptr<ResultSet> rs = m_model->resultSet();
+    if (!cur.isValid() || !rs || !(m_model->flags(cur) & Qt::ItemIsEditable) ||
+        !isTextType(rs->field(cur.column()).type))
+        return;
+    if (!m_model->data(cur, EditGridModel::IsNullRole).toBool() && m_model->data(cur, Qt::EditRole).toString().isEmpty())
+        return; // empty already: nothing to write
+    m_model->setData(cur, QVariant(QStringLiteral("")), Qt::EditRole);
+}
+
+QString EditGrid::cutTextAt(const QPoint &pos) const
+{
+    const QModelIndex i = indexAt(pos);
+    if (!i.isValid())
+        return {};
+    const QString text = m_model->data(i, Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return {};
+    // The room the item delegate leaves for the text: the cell less its margins.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int room = visualRect(i).width() - 2 * margin;
+    if (fontMetrics().horizontalAdvance(text) <= room && !text.contains(u'\n'))
+        return {};
+    return text;
+}
+
+bool EditGrid::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString whole = cutTextAt(help->pos());
+        if (whole.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), whole, viewport(), visualRect(indexAt(help->pos())));
+        }
+        return true;
+    }
+    return QTableView::viewportEvent(event);
 }
 
 void EditGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -146,6 +196,19 @@ void EditGrid::keyPressEvent(QKeyEvent *event)
         }
         if (event->key() == Qt::Key_0 && (event->modifiers() & Qt::ControlModifier)) {
             setCurrentNull();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+            clearCurrentText();
+            event->accept();
+            return;
+        }
+        const bool copyWithHeader =
+            event->key() == Qt::Key_C && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+        if (copyWithHeader || event->matches(QKeySequence::Copy)) {
+            if (QClipboard *clipboard = QGuiApplication::clipboard())
+                clipboard->setText(tableSelectionAsTsv(*this, copyWithHeader));
             event->accept();
             return;
         }

@@ -13,7 +13,11 @@ class ResultSet;
 /// result set, headed by the field names, with editable cells. The edits of
 /// a row are written when the user leaves the row; a failed write shows the
 /// driver's message and puts the user back on the row with the edits kept.
-/// Escape drops the row's edits; Ctrl+0 makes the current cell Null. A row
+/// Escape drops the row's edits; Ctrl+0 makes the current cell Null, Delete
+/// empties a text cell (both edits of the row, written as typed ones are).
+/// A range of cells can be selected (Ctrl+A: all); Ctrl+C copies it as
+/// tab-separated text, Ctrl+Shift+C under its header line. Text cut short
+/// by its column ends in "…" and shows whole in a tooltip. A row
 /// that another user changed meanwhile is refused; the user chooses between
 /// editing on and dropping the edits for the database's row (rowDropped).
 class EditGrid : public QTableView {
@@ -47,10 +51,16 @@ signals:
 public:
     /// Makes the current cell Null.
     void setCurrentNull();
+    /// Empties the current cell when it holds text (other kinds keep their value).
+    void clearCurrentText();
+    /// The whole text of the cell at a viewport point when the grid cuts it
+    /// short; empty otherwise.
+    QString cutTextAt(const QPoint &pos) const;
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     std::unique_ptr<EditGridModel> m_model;

@@ -3,6 +3,8 @@
 #include "db/DbTypes.h"
 #include "db/ResultSet.h"
 #include "db/WriteJournal.h"
+#include "grid/FlexGrid.h"
+#include "grid/GridCopy.h"
 
 #include <QColor>
 #include <QFont>
@@ -36,6 +38,37 @@ void EditGridModel::setResultSet(std::shared_ptr<ResultSet> rs)
         }
     }
     endResetModel();
+}
+
+void EditGridModel::setHeaderGrid(const FlexGrid *grid)
+{
+    disconnect(m_headerWatch);
+    m_headerGrid = grid;
+    if (grid)
+        m_headerWatch = connect(grid, &FlexGrid::changed, this, [this] {
+            if (m_cols > 0)
+                emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
+        });
+    if (m_cols > 0)
+        emit headerDataChanged(Qt::Horizontal, 0, m_cols - 1);
+}
+
+QStringList EditGridModel::headerLines(int c) const
+{
+    QStringList lines;
+    const FlexGrid *grid = m_headerGrid.data();
+    if (!grid || c >= grid->cols())
+        return lines;
+    for (int r = 0; r < std::min(grid->fixedRows(), grid->rows()); ++r) {
+        if (grid->rowHeight(r) == 0)
+            continue;
+        QString text = grid->textMatrix(r, c);
+        if (text.endsWith(QChar(0x2193)) || text.endsWith(QChar(0x2191)))
+            text.chop(1);
+        if (!text.isEmpty())
+            lines << text;
+    }
+    return lines;
 }
 
 int EditGridModel::rowCount(const QModelIndex &parent) const
@@ -110,6 +143,11 @@ QVariant EditGridModel::data(const QModelIndex &index, int role) const
             return f;
         }
         return {};
+    case Qt::TextAlignmentRole:
+        // Numbers stand right-aligned, as in the view grid.
+        if (dataKindOfCode(m_rs->field(col).type) == DataKind::Number)
+            return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+        return {};
     case IsNullRole:
         return isNullCell(row, col);
     default:
@@ -119,10 +157,33 @@ QVariant EditGridModel::data(const QModelIndex &index, int role) const
 
 QVariant EditGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || !m_rs || section < 0)
+    if (!m_rs || section < 0)
         return {};
-    if (orientation == Qt::Horizontal)
-        return section < m_cols ? QVariant(m_rs->field(section).name) : QVariant();
+    if (orientation == Qt::Horizontal) {
+        if (section >= m_cols)
+            return {};
+        const QString name = m_rs->field(section).name;
+        switch (role) {
+        case Qt::DisplayRole: {
+            const QStringList lines = headerLines(section);
+            return lines.isEmpty() ? name : lines.join(u'\n');
+        }
+        case HeaderTextRole: {
+            // One line, as the view grid's copy heads a column.
+            const QStringList lines = headerLines(section);
+            for (const QString &line : lines)
+                if (line != QStringLiteral("未定义"))
+                    return line;
+            return lines.isEmpty() ? name : lines.first();
+        }
+        case Qt::ToolTipRole:
+            return name;
+        default:
+            return {};
+        }
+    }
+    if (role != Qt::DisplayRole)
+        return {};
     if (section >= m_rows)
         return {};
     // The row with edits waiting carries a pencil, as a record selector does.
@@ -182,6 +243,7 @@ void EditGridModel::commitRow()
         throw;
     }
     journaled.done();
+    ++m_writes;
     m_pending.clear();
     m_pendingRow = -1;
     if (m_cols > 0)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <map>
 #include <memory>
 
 namespace nv {
 
+class FlexGrid;
 class ResultSet;
 
 /// Table model over a result set for the edit grid: field names as column
@@ -26,6 +28,12 @@ public:
 
     /// Binds a result (nullptr: no rows); pending edits of the old one are dropped.
     void setResultSet(std::shared_ptr<ResultSet> rs);
+    /// Columns are headed as the grid's visible fixed rows head them (the
+    /// view grid's captions in its caption mode, one line a row, sort marks
+    /// left off), following it as it changes; a column it gives no text keeps
+    /// its field name. The field name is each header's tooltip. Null: field
+    /// names alone.
+    void setHeaderGrid(const FlexGrid *grid);
     std::shared_ptr<ResultSet> resultSet() const { return m_rs; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -45,17 +53,24 @@ public:
     void commitRow();
     /// Drops the pending row's edits.
     void cancelRow();
+    /// How many row writes commitRow() has carried out (on any result).
+    quint64 writeCount() const { return m_writes; }
 
 private:
     bool isNullCell(int row, int col) const;
     QString cellText(int row, int col) const;
     QString displayText(int row, int col) const;
+    /// The header lines the header grid gives column c (none without one).
+    QStringList headerLines(int c) const;
 
     std::shared_ptr<ResultSet> m_rs;
     int m_rows = 0;
     int m_cols = 0;
     int m_pendingRow = -1;
     std::map<int, QVariant> m_pending; // the pending row's changed values by column
+    QPointer<const FlexGrid> m_headerGrid;
+    QMetaObject::Connection m_headerWatch;
+    quint64 m_writes = 0;
 };
 
 } // namespace nv

@@ -290,6 +290,22 @@ void FlexGrid::setTextMatrix(int r, int c, const QString &text)
     touch();
 }
 
+bool FlexGrid::storeBytes(int r, int c, QByteArrayView &utf8) const
+{
+    if (r < 0 || r >= rows() || c < 0 || c >= m_storeCols || !m_store)
+        return false;
+    const uint32_t id = m_rowIds[size_t(r)];
+    if (id == EmptyRow || isLocal(id) || (size_t(c) < m_binaryCols.size() && m_binaryCols[size_t(c)]))
+        return false;
+    if (!m_overlay.empty() && m_overlay.count(overlayKey(id, c)))
+        return false;
+    bool null = false;
+    utf8 = m_store->utf8(id, c, null);
+    if (null)
+        utf8 = {};
+    return true;
+}
+
 bool FlexGrid::isNull(int r, int c) const
 {
     if (r < 0 || r >= rows() || c < 0 || c >= m_cols)
@@ -416,6 +432,7 @@ void FlexGrid::setDataSource(std::shared_ptr<ResultSet> rs)
     m_store = m_source ? m_source->cells() : nullptr;
     m_storeCols = 0;
     m_binaryCols.clear();
+    m_numberCols.clear();
 
     int fields = m_cols;
     QStringList names;
@@ -426,6 +443,7 @@ void FlexGrid::setDataSource(std::shared_ptr<ResultSet> rs)
             for (int i = 0; i < fields; ++i) {
                 names << m_source->field(i).name;
                 m_binaryCols.push_back(isBinaryType(m_source->field(i).type));
+                m_numberCols.push_back(dataKindOfCode(m_source->field(i).type) == DataKind::Number);
             }
             records = m_source->state() ? m_source->recordCount() : 0;
         } catch (const DbError &) {

@@ -2,6 +2,7 @@
 
 #include "db/DbTypes.h"
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -77,6 +78,12 @@ public:
     void setTextMatrix(int r, int c, const QString &text);
     /// True when the cell shows a bound Null value.
     bool isNull(int r, int c) const;
+    /// The cell's text as the bound store holds it (UTF-8; empty for Null)
+    /// when the grid shows it unchanged; false for a cell written since, a
+    /// row of the grid's own or binary data (shown as hex).
+    bool storeBytes(int r, int c, QByteArrayView &utf8) const;
+    /// True when column c holds a bound result's numbers (drawn right-aligned).
+    bool isNumberColumn(int c) const { return c >= 0 && size_t(c) < m_numberCols.size() && m_numberCols[size_t(c)]; }
     QString text() const { return textMatrix(m_row, m_col); }
     void setText(const QString &t) { setTextMatrix(m_row, m_col, t); }
 
@@ -157,6 +164,7 @@ private:
     qint64 m_storeRowsBound = 0;    // store rows bound as grid rows
     int m_storeCols = 0;            // store columns still shown (cut by setCols, emptied by clear)
     std::vector<bool> m_binaryCols; // store columns of binary data, shown as hex
+    std::vector<bool> m_numberCols; // bound columns of numbers
     std::vector<uint32_t> m_rowIds; // per row position: store record, local row or EmptyRow
     std::vector<LocalRow> m_local;
     std::vector<uint32_t> m_freeLocal;

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <algorithm>
 
 namespace nv {
@@ -16,6 +17,18 @@ namespace {
 constexpr int BorderGrip = 3; // pixels either side of a column border that start a resize
 const QColor GridLine(192, 192, 192);
 const QColor FixedLine(128, 128, 128);
+
+/// A cell's text on one line, as the grid draws it.
+QString oneLine(const QString &text)
+{
+    if (!text.contains(u'\n') && !text.contains(u'\r'))
+        return text;
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    out.replace(u'\n', u' ');
+    out.replace(u'\r', u' ');
+    return out;
+}
 
 } // namespace
 
@@ -220,6 +233,7 @@ void FlexGridView::paintEvent(QPaintEvent *)
     const int fixed = m_grid->fixedRows();
     const QColor selectedText(Qt::white);
     const QColor normalText = palette().color(QPalette::Text);
+    const QFontMetrics metrics(font());
     for (const Span &r : rows) {
         const bool isFixed = r.index < fixed;
         for (const Span &c : cols) {
@@ -231,9 +245,14 @@ void FlexGridView::paintEvent(QPaintEvent *)
             p.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
             const QString text = m_grid->textMatrix(r.index, c.index);
             if (!text.isEmpty()) {
+                // Text cut by the column's width ends in "…" (the tooltip has it whole);
+                // the numbers of a column of numbers stand right-aligned.
+                const QRect room = cell.adjusted(TextPadding, 0, -TextPadding, -1);
+                const QString shown = metrics.elidedText(oneLine(text), Qt::ElideRight, room.width());
+                const Qt::Alignment align =
+                    !isFixed && m_grid->isNumberColumn(c.index) ? Qt::AlignRight : Qt::AlignLeft;
                 p.setPen(selected ? selectedText : normalText);
-                p.drawText(cell.adjusted(TextPadding, 0, -TextPadding, -1),
-                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+                p.drawText(room, align | Qt::AlignVCenter | Qt::TextSingleLine, shown);
             }
         }
     }
@@ -253,6 +272,64 @@ int FlexGridView::textWidthTwips(const QFont &font, const QString &text)
     while (twipsToPixels(twips) < pixels) // rounding at an odd resolution
         ++twips;
     return twips;
+}
+
+QString FlexGridView::cutTextAt(const QPoint &pos) const
+{
+    const auto [row, col] = cellAt(pos);
+    if (row < 0)
+        return {};
+    const QString text = m_grid->textMatrix(row, col);
+    const int room = m_grid->colPixels(col) - 2 * TextPadding;
+    if (text.isEmpty() || (QFontMetrics(font()).horizontalAdvance(oneLine(text)) <= room && oneLine(text) == text))
+        return {};
+    return text;
+}
+
+bool FlexGridView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString whole = cutTextAt(help->pos());
+        if (whole.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            const auto [row, col] = cellAt(help->pos());
+            QToolTip::showText(help->globalPos(), whole, viewport(), visualCellRect(row, col));
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void FlexGridView::fitColumnToContents(int c)
+{
+    if (c < 0 || c >= m_grid->cols())
+        return;
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (int r = 0; r < m_grid->rows(); ++r) {
+        if (m_grid->rowHeight(r) == 0)
+            continue;
+        const QString text = m_grid->textMatrix(r, c);
+        if (!text.isEmpty())
+            widest = std::max(widest, metrics.horizontalAdvance(oneLine(text)));
+    }
+    if (widest == 0)
+        return;
+    const int pixels = std::min(widest + 2 * TextPadding + 1, std::max(viewport()->width(), 40));
+    int twips = pixelsToTwips(pixels);
+    while (twipsToPixels(twips) < pixels)
+        ++twips;
+    m_grid->setColWidth(c, twips);
+}
+
+void FlexGridView::showCell(int row, int col)
+{
+    m_grid->setRow(row);
+    m_grid->setCol(col);
+    ensureVisible(row, col);
 }
 
 std::pair<int, int> FlexGridView::cellAt(const QPoint &pos) const
@@ -370,9 +447,16 @@ void FlexGridView::mouseReleaseEvent(QMouseEvent *event)
 
 void FlexGridView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    const auto [row, col] = cellAt(event->position().toPoint());
+    const QPoint pos = event->position().toPoint();
+    const auto [row, col] = cellAt(pos);
     m_grid->setMouseCell(row, col);
     m_afterDoubleClick = true;
+    // On a column's right border in the header: the column fits its values.
+    if (const int border = borderAt(pos); border >= 0 && event->button() == Qt::LeftButton) {
+        m_resizeCol = -1;
+        fitColumnToContents(border);
+        return;
+    }
     if (event->button() == Qt::LeftButton)
         emit doubleClicked();
 }
@@ -425,6 +509,18 @@ int FlexGridView::stepCol(int from, int delta) const
 void FlexGridView::keyPressEvent(QKeyEvent *event)
 {
     emit keyDown(event->key());
+    if (event->matches(QKeySequence::SelectAll)) {
+        // Every shown record and column selected; the view does not scroll.
+        const int first = stepRow(m_grid->fixedRows() - 1, 1), last = stepRow(m_grid->rows(), -1);
+        if (first >= m_grid->fixedRows() && m_grid->cols() > 0) {
+            m_grid->setRow(first);
+            m_grid->setCol(0);
+            m_grid->setRowSel(last);
+            m_grid->setColSel(m_grid->cols() - 1);
+        }
+        event->accept();
+        return;
+    }
     const bool extend = event->modifiers() & Qt::ShiftModifier;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     const int page = std::max(1, verticalScrollBar()->pageStep());

@@ -29,6 +29,15 @@ public:
     std::pair<int, int> cellAt(const QPoint &pos) const;
     /// Where a cell is drawn in the viewport; empty when it is not on screen.
     QRect visualCellRect(int row, int col) const;
+    /// Makes the cell current and scrolls it into view.
+    void showCell(int row, int col);
+    /// The whole text of a cell whose text the view cuts short (the tooltip
+    /// there); empty when the cell shows it whole or there is no cell.
+    QString cutTextAt(const QPoint &pos) const;
+    /// Fits column c to the widest text it shows among the loaded rows
+    /// (header rows included), as a double-click on its right border does;
+    /// at most as wide as the view.
+    void fitColumnToContents(int c);
 
     /// Pixels between a cell's text and its left and right borders.
     static constexpr int TextPadding = 3;
@@ -57,6 +66,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     struct Span {

@@ -5,7 +5,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QItemSelectionModel>
 #include <QShortcut>
+#include <QTableView>
 #include <QWidget>
 #include <algorithm>
 
@@ -53,7 +55,7 @@ QString visibleHeaderText(const FlexGrid &grid, int c)
     return first;
 }
 
-QString selectionAsTsv(const FlexGrid &grid)
+QString selectionAsTsv(const FlexGrid &grid, CopyHeader header)
 {
     const int firstRecord = grid.fixedRows();
     const int lastRecord = grid.rows() - 1;
@@ -80,7 +82,7 @@ QString selectionAsTsv(const FlexGrid &grid)
         }
         out += u'\n';
     };
-    if (top == firstRecord && bottom == lastRecord)
+    if (header == CopyHeader::Always || (top == firstRecord && bottom == lastRecord))
         line([&](int c) { return visibleHeaderText(grid, c); });
     for (int r = top; r <= bottom; ++r)
         if (isShownRow(grid, r))
@@ -88,10 +90,10 @@ QString selectionAsTsv(const FlexGrid &grid)
     return out;
 }
 
-void copySelectionToClipboard(const FlexGrid &grid)
+void copySelectionToClipboard(const FlexGrid &grid, CopyHeader header)
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard())
-        clipboard->setText(selectionAsTsv(grid));
+        clipboard->setText(selectionAsTsv(grid, header));
 }
 
 QShortcut *installGridCopyShortcut(QWidget *view, const FlexGrid &grid)
@@ -99,7 +101,61 @@ QShortcut *installGridCopyShortcut(QWidget *view, const FlexGrid &grid)
     auto *shortcut = new QShortcut(QKeySequence::Copy, view);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(shortcut, &QShortcut::activated, view, [&grid] { copySelectionToClipboard(grid); });
+    auto *withHeader = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), view);
+    withHeader->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(withHeader, &QShortcut::activated, view,
+                     [&grid] { copySelectionToClipboard(grid, CopyHeader::Always); });
     return shortcut;
+}
+
+QString tableSelectionAsTsv(const QTableView &view, bool withHeader)
+{
+    const QAbstractItemModel *model = view.model();
+    if (!model)
+        return {};
+    int top = -1, bottom = -1, left = -1, right = -1;
+    auto take = [&](int t, int l, int b, int r) {
+        top = top < 0 ? t : std::min(top, t);
+        left = left < 0 ? l : std::min(left, l);
+        bottom = std::max(bottom, b);
+        right = std::max(right, r);
+    };
+    if (const QItemSelectionModel *sel = view.selectionModel())
+        for (const QItemSelectionRange &range : sel->selection())
+            take(range.top(), range.left(), range.bottom(), range.right());
+    if (top < 0) {
+        const QModelIndex cur = view.currentIndex();
+        if (!cur.isValid())
+            return {};
+        take(cur.row(), cur.column(), cur.row(), cur.column());
+    }
+    QList<int> cols;
+    for (int c = left; c <= right; ++c)
+        if (!view.isColumnHidden(c))
+            cols << c;
+    if (cols.isEmpty())
+        return {};
+    QString out;
+    auto line = [&](auto cell) {
+        for (qsizetype i = 0; i < cols.size(); ++i) {
+            if (i > 0)
+                out += u'\t';
+            out += tsvField(cell(cols[i]));
+        }
+        out += u'\n';
+    };
+    if (withHeader)
+        line([&](int c) {
+            const QVariant text = model->headerData(c, Qt::Horizontal, HeaderTextRole);
+            return text.isValid() ? text.toString() : model->headerData(c, Qt::Horizontal).toString();
+        });
+    for (int r = top; r <= bottom; ++r)
+        line([&](int c) {
+            const QModelIndex i = model->index(r, c);
+            const QVariant edit = model->data(i, Qt::EditRole);
+            return edit.isValid() ? edit.toString() : model->data(i).toString();
+        });
+    return out;
 }
 
 } // namespace nv

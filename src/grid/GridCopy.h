@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <Qt>
 
 class QShortcut;
+class QTableView;
 class QWidget;
 
 namespace nv {
@@ -29,14 +31,27 @@ bool isShownRow(const FlexGrid &grid, int r);
 /// visibleHeaderText is put first. A field holding a tab, a line break or
 /// starting with a double quote is put in double quotes with its quotes
 /// doubled, as spreadsheet programs read pasted text. Null copies as empty.
-QString selectionAsTsv(const FlexGrid &grid);
+/// With header, the header line comes first whatever the range.
+enum class CopyHeader { WholeColumns, Always };
+QString selectionAsTsv(const FlexGrid &grid, CopyHeader header = CopyHeader::WholeColumns);
 
 /// Puts selectionAsTsv on the system clipboard (plain text).
-void copySelectionToClipboard(const FlexGrid &grid);
+void copySelectionToClipboard(const FlexGrid &grid, CopyHeader header = CopyHeader::WholeColumns);
 
 /// Makes the platform's copy key (Ctrl+C) in view, or in any child of it,
-/// copy the selection of grid. The shortcut belongs to view; grid must
-/// outlive it.
+/// copy the selection of grid, and Ctrl+Shift+C copy it under its header
+/// line. The shortcuts belong to view; grid must outlive it. Returns the
+/// Ctrl+C one.
 QShortcut *installGridCopyShortcut(QWidget *view, const FlexGrid &grid);
+
+/// A model's header text of a column for a copy, on one line (models that
+/// give none are read by Qt::DisplayRole).
+constexpr int HeaderTextRole = Qt::UserRole + 2;
+
+/// Tab-separated text of a table view's selection (the bounding range of
+/// what is selected, or the current cell), in the same form as
+/// selectionAsTsv: hidden columns left out, each cell's edit text (Null as
+/// empty), the header line first when withHeader.
+QString tableSelectionAsTsv(const QTableView &view, bool withHeader);
 
 } // namespace nv

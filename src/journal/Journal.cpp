@@ -47,12 +47,15 @@ QString timeText(const QDateTime &t)
 // How the kinds, states and roles are spelled in the file.
 constexpr std::pair<JournalKind, const char *> KindNames[] = {
     {JournalKind::Row, "row"}, {JournalKind::Script, "script"}, {JournalKind::List, "list"}};
-constexpr std::pair<JournalStatus, const char *> StatusNames[] = {
-    {JournalStatus::Pending, "pending"}, {JournalStatus::Done, "done"}, {JournalStatus::Failed, "failed"}};
+constexpr std::pair<JournalStatus, const char *> StatusNames[] = {{JournalStatus::Pending, "pending"},
+                                                                  {JournalStatus::Done, "done"},
+                                                                  {JournalStatus::Failed, "failed"},
+                                                                  {JournalStatus::Unknown, "unknown"}};
 constexpr std::pair<JournalCell::Role, const char *> RoleNames[] = {{JournalCell::Role::Change, "change"},
                                                                     {JournalCell::Role::Key, "key"},
                                                                     {JournalCell::Role::Was, "was"},
-                                                                    {JournalCell::Role::Is, "is"}};
+                                                                    {JournalCell::Role::Is, "is"},
+                                                                    {JournalCell::Role::Version, "version"}};
 
 /// The spelling of a value (the first one's for one not listed).
 template <typename E, size_t N> QString nameOf(const std::pair<E, const char *> (&names)[N], E value)
@@ -129,6 +132,10 @@ QVariant cellValue(const ResultSet &rs, qint64 row, int col)
 /// The value a change writes, in the same form: as bound for the column's type.
 QVariant writtenValue(int type, const QVariant &v)
 {
+    // A time finer than milliseconds keeps every digit, as it is written.
+    if (v.typeId() == QMetaType::QString)
+        if (const QString finer = finerThanMilliseconds(type, v.toString()); !finer.isEmpty())
+            return finer;
     const QVariant bound = bindableValue(type, v);
     if (isNullValue(bound))
         return {};
@@ -222,29 +229,6 @@ JournalLabel journalLabel(const Connection &conn)
     if (l.database.isEmpty())
         l.database = attribute(a, QStringLiteral("Initial Catalog"));
     return l;
-}
-
-QString journalScriptText(const QString &script, const QStringList &passwords)
-{
-    QString s = script;
-    for (const QString &password : passwords)
-        if (!password.isEmpty())
-            s.replace(password, QStringLiteral("******"));
-    // CREATE/ALTER LOGIN ... PASSWORD = N'...', sp_password 'old', 'new'.
-    static const QRegularExpression afterKeyword(QStringLiteral("(\\bpassword\\s*=\\s*N?)'(?:[^']|'')*'"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-    s.replace(afterKeyword, QStringLiteral("\\1'******'"));
-    static const QRegularExpression spPassword(QStringLiteral("\\bsp_password\\b[^;\\n]*"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression literal(QStringLiteral("N?'(?:[^']|'')*'"));
-    qsizetype from = 0;
-    for (QRegularExpressionMatch m = spPassword.match(s, from); m.hasMatch(); m = spPassword.match(s, from)) {
-        QString call = m.captured(0);
-        call.replace(literal, QStringLiteral("'******'"));
-        s.replace(m.capturedStart(0), m.capturedLength(0), call);
-        from = m.capturedStart(0) + call.size();
-    }
-    return s;
 }
 
 QString journalFilePath()
@@ -489,15 +473,48 @@ qint64 Journal::rowWriteStarts(const ResultSet &rs, qint64 row, const std::map<i
         if (const auto it = changes.find(i); it != changes.end())
             e.cells.push_back(
                 {JournalCell::Role::Change, 0, columnOf(f), f.type, was, writtenValue(f.type, it->second)});
+        else if (f.rowVersion)
+            e.cells.push_back({JournalCell::Role::Version, 0, columnOf(f), f.type, was, QVariant()});
         else if (!hasKey || f.primaryKey)
             e.cells.push_back({JournalCell::Role::Key, 0, columnOf(f), f.type, was, was});
     }
     return start(std::move(e));
 }
 
+void Journal::rowWritten(qint64 entry, const ResultSet &rs, qint64 row)
+{
+    if (!m_open || entry <= 0)
+        return;
+    for (int i = 0; i < rs.fieldCount(); ++i)
+        if (rs.field(i).rowVersion) {
+            const QVariant after = cellValue(rs, row, i);
+            onThread([&] { setAfterHere(entry, JournalCell::Role::Version, columnOf(rs.field(i)), after); });
+        }
+}
+
+void Journal::setAfterHere(qint64 entry, JournalCell::Role role, const QString &column, const QVariant &after)
+{
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    if (!q.prepare(QStringLiteral("update cell set after = ? where entry = ? and role = ? and col = ?")))
+        return;
+    q.addBindValue(storedValue(after, adBinary));
+    q.addBindValue(entry);
+    q.addBindValue(nameOf(RoleNames, role));
+    q.addBindValue(column);
+    q.exec(); // a version not recorded: an undo of the entry is refused as changed since
+}
+
+void Journal::writeDone(qint64 entry, qint64 rows, const QString &note)
+{
+    finish(entry, JournalStatus::Done, note, rows);
+}
+
 void Journal::writeEnded(qint64 entry, const DbError *failure, qint64 rows)
 {
-    if (failure)
+    // Cut off while its commit was under way: the change may stand.
+    if (failure && failure->sqlState() == WriteOutcomeUnknownState)
+        finish(entry, JournalStatus::Unknown, failure->description(), rows);
+    else if (failure)
         finish(entry, JournalStatus::Failed, failure->description(), rows);
     else
         finish(entry, JournalStatus::Done, {}, rows);

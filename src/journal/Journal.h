@@ -26,18 +26,20 @@ enum class JournalKind {
 
 /// How far the change got: recorded before it was sent (pending), then done
 /// or failed. An entry still pending never heard back (the program ended in
-/// between, or the journal could not be written any more).
-enum class JournalStatus { Pending, Done, Failed };
+/// between, or the journal could not be written any more); one unknown was
+/// cut off while its commit was under way: the server may have it or not.
+enum class JournalStatus { Pending, Done, Failed, Unknown };
 
 /// One value of an entry. A value is Null (a null QVariant), text
 /// (QString, in the form the program reads it: numbers as their digits,
 /// dates as "yyyy-MM-dd hh:mm:ss") or bytes (QByteArray, binary columns).
 struct JournalCell {
     enum class Role {
-        Key,    ///< located the row (before == after)
-        Change, ///< a changed column
-        Was,    ///< List: a column of a row before (in `before`)
-        Is,     ///< List: a column of a row after (in `after`)
+        Key,     ///< located the row (before == after)
+        Change,  ///< a changed column
+        Was,     ///< List: a column of a row before (in `before`)
+        Is,      ///< List: a column of a row after (in `after`)
+        Version, ///< a row version (T-SQL timestamp): before the write, and after it once done
     };
     Role role = Role::Change;
     int row = 0; ///< List: the row the cell belongs to
@@ -58,7 +60,7 @@ struct JournalEntry {
     QString tableSql;    ///< the table as it stands in the row write's SQL
     QString script;      ///< Script: the text as run (passwords blanked)
     qint64 rows = -1;    ///< rows changed; -1 when not known
-    QString message;     ///< why it failed
+    QString message;     ///< why it failed (or was not known); for a script, how its batches went
     qint64 undoes = 0;   ///< the entry this one put back (0: none)
     qint64 undoneBy = 0; ///< a done entry that put this one back (0: none)
     std::vector<JournalCell> cells;
@@ -83,8 +85,10 @@ struct JournalFilter {
 };
 JournalLabel journalLabel(const Connection &conn);
 
-/// The script as the journal keeps it: the connection's passwords, and any
-/// quoted literal after a PASSWORD keyword or in an sp_password call, blanked.
+/// The script as the journal keeps it: the connection's passwords, and every
+/// secret a T-SQL statement, function or system procedure takes (passwords,
+/// credential secrets, passphrases, a connection string's password), blanked
+/// as '******' (ScriptSecrets.cpp lists them).
 QString journalScriptText(const QString &script, const QStringList &passwords);
 
 /// The per-user journal file: journal.sqlite beside the password key
@@ -127,6 +131,8 @@ public:
     // \throws DbError when the entry cannot be recorded.
     qint64 rowWriteStarts(const ResultSet &rs, qint64 row, const std::map<int, QVariant> &changes) override;
     void writeEnded(qint64 entry, const DbError *failure, qint64 rows) override;
+    void rowWritten(qint64 entry, const ResultSet &rs, qint64 row) override;
+    void writeDone(qint64 entry, qint64 rows, const QString &note) override;
     qint64 scriptStarts(const Connection &conn, const QString &script);
     /// Before the rows of a table are replaced: `before` holds them as they
     /// are (every column), `columns` and `after` what replaces them.
@@ -166,6 +172,7 @@ private:
     int pruneHere(int days, const QDateTime &now);
     qint64 startHere(JournalEntry &e);
     void finishHere(qint64 entry, JournalStatus status, const QString &message, qint64 rows);
+    void setAfterHere(qint64 entry, JournalCell::Role role, const QString &column, const QVariant &after);
     std::vector<JournalEntry> query(const JournalFilter &filter, qint64 id) const;
     std::vector<JournalEntry> queryHere(const JournalFilter &filter, qint64 id) const;
     /// \throws DbError with the user's message when the journal cannot be written
@@ -198,7 +205,7 @@ QString journalValueText(const QVariant &value);
 QString journalChangeText(const JournalEntry &entry);
 /// The columns that located the row: "column=value, …".
 QString journalKeyText(const JournalEntry &entry);
-/// 已写入, 未写入, 结果不明 (pending), with 已撤销 when a later entry put it back.
+/// 已写入, 未写入, 结果不明 (pending or unknown, with why), with 已撤销 when a later entry put it back.
 QString journalStatusText(const JournalEntry &entry);
 
 } // namespace nv

@@ -112,12 +112,16 @@ QString journalStatusText(const JournalEntry &e)
 {
     switch (e.status) {
     case JournalStatus::Done:
-        return e.undoneBy ? QStringLiteral("已写入，已撤销（#%1）").arg(e.undoneBy) : QStringLiteral("已写入");
+        if (e.undoneBy)
+            return QStringLiteral("已写入，已撤销（#%1）").arg(e.undoneBy);
+        return QStringLiteral("已写入") + (e.message.isEmpty() ? QString() : u'：' + e.message);
     case JournalStatus::Failed:
         if (e.kind == JournalKind::Script)
             return QStringLiteral("出错（出错前的语句可能已生效）") +
                    (e.message.isEmpty() ? QString() : u'：' + e.message);
         return QStringLiteral("未写入") + (e.message.isEmpty() ? QString() : u'：' + e.message);
+    case JournalStatus::Unknown:
+        return QStringLiteral("结果不明") + (e.message.isEmpty() ? QString() : u'：' + e.message);
     default:
         return QStringLiteral("结果不明");
     }

@@ -33,6 +33,30 @@ std::unique_ptr<ResultSet> openTable(Connection &conn, const JournalEntry &e, bo
     return rs;
 }
 
+/// The row version a row holds after the program's own journaled writes
+/// since `version`: each done write of the table that found the row by one
+/// version gave it the next (an undo of a later entry among them).
+QVariant latestOwnVersion(const Journal &journal, const JournalEntry &e, const QString &column, QVariant version)
+{
+    if (version.isNull())
+        return version;
+    std::map<QByteArray, QVariant> next;
+    for (const JournalEntry &w : journal.entries({{{e.server, e.database}}, e.table, {}})) {
+        if (w.kind != JournalKind::Row || w.status != JournalStatus::Done || w.id <= e.id)
+            continue;
+        for (const JournalCell *c : w.cellsOf(JournalCell::Role::Version))
+            if (c->column == column && !c->before.isNull() && !c->after.isNull())
+                next.emplace(c->before.toByteArray(), c->after);
+    }
+    for (size_t step = 0; step <= next.size(); ++step) {
+        const auto it = next.find(version.toByteArray());
+        if (it == next.end())
+            break;
+        version = it->second;
+    }
+    return version;
+}
+
 UndoOutcome undoRow(Journal &journal, Connection &conn, const JournalEntry &e)
 {
     UndoOutcome out{e.id, Result::Failed, e.table, {}};
@@ -50,6 +74,10 @@ UndoOutcome undoRow(Journal &journal, Connection &conn, const JournalEntry &e)
         }
         if (c.role == JournalCell::Role::Key) {
             now[i] = c.before;
+        } else if (c.role == JournalCell::Role::Version) {
+            // The version the write left, or that the program's own later
+            // writes of the row left (Null when not known: refused).
+            now[i] = latestOwnVersion(journal, e, c.column, c.after);
         } else if (c.role == JournalCell::Role::Change) {
             now[i] = c.after;
             back[i] = c.before;
@@ -71,6 +99,7 @@ UndoOutcome undoRow(Journal &journal, Connection &conn, const JournalEntry &e)
                                              : error.description();
         return out;
     }
+    journal.rowWritten(undo, *rs, row);
     journal.writeEnded(undo, nullptr, 1);
     out.result = Result::Undone;
     return out;

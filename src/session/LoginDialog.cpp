@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 #include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
+#include "ui/ProgramIcon.h"
 #include "ui/UiSeam.h"
 
 #include <QAbstractItemView>
@@ -86,6 +87,7 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent), m_session(std::make
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setWindowTitle(QStringLiteral("  数据源配置"));
+    setWindowIcon(ui::programIcon());
     paint(this, QColor(0xD9, 0xE8, 0xFF));  // &H00FFE8D9&
     setFixedSize(twipsToPixels(PanelX * 2 + PanelW), twipsToPixels(PanelY * 2 + PanelH));
     buildControls();
@@ -205,8 +207,13 @@ void LoginDialog::connectToServer()
 {
     if (const QString cause = login::testServerLogin(m_serverEdit->text(), m_userEdit->text(), m_passwordEdit->text());
         !cause.isEmpty()) {
-        ui::messageBox(withCause(QStringLiteral("输入数据库用户名或密码有误,请重新输入！"), cause, m_passwordEdit->text()),
-                       ui::Icon::Question, {}, ui::Buttons::Ok, this);
+        // A server that was never reached is not a wrong password.
+        if (login::serverUnreachable(cause))
+            ui::messageBox(withCause(login::unreachableServerText(m_serverEdit->text()), cause, m_passwordEdit->text()),
+                           ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+        else
+            ui::messageBox(withCause(QStringLiteral("输入数据库用户名或密码有误,请重新输入！"), cause, m_passwordEdit->text()),
+                           ui::Icon::Question, {}, ui::Buttons::Ok, this);
         m_passwordEdit->selectAll();
         m_passwordEdit->setFocus();
         return;
@@ -389,8 +396,10 @@ void LoginDialog::confirm()
         return;
     }
     // The main window is shown before the dialog goes, so that the program
-    // never runs out of windows in between.
+    // never runs out of windows in between, and before its contents load,
+    // so that what their first load says stands on it.
     auto *main = new MainWindow(std::move(m_session));
+    main->show();
     main->loadContents();
     main->showMaximized();
     close();

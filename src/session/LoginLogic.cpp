@@ -66,6 +66,35 @@ QString testServerLogin(const QString &server, const QString &user, const QStrin
     return testDatabaseLogin(server, user, password, TestLoginTimeoutSeconds);
 }
 
+bool serverUnreachable(const QString &cause)
+{
+    // The words the SQL Server drivers (FreeTDS, Microsoft's) and the
+    // system's resolver use; a refused login is told apart first, since
+    // FreeTDS adds "Unable to connect to data source" to it as well.
+    static const char *const refused[] = {"login failed", "password", "cannot open database", "not associated with a trusted"};
+    static const char *const unreachable[] = {"unknown host", "unable to connect", "unavailable or does not exist",
+                                              "does not exist or access denied", "connection refused",
+                                              "timeout expired", "timed out", "could not resolve",
+                                              "name or service not known", "no route to host", "network-related",
+                                              "network is unreachable", "tcp provider", "dbnetlib",
+                                              "server was not found", "communication link failure",
+                                              "server is not found or not accessible"};
+    for (const char *w : refused)
+        if (cause.contains(QLatin1String(w), Qt::CaseInsensitive))
+            return false;
+    if (cause.contains(QStringLiteral("本机没有文件夹")))
+        return true;
+    for (const char *w : unreachable)
+        if (cause.contains(QLatin1String(w), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+QString unreachableServerText(const QString &server)
+{
+    return QStringLiteral("无法连接到服务器“%1”，请检查服务器名称是否正确、服务器是否已经启动、网络是否通畅。").arg(server);
+}
+
 void setTestLoginFunction(TestLoginFunction f) { testLoginOverride() = std::move(f); }
 
 } // namespace nv::login

@@ -34,6 +34,15 @@ constexpr int TestLoginTimeoutSeconds = 5;
 /// empty text on success, else the cause the driver gave (never the password).
 QString testServerLogin(const QString &server, const QString &user, const QString &password);
 
+/// Whether the cause of a failed test login says that the server was never
+/// reached (a host that does not resolve, nothing listening, no answer, a
+/// local server folder that is not there) rather than that the server
+/// refused the login. A cause naming a refused login never counts.
+bool serverUnreachable(const QString &cause);
+
+/// The message of a server that cannot be reached, naming the server as typed.
+QString unreachableServerText(const QString &server);
+
 /// Replaces the test login (tests); an empty function restores the default.
 using TestLoginFunction = std::function<QString(const QString &server, const QString &user, const QString &password)>;
 void setTestLoginFunction(TestLoginFunction f);

@@ -5,6 +5,7 @@
 #include "session/AboutBox.h"
 #include "session/LoginDialog.h"
 #include "grid/FlexGrid.h"
+#include "ui/ProgramIcon.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -58,6 +59,7 @@ MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget *parent)
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Norvane"));
+    setWindowIcon(ui::programIcon());
     resize(twipsToPixels(14625), twipsToPixels(5100));
     m_network->setObjectName(QStringLiteral("InetReadme"));
 
@@ -142,14 +144,36 @@ void MainWindow::loadContents()
     auto *frame = qobject_cast<QMdiSubWindow *>(doc);
     m_documentFrame = frame ? m_area->addSubWindow(frame) : m_area->addSubWindow(doc);
     m_documentFrame->setAttribute(Qt::WA_DeleteOnClose);
+    // The one document window: no close button of its own (it goes with the
+    // main window), and restored it keeps a size its strips fit in.
+    m_documentFrame->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                    Qt::WindowMaximizeButtonHint);
+    m_documentFrame->setWindowIcon(ui::programIcon());
+    m_documentFrame->installEventFilter(this);
+    const QSize least(twipsToPixels(9000), twipsToPixels(3000));
+    m_documentFrame->setMinimumSize(least);
+    m_documentFrame->resize(m_area->size().expandedTo(least));
     m_documentFrame->showMaximized();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The type first: the frame is looked at only while it lives.
+    if (event->type() == QEvent::Close && !m_closingDocument && watched == m_documentFrame) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool MainWindow::closeDocument()
 {
     // The document window writes its waiting edits first, or keeps itself
     // (and so the program) when the user wants to stay.
-    if (m_documentFrame && !m_documentFrame->close())
+    m_closingDocument = true;
+    const bool stays = m_documentFrame && !m_documentFrame->close();
+    m_closingDocument = false;
+    if (stays)
         return false;
     delete m_documentFrame.data();
     return true;

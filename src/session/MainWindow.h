@@ -46,7 +46,8 @@ public:
     ~MainWindow() override;
 
     /// Load of the window: refreshes and reads the vendor notice, shows its
-    /// line and the document window. Called once before the window is shown.
+    /// line and the document window. Called once, when the window has been shown
+    /// (the login shows it first, so that what the first load says stands on it).
     void loadContents();
 
     void logInAgain();
@@ -62,6 +63,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    /// The document window goes with the main window only: its own close
+    /// (Ctrl+F4, its frame) is refused.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenus();
@@ -79,6 +83,7 @@ private:
     QPointer<QMdiSubWindow> m_documentFrame;
     QPointer<AboutBox> m_about;
     bool m_relogin = false;
+    bool m_closingDocument = false; // closeDocument() is closing it
 };
 
 } // namespace nv

@@ -63,11 +63,27 @@ QString stripChar(const QString &text, int code)
 
 namespace {
 
+/// A value written in quotes, as the Windows profile reader gives it: one
+/// pair of matching quotes (" or ') around the value, blanks outside them
+/// aside, is dropped; any other value is kept as it stands.
+QByteArray unquoted(const QByteArray &raw)
+{
+    qsizetype b = 0, e = raw.size();
+    while (b < e && raw[b] == ' ')
+        ++b;
+    while (e > b && raw[e - 1] == ' ')
+        --e;
+    if (e - b >= 2 && (raw[b] == '"' || raw[b] == '\'') && raw[e - 1] == raw[b])
+        return raw.mid(b + 1, e - b - 2);
+    return raw;
+}
+
 /// A value as the reader gives it: the raw bytes of the key (or the
-/// default) cut to 254 bytes, the comment cut off, NULs removed, spaces trimmed.
+/// default) without surrounding quotes, cut to 254 bytes, the comment cut
+/// off, NULs removed, spaces trimmed.
 QString cleanValue(const std::optional<QByteArray> &raw, const QString &def)
 {
-    const QByteArray bytes = profile::cutCp936(raw ? *raw : toCp936(def), ValueBytes);
+    const QByteArray bytes = profile::cutCp936(raw ? unquoted(*raw) : toCp936(def), ValueBytes);
     QString value = cutComment(fromCp936(bytes));
     value = stripChar(value, 0);
     return trimSpaces(value);

@@ -16,15 +16,16 @@ namespace {
 
 const QString Tab = QStringLiteral("\t");
 
-/// The three header texts, built column by column with the separator rule:
-/// a tab goes before a column's values only when the caption or field-name
-/// text built so far is not empty.
+/// The three header texts, built column by column: every column's values
+/// stand in that column, whatever the columns before it hold (an entry with
+/// neither caption nor field name still takes its own column).
 struct HeaderTexts {
     QString captions, names, types;
+    int columns = 0;
 
     void append(const QString &caption, const QString &name, const QString &type)
     {
-        if (!captions.isEmpty() || !names.isEmpty()) {
+        if (columns++ > 0) {
             captions += Tab;
             names += Tab;
             types += Tab;

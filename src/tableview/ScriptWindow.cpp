@@ -17,14 +17,18 @@ namespace nv {
 
 using dict::place;
 
-QString testScript(const QString &script, Connection *conn, std::shared_ptr<ResultSet> *kept, LoadProgress *progress)
+QString testScript(const QString &script, Connection *conn, std::shared_ptr<ResultSet> *kept, LoadProgress *progress,
+                   std::vector<BatchOutcome> *batches)
 {
     if (kept)
         kept->reset();
+    if (batches)
+        batches->clear();
+    std::shared_ptr<ResultSet> rs;
     try {
         if (!conn)
             throw DbError(QStringLiteral("没有打开的数据库连接，请重新注册。"));
-        auto rs = std::make_shared<ResultSet>();
+        rs = std::make_shared<ResultSet>();
         rs->setProgress(progress);
         rs->setWaitText(QStringLiteral("正在执行脚本……"));
         if (kept) {
@@ -35,11 +39,15 @@ QString testScript(const QString &script, Connection *conn, std::shared_ptr<Resu
             rs->openScript(script, conn, adOpenStatic, adLockReadOnly);
         }
         rs->setProgress(nullptr);
+        if (batches)
+            *batches = rs->batchOutcomes();
         if (kept)
             *kept = std::move(rs);
         else if (rs->state() == 1)
             rs->close();
     } catch (const DbError &e) {
+        if (batches && rs)
+            *batches = rs->batchOutcomes();
         return e.description().isEmpty() ? QStringLiteral("未知错误") : e.description();
     }
     return {};
@@ -86,12 +94,25 @@ void ScriptWindow::run()
     }
     QElapsedTimer clock;
     clock.start();
-    const QString error = testScript(script, m_connection, &result, progress);
+    std::vector<BatchOutcome> batches;
+    const QString error = testScript(script, m_connection, &result, progress, &batches);
     const qint64 ms = clock.elapsed();
-    error.isEmpty() ? journaled->done(result ? result->rowsAffected() : -1) : journaled->failed(DbError(error));
+    // The journal tells the rows changed and, for batches, what became of each.
+    const qint64 rows = !batches.empty() ? batchRowsChanged(batches) : result ? result->rowsAffected() : -1;
+    if (error.isEmpty())
+        journaled->done(rows, batchOutcomeText(batches));
+    else
+        journaled->failed(DbError(error), rows);
     if (!error.isEmpty()) {
         ui::messageBox(QStringLiteral("脚本有误，请查看！") + QStringLiteral("\r\n") + error, ui::Icon::Exclamation, {},
                    ui::Buttons::Ok, this);
+        return;
+    }
+    // A read the user cancelled is no result: the script stays here, to be
+    // run again or changed, and the view keeps what it shows.
+    if (result && result->isPartial() && result->partialReason().isEmpty()) {
+        ui::messageBox(QStringLiteral("已取消执行，脚本的结果没有显示。脚本仍在编辑器中，可以修改后再执行。"),
+                       ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
         return;
     }
     m_result = std::move(result);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QPushButton;
 
@@ -15,6 +16,7 @@ namespace nv {
 class Connection;
 class LoadProgress;
 class ResultSet;
+struct BatchOutcome;
 
 /// Tries a script on a connection: an empty text when it runs, the
 /// database's error description when it does not. The script runs once;
@@ -22,9 +24,10 @@ class ResultSet;
 /// optimistic), so that whoever shows the result need not run the script
 /// again. Otherwise it runs as a read-only static result, closed at once.
 /// progress, when given, is told how the rows are read and can stop the
-/// read (the kept result is then partial).
+/// read (the kept result is then partial). batches, when given, receives
+/// what became of each batch of a script of several (ResultSet::batchOutcomes).
 QString testScript(const QString &script, Connection *conn, std::shared_ptr<ResultSet> *kept = nullptr,
-                   LoadProgress *progress = nullptr);
+                   LoadProgress *progress = nullptr, std::vector<BatchOutcome> *batches = nullptr);
 
 /// The script window. 执行 tries the script on the connection it was given;
 /// a rejected script is reported and the window stays open, an accepted one

@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 #include "db/DbTypes.h"
 #include "grid/EditGrid.h"
+#include "grid/FindBar.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
 #include "grid/GridCopy.h"
@@ -161,6 +162,8 @@ void TableView::buildControls()
     m_editGridView->verticalHeader()->setDefaultSectionSize(m_editGridView->fontMetrics().height() + 6);
     m_editGridView->hide();
 
+    buildFindAndKeys();
+
     connect(m_chooseTableButton, &QPushButton::clicked, this, &TableView::openTablePicker);
     connect(m_captionModeBox, &QComboBox::activated, this, &TableView::captionModeChosen);
     connect(m_refreshButton, &QPushButton::clicked, this, &TableView::refresh);
@@ -306,10 +309,12 @@ void TableView::openFilter()
     if (m_reload || !m_filter)
         m_filter = std::make_unique<FilterDialog>(this);
     m_filter->setViewGrid(&viewGrid());
-    ui::execModal(*m_filter);
+    const bool searched = ui::execModal(*m_filter) == QDialog::Accepted; // 查询, not 取消
     if (auto condition = m_filter->takeCondition())
         m_condition = std::move(*condition);
-    if (!m_condition.isEmpty())
+    // A search reloads with a condition, and also without one when the rows
+    // on screen are not the whole table (filtered, or none after a failure).
+    if (!m_condition.isEmpty() || (searched && m_mode == Mode::Table && m_shownCondition != m_condition))
         loadTableData();
     m_reload = false;
 }
@@ -404,6 +409,7 @@ void TableView::toggleEditMode()
         setChargeColour(activeCaptionTextColour());
         m_editGridView->show();
         m_viewGridView->hide();
+        m_writesAtEdit = m_editGridView->gridModel().writeCount();
         reportNotUpdatable();
         return;
     }
@@ -413,6 +419,32 @@ void TableView::toggleEditMode()
     setChargeColour(activeBorderColour());
     m_editGridView->hide();
     m_viewGridView->show();
+    if (m_editGridView->gridModel().writeCount() != m_writesAtEdit)
+        showWrittenRows();
+}
+
+void TableView::showWrittenRows()
+{
+    // The same rows read again, as 刷新 reads them; the columns the user
+    // hid stay hidden and the grid stays where it was.
+    FlexGrid &grid = viewGrid();
+    const GridSnapshot before = snapshotOf(grid);
+    const int topRow = grid.topRow(), row = grid.row(), col = grid.col(), leftCol = grid.leftCol();
+    const bool reload = m_reload;
+    if (!loadTableData())
+        return;
+    m_reload = reload;
+    if (snapshotOf(grid).names != before.names)
+        return;
+    for (int c = 0; c < grid.cols() && c < int(before.widths.size()); ++c)
+        if (before.widths[size_t(c)] == 0)
+            grid.setColWidth(c, 0);
+    if (row < grid.rows() && col < grid.cols()) {
+        grid.setRow(row);
+        grid.setCol(col);
+    }
+    grid.setTopRow(std::min(topRow, grid.rows() - 1));
+    grid.setLeftCol(std::min(leftCol, std::max(grid.cols() - 1, 0)));
 }
 
 void TableView::viewGridDoubleClicked()
@@ -533,6 +565,7 @@ void TableView::applyLayout()
     m_exportButton->move(twipsToPixels(r.exportButtonLeft), m_exportButton->y());
     m_journalButton->move(twipsToPixels(r.journalButtonLeft), m_journalButton->y());
     placeRowCount(r.rowCountLeft);
+    placeFindBar();
 }
 
 } // namespace nv

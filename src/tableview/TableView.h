@@ -1,10 +1,12 @@
 #pragma once
 
+#include "tableview/GridSnapshot.h"
 #include "tableview/Layout.h"
 
 #include <QColor>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -18,6 +20,8 @@ class Connection;
 class DbJob;
 class EditGrid;
 struct FieldInfo;
+class FindBar;
+class FindTarget;
 class FlexGrid;
 class FlexGridView;
 class TablePicker;
@@ -102,6 +106,9 @@ public:
     void setMode(Mode mode) { m_mode = mode; }
     /// Set by every load; the filter dialog is made afresh after one.
     bool reloadPending() const { return m_reload; }
+    /// The condition of the table's rows on screen; none while the grid
+    /// shows no table's rows (after a failed load, in script mode).
+    const std::optional<QString> &shownCondition() const { return m_shownCondition; }
     Session &session() const { return m_session; }
 
     FlexGrid &viewGrid() const;
@@ -109,6 +116,9 @@ public:
     EditGrid &editGrid() const { return *m_editGridView; }
     /// True while the edit grid is shown.
     bool isEditMode() const;
+    /// The find bar below the grids (Ctrl+F opens it, F3 / Shift+F3 find the
+    /// next / previous match in the grid shown).
+    FindBar &findBar() const { return *m_findBar; }
     /// Lays the controls out for the current size (also on every resize).
     void applyLayout();
 
@@ -132,6 +142,10 @@ protected:
 private:
     struct LoadWatch;
     void buildControls();
+    /// The find bar and the window's keys: Ctrl+F, F3, Shift+F3, F5 (刷新).
+    void buildFindAndKeys();
+    /// While the find bar shows, it takes the bottom of the grids' place.
+    void placeFindBar();
     /// While a load runs: puts the rows read so far on screen once a screen
     /// of them is there, shows the progress window when none has come in
     /// time, and tells the count in m_rowCountLabel.
@@ -153,8 +167,22 @@ private:
     void placeRowCount(int leftTwips);
     /// Writes the edit grid's waiting edits; false (after its message) when that fails.
     bool submitEdits();
+    /// After rows were written in edit mode: reads the rows again, so that
+    /// the view grid shows what the database now holds, where the user was.
+    void showWrittenRows();
     /// The base table of the rows shown (the table name in table mode), as the journal names it.
     QString shownTable() const;
+    /// Which rows a load reads: the mode, the table and database, or the script
+    /// (the condition aside: the rows of the table under another filter are still its rows).
+    QString loadKey() const;
+    /// After a failed load: the rows shown before stay when the link to the
+    /// server broke and the same table or script was read again; otherwise the grid
+    /// keeps no rows but the table's columns (its dictionary entries, or
+    /// the header of its last load), so that a filter can still be mended.
+    /// Returns whether the rows stayed.
+    bool showAfterFailure(const GridSnapshot &before, bool keepRows);
+    /// The failure's message: a broken link named as such, a refused condition set aside.
+    QString failureText(const QString &cause, bool linkLost, bool rowsKept, bool conditionDropped) const;
 
     Session &m_session;
     QString m_tableName;
@@ -163,6 +191,14 @@ private:
     QString m_script;
     Mode m_mode = Mode::Table;
     bool m_reload = false;
+    /// The edit grid's write count when edit mode began.
+    quint64 m_writesAtEdit = 0;
+    std::optional<QString> m_shownCondition;
+    /// loadKey() of the rows on screen (empty when none are).
+    QString m_shownKey;
+    /// The header of the last table-mode load that worked, and its table.
+    GridSnapshot m_lastHeader;
+    QString m_lastHeaderKey;
     /// Where the last export went, for the next save dialog.
     QString m_exportFolder;
 
@@ -183,6 +219,9 @@ private:
     QPushButton *m_stopButton = nullptr;
     FlexGridView *m_viewGridView = nullptr;
     EditGrid *m_editGridView = nullptr;
+    FindBar *m_findBar = nullptr;
+    std::unique_ptr<FindTarget> m_viewFind;
+    std::unique_ptr<FindTarget> m_editFind;
 
     std::unique_ptr<TablePicker> m_picker;
     std::unique_ptr<FilterDialog> m_filter;

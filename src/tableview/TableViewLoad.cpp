@@ -129,6 +129,53 @@ void TableView::watchLoad(const DbJob &job)
     }
 }
 
+QString TableView::loadKey() const
+{
+    const QChar sep = u'\x1f';
+    return m_mode == Mode::Table ? QStringLiteral("T") + sep + m_tableName + sep + m_database
+                                 : QStringLiteral("S") + sep + m_database + sep + m_script;
+}
+
+bool TableView::showAfterFailure(const GridSnapshot &before, bool keepRows)
+{
+    FlexGrid &grid = viewGrid();
+    if (keepRows && before.result) {
+        restoreSnapshot(before, grid);
+        return true;
+    }
+    emptyViewGrid();
+    if (m_mode != Mode::Table)
+        return false;
+    // The table's columns: from the dictionary, else from its last load.
+    try {
+        grid.setRows(1);
+        grid.clear();
+        grid.setCols(0);
+        loadFieldCaptions(captionSourceOf(m_session), m_tableName, grid);
+    } catch (const DbError &) {
+        emptyViewGrid();
+    }
+    if (grid.cols() == 0 && m_lastHeaderKey == m_tableName + u'|' + m_database)
+        restoreHeader(m_lastHeader, grid);
+    return false;
+}
+
+QString TableView::failureText(const QString &cause, bool linkLost, bool rowsKept, bool conditionDropped) const
+{
+    const QString nl = QStringLiteral("\r\n");
+    if (linkLost)
+        return QStringLiteral("与服务器的连接已断开，这次没有读出数据") +
+               (rowsKept ? QStringLiteral("；表格中仍是断开前读出的数据") : QString()) +
+               QStringLiteral("。下一次操作时会自动重新连接。") + nl + cause;
+    // The table is named: the first load reads one the user did not choose.
+    const QString what = m_mode == Mode::Table && !m_tableName.isEmpty()
+                             ? QStringLiteral("数据表“%1”：").arg(m_tableName)
+                             : QString();
+    return QStringLiteral("数据读取失败，请查看！") + nl + what + cause +
+           (conditionDropped ? nl + QStringLiteral("过滤条件没有生效，已经取消：刷新显示全部数据，在“过滤”中可以修改条件后再查询。")
+                             : QString());
+}
+
 bool TableView::loadTableData()
 {
     // A row whose edits cannot be written stays in the edit grid; the reload waits.
@@ -141,6 +188,10 @@ bool TableView::loadTableData()
     m_loading = true;
     m_reload = true;
     FlexGrid &grid = viewGrid();
+    // What is on screen now, for a load that the server never answers.
+    const GridSnapshot before = snapshotOf(grid);
+    const bool sameAsShown = !m_shownKey.isEmpty() && m_shownKey == loadKey();
+    const QString summaryBefore = m_rowCountText;
     grid.setRedraw(false);
     grid.clear();
     grid.setRows(1);
@@ -167,6 +218,7 @@ bool TableView::loadTableData()
     // commands are off meanwhile (the progress window is a child of the view).
     hooks.inputTo = {this};
     QString failure;
+    bool linkLost = false;
     try {
         if (m_mode == Mode::Table) {
             const QString table = m_tableName.isEmpty() ? QString() : viewTableName(m_tableName, currentConnection());
@@ -183,6 +235,7 @@ bool TableView::loadTableData()
         }
     } catch (const DbError &e) {
         failure = e.description().isEmpty() ? QStringLiteral("未知错误") : e.description();
+        linkLost = Connection::isConnectionLost(e);
         rs.reset();
     }
     // The whole result takes the place of the rows so far, where the user has scrolled to.
@@ -208,10 +261,31 @@ bool TableView::loadTableData()
             rs.reset();
         }
     }
+    bool rowsKept = false, conditionDropped = false;
     if (!rs) {
-        emptyViewGrid();
+        if (const Connection *conn = currentConnection(); conn && conn->isDropped())
+            linkLost = true;
+        rowsKept = showAfterFailure(before, linkLost && sameAsShown);
+        // A condition the server refused is set aside, so that 刷新 reads the
+        // table again; the filter dialog still holds it, to be mended.
+        if (!linkLost && m_mode == Mode::Table && !m_condition.isEmpty()) {
+            m_condition.clear();
+            conditionDropped = true;
+        }
+        if (!rowsKept) {
+            m_shownKey.clear();
+            m_shownCondition.reset();
+        }
         // A connection left closed is opened again for the next action.
         recoverConnection(currentConnection());
+    } else {
+        m_shownKey = loadKey();
+        m_shownCondition = m_mode == Mode::Table ? std::optional<QString>(m_condition) : std::nullopt;
+        if (m_mode == Mode::Table) {
+            m_lastHeader = snapshotOf(grid);
+            m_lastHeader.result.reset();
+            m_lastHeaderKey = m_tableName + u'|' + m_database;
+        }
     }
     applyCaptionMode(grid, m_captionModeBox->currentText());
     autoFitColumns(grid, m_viewGridView->font());
@@ -237,11 +311,14 @@ bool TableView::loadTableData()
     }
     grid.setRedraw(true);
     m_loading = false;
-    showLoadSummary(loadSummaryText(rs.get(), clock.elapsed() + trialMs), rs && rs->isPartial());
+    if (rowsKept)
+        showLoadSummary(summaryBefore, before.result->isPartial());
+    else
+        showLoadSummary(loadSummaryText(rs.get(), clock.elapsed() + trialMs), rs && rs->isPartial());
 
     if (!failure.isEmpty()) {
-        ui::messageBox(QStringLiteral("数据读取失败，请查看！") + QStringLiteral("\r\n") + failure, ui::Icon::Exclamation,
-                       {}, ui::Buttons::Ok, this);
+        ui::messageBox(failureText(failure, linkLost, rowsKept, conditionDropped), ui::Icon::Exclamation, {},
+                       ui::Buttons::Ok, this);
         return false;
     }
     // Told after the result is on screen: what the script ran gave beside its rows.

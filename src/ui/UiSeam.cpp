@@ -1,7 +1,9 @@
 #include "ui/UiSeam.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTextDocument>
 
 namespace nv::ui {
@@ -15,12 +17,35 @@ QString plainToolTip(const QString &text)
 
 namespace {
 
+/// A message box that stands centred on its window once it has its final
+/// size (QMessageBox sizes itself only while it is being shown, after Qt
+/// placed it for the size it had before), or on the screen without one.
+class CentredMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        const QWidget *anchor = parentWidget() ? parentWidget()->window() : nullptr;
+        const QScreen *s = anchor ? anchor->screen() : screen();
+        const QPoint centre = anchor ? anchor->frameGeometry().center() : s ? s->availableGeometry().center() : QPoint();
+        if (!anchor && !s)
+            return;
+        QRect r = frameGeometry();
+        r.moveCenter(centre);
+        move(r.topLeft());
+    }
+};
+
 /// Shows real windows: a message box with the given icon, title and buttons.
 class RealSeam : public Seam {
 public:
     Answer message(QWidget *parent, const Message &m) override
     {
-        QMessageBox box(parent);
+        // Centred on its window (Qt centres a dialog on its parent's window).
+        CentredMessageBox box(messageAnchor(parent));
         box.setWindowTitle(m.title.isEmpty() ? AppTitle : m.title);
         box.setTextFormat(Qt::PlainText);  // texts from files and databases are never markup
         box.setText(m.text);
@@ -95,6 +120,24 @@ Seam &active()
 }
 
 } // namespace
+
+QWidget *messageAnchor(QWidget *parent)
+{
+    if (parent && parent->window()->isVisible())
+        return parent->window();
+    if (QWidget *active = QApplication::activeWindow(); active && active->isVisible())
+        return active;
+    // No window has the focus (yet): the one shown on top, a message box or
+    // popup aside.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.crbegin(); it != windows.crend(); ++it) {
+        QWidget *w = *it;
+        if (w->isVisible() && !w->isMinimized() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog) &&
+            !qobject_cast<QMessageBox *>(w))
+            return w;
+    }
+    return nullptr;
+}
 
 Answer messageBox(const QString &text, Icon icon, const QString &title, Buttons buttons, QWidget *parent)
 {

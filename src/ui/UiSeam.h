@@ -39,6 +39,12 @@ Answer messageBox(const QString &text, Icon icon = Icon::None, const QString &ti
 /// Shows a dialog modally through the seam.
 int execModal(QDialog &dialog);
 
+/// The window a message box for parent stands on, centred: the parent's
+/// window while it is shown; else the window the user works in (the active
+/// one, or the one shown last); null when no window is shown (the box then
+/// stands in the middle of the screen).
+QWidget *messageAnchor(QWidget *parent);
+
 /// A tooltip that shows the text as it stands: Qt takes a tooltip that looks
 /// like markup for markup, so such a text is given escaped.
 QString plainToolTip(const QString &text);

@@ -344,6 +344,35 @@ TEST_F(PickerTest, ChangeOpensThePropertiesEditorAndRelists)
               QStringLiteral("新名字"));
 }
 
+TEST_F(PickerTest, TheCategoryRememberedByChangeLastsForTheWholeRun)
+{
+    // 修改 on 科目; the properties editor is left with 退出.
+    m_categoryBox->setCurrentIndex(m_categoryBox->findText(QStringLiteral("科目")));
+    seam.onDialog = [](QDialog &) { return 0; };
+    button("cmdChange")->click();
+    EXPECT_EQ(picker->lastCategory(), QStringLiteral("科目"));
+    // 重新注册: the table view and its picker go with the session, a new
+    // login opens the dictionary again and makes a new picker.
+    picker.reset();
+    f.open();
+    for (int login = 0; login < 2; ++login) {
+        SCOPED_TRACE(login);
+        TablePicker next(f.connection());
+        auto *box = next.findChild<QComboBox *>(QStringLiteral("cboTableName"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->currentText(), QStringLiteral("科目"));
+        EXPECT_EQ(listed(next.grid()), QStringLiteral("GL_accsum"));
+        next.findChild<QPushButton *>(QStringLiteral("cmdExit"))->click();
+    }
+    // The next 修改 replaces it for the rest of the run.
+    TablePicker third(f.connection());
+    auto *box = third.findChild<QComboBox *>(QStringLiteral("cboTableName"));
+    box->setCurrentIndex(box->findText(QStringLiteral("凭证")));
+    third.findChild<QPushButton *>(QStringLiteral("cmdChange"))->click();
+    EXPECT_EQ(TablePicker(f.connection()).findChild<QComboBox *>(QStringLiteral("cboTableName"))->currentText(),
+              QStringLiteral("凭证"));
+}
+
 TEST_F(PickerTest, CategoryEditorChangesShowInTheListAndForgottenCategoryFallsBackToAll)
 {
     picker->setLastCategory(QStringLiteral("科目"));

@@ -296,7 +296,9 @@ TEST(HeaderSortBound, TheResultsFieldTypesDecideAndNullsComeFirstAscending)
         QStringList descending, ascending;
     };
     const Case cases[] = {
-        {0, {"5914.95", "998.75", "100", "-20.5", "<null>"}, {"<null>", "-20.5", "100", "998.75", "5914.95"}},
+        // money shows its four places, as SQL Server's tools show it
+        {0, {"5914.9500", "998.7500", "100.0000", "-20.5000", "<null>"},
+         {"<null>", "-20.5000", "100.0000", "998.7500", "5914.9500"}},
         {1, {"100", "10", "9", "-1", "<null>"}, {"<null>", "-1", "9", "10", "100"}},
         {2,
          {"2024-02-29 00:00:00", "2024-01-05 08:30:00", "2024-1-5", "2023-12-31 23:59:59", "<null>"},

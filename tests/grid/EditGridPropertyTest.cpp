@@ -2,7 +2,8 @@
 // types, Null, empty and Chinese text, quotes, decimals, dates with
 // milliseconds, invalid UTF-8 where the server keeps it), one cell edited
 // through the edit grid changes exactly that cell of that row, to the value
-// typed, and nothing else in the table. Checked against a twin table that
+// typed, and nothing else in the table (a date finer than milliseconds
+// too, beside one that differs from it only there). Checked against a twin table that
 // the test changes itself with a literal, on tables with and without a key.
 #include "EditGridServerFixture.h"
 
@@ -22,7 +23,7 @@ const std::vector<Column> &columns()
 {
     static const std::vector<Column> c = {
         {"id", "integer", "bigint", false,
-         {"-9223372036854775808", "9223372036854775806", "2147483649", "-2147483649", "4294967296", "10", "-10", "11"}},
+         {"-9223372036854775808", "9223372036854775806", "2147483649", "-2147483649", "4294967296", "10", "-10", "11", "12"}},
         {"i", "int", "int", false, {"2147483647", "-2147483648", "0", "-1", "", nullptr, "123", "-7"}},
         {"b", "bigint", "bigint", false,
          {"9223372036854775807", "-9223372036854775808", "2147483648", "-2147483649", "4294967297", "0", nullptr, "-1"}},
@@ -33,7 +34,7 @@ const std::vector<Column> &columns()
         {"f", "float", "float8", false, {"0.1", "-2.5", "1e-5", "123456789.125", nullptr, "0", "-0.5", "3.14159"}},
         {"dt", "datetime", "timestamp", true,
          {"2024-02-29 23:59:59.999", "1999-12-31 00:00:00", "2000-01-01 00:00:00.001", nullptr, "",
-          "2038-01-19 03:14:08", "1970-01-01 00:00:00", "2024-12-31 12:34:56.789"}},
+          "2038-01-19 03:14:08", "1970-01-01 00:00:00", "2024-12-31 12:34:56.789", "2024-06-30 08:15:30.123457"}},
     };
     return c;
 }
@@ -81,6 +82,8 @@ protected:
               << "(8, 8, -9223372036854775808, -9223372036854775808, cast(x'C0AF27' as text), 99999999.9999, 9e999, "
                  "'0001-01-01 00:00:00')";
         }
+        // Beside row 7, a date that differs from its own only below the millisecond.
+        r << "(9, 9, 9, 9, 'nine', 9, 9, '2024-06-30 08:15:30.123456')";
         return r;
     }
 

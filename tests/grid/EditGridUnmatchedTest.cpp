@@ -37,8 +37,9 @@ TEST_P(EditGridUnmatched, ValuesTheDriverCannotHandOverExactlyAreNamed)
 {
     if (!pg())
         GTEST_SKIP() << "SQLite's values are all found by their own text or bytes";
-    // Microseconds (read to the millisecond), infinity (read as 9999-12-31
-    // 23:59:59), a year beyond 9999 and years BC (beyond ODBC's dates).
+    // Infinity (read as 9999-12-31 23:59:59), a year beyond 9999 and years
+    // BC (beyond ODBC's dates). Microseconds are found by their text, cast
+    // to the column's type.
     const QString keyed = makeTable("unm_key", "", "id int primary key, dt timestamp, k int",
                                     {"(1, '2024-01-01 10:00:00.123456', 0)", "(2, 'infinity', 0)",
                                      "(3, '20000-01-01 00:00:00', 0)", "(4, '-infinity', 0)",
@@ -46,26 +47,34 @@ TEST_P(EditGridUnmatched, ValuesTheDriverCannotHandOverExactlyAreNamed)
     const QStringList cols = {"id", "dt", "k"};
     const QStringList before = dump(keyed, cols, "id");
     bind("select * from " + keyed + " order by id");
-    for (int row = 0; row < 5; ++row) {
+    for (int row = 1; row < 5; ++row) {
         SCOPED_TRACE(row + 1);
         expectNotFound(write(row, 1, "2024-05-05 05:05:05"), "dt", row, 1, "2024-05-05 05:05:05");
     }
+    EXPECT_TRUE(write(0, 1, "2024-05-05 05:05:05.000001").isEmpty()) << seam.lastText().toStdString();
     // Another column of the same rows is found by the key alone.
     EXPECT_TRUE(write(0, 2, "1").isEmpty()) << seam.lastText().toStdString();
     EXPECT_TRUE(write(3, 2, "4").isEmpty()) << seam.lastText().toStdString();
     // Milliseconds are matched exactly.
     EXPECT_TRUE(write(5, 1, "2024-05-05 05:05:05.5").isEmpty()) << seam.lastText().toStdString();
     QStringList after = before;
-    after[0].replace(QStringLiteral("'0'"), QStringLiteral("'1'"));
+    after[0] = QStringLiteral("'1'|'2024-05-05 05:05:05.000001'|'1'");
     after[3].replace(QStringLiteral("'0'"), QStringLiteral("'4'"));
     after[5] = QStringLiteral("'6'|'2024-05-05 05:05:05.5'|'0'");
     EXPECT_EQ(dump(keyed, cols, "id"), after);
 
-    // Without a key every original value locates the row: the one that cannot be matched is named.
-    const QString plain = makeTable("unm_plain", "", "id int, dt timestamp, k int", {"(1, '2024-01-01 10:00:00.123456', 0)"});
-    bind("select * from " + plain);
-    expectNotFound(write(0, 2, "9"), "dt", 0, 2, "9");
-    EXPECT_EQ(stored("select k from " + plain), "0");
+    // Without a key every original value locates the row: the one that
+    // cannot be matched is named; microseconds are matched, and a row that
+    // differs from another only below the millisecond is told apart.
+    const QString plain = makeTable("unm_plain", "", "id int, dt timestamp, k int",
+                                    {"(1, '2024-01-01 10:00:00.123456', 0)", "(1, '2024-01-01 10:00:00.123', 0)",
+                                     "(1, 'infinity', 0)"});
+    bind("select * from " + plain + " order by dt");
+    EXPECT_TRUE(write(1, 2, "9").isEmpty()) << seam.lastText().toStdString();
+    EXPECT_EQ(stored("select k from " + plain + " where dt = '2024-01-01 10:00:00.123456'"), "9");
+    EXPECT_EQ(stored("select k from " + plain + " where dt = '2024-01-01 10:00:00.123'"), "0");
+    expectNotFound(write(2, 2, "8"), "dt", 2, 2, "8");
+    EXPECT_EQ(stored("select k from " + plain + " where dt = 'infinity'"), "0");
 }
 
 TEST_P(EditGridUnmatched, ARowAnotherUserChangedOrDeletedIsStillAConflict)

@@ -350,4 +350,108 @@ TEST(JournalStore, PasswordsNeverGoIntoTheScriptText)
                   QString::fromUtf8(c.kept));
 }
 
+// Every statement, function and system procedure of SQL Server that takes a
+// secret, one by one: the secret is blanked, everything else kept as typed.
+TEST(JournalStore, EverySecretSqlServerTakesIsBlanked)
+{
+    const struct {
+        const char *script, *kept;
+    } cases[] = {
+        {"ALTER LOGIN u WITH PASSWORD = 'p1' OLD_PASSWORD = 'p2'",
+         "ALTER LOGIN u WITH PASSWORD = '******' OLD_PASSWORD = '******'"},
+        {"CREATE LOGIN [o'k] WITH PASSWORD = 'a''p3', CHECK_POLICY = OFF",
+         "CREATE LOGIN [o'k] WITH PASSWORD = '******', CHECK_POLICY = OFF"},
+        {"CREATE LOGIN u WITH PASSWORD = 0x0200A1B2 HASHED", "CREATE LOGIN u WITH PASSWORD = 0x****** HASHED"},
+        {"exec sp_addlogin 'u', 'p4', 'db'", "exec sp_addlogin 'u', '******', 'db'"},
+        {"sp_addlogin 'u','p5'", "sp_addlogin 'u','******'"},
+        {"EXEC master.dbo.sp_addlogin N'u', N'p6'", "EXEC master.dbo.sp_addlogin N'u', N'******'"},
+        {"exec [sp_addlogin] @loginame = 'u', @passwd = 'p7'",
+         "exec [sp_addlogin] @loginame = 'u', @passwd = '******'"},
+        {"exec sp_password 'p8', 'p9', 'sa'", "exec sp_password '******', '******', '******'"},
+        {"EXEC sp_addapprole 'role', 'p10'", "EXEC sp_addapprole 'role', '******'"},
+        {"exec sp_setapprole 'role', 'p11'", "exec sp_setapprole 'role', '******'"},
+        {"exec sp_setapprole 'role', {Encrypt N'p52'}, 'odbc'",
+         "exec sp_setapprole 'role', {Encrypt N'******'}, 'odbc'"},
+        {"exec sp_addlogin @loginame = 'kept', @defdb = 'kept2', @passwd = 'p53'",
+         "exec sp_addlogin @loginame = 'kept', @defdb = 'kept2', @passwd = '******'"},
+        {"exec sp_setapprole @rolename = 'role', @password = N'p12'",
+         "exec sp_setapprole @rolename = 'role', @password = N'******'"},
+        {"exec sp_approlepassword 'role', 'p13'", "exec sp_approlepassword 'role', '******'"},
+        {"exec sp_addlinkedsrvlogin 'srv', 'false', NULL, 'remote', 'p14'",
+         "exec sp_addlinkedsrvlogin 'srv', 'false', NULL, 'remote', '******'"},
+        {"exec sp_addlinkedsrvlogin @rmtsrvname = 'srv', @useself = 'false', @rmtuser = 'r', @rmtpassword = 'p15'",
+         "exec sp_addlinkedsrvlogin @rmtsrvname = 'srv', @useself = 'false', @rmtuser = 'r', @rmtpassword = '******'"},
+        {"exec sp_change_users_login 'Auto_Fix', 'u', NULL, 'p16'",
+         "exec sp_change_users_login 'Auto_Fix', 'u', NULL, '******'"},
+        {"exec sp_control_dbmasterkey_password @db_name = N'db', @password = N'p17', @action = N'add'",
+         "exec sp_control_dbmasterkey_password @db_name = N'db', @password = N'******', @action = N'add'"},
+        {"exec sp_control_dbmasterkey_password N'db', N'p18', N'add'",
+         "exec sp_control_dbmasterkey_password N'db', N'******', N'add'"},
+        {"exec sp_adddistributor @distributor = 'd', @password = 'p19'",
+         "exec sp_adddistributor @distributor = 'd', @password = '******'"},
+        {"CREATE CREDENTIAL c WITH IDENTITY = 'id', SECRET = 'p20'",
+         "CREATE CREDENTIAL c WITH IDENTITY = 'id', SECRET = '******'"},
+        {"ALTER CREDENTIAL c WITH IDENTITY = 'id', SECRET = N'p21'",
+         "ALTER CREDENTIAL c WITH IDENTITY = 'id', SECRET = N'******'"},
+        {"CREATE DATABASE SCOPED CREDENTIAL c WITH IDENTITY = 'id', SECRET = 'p22'",
+         "CREATE DATABASE SCOPED CREDENTIAL c WITH IDENTITY = 'id', SECRET = '******'"},
+        {"CREATE APPLICATION ROLE r WITH PASSWORD = 'p23', DEFAULT_SCHEMA = dbo",
+         "CREATE APPLICATION ROLE r WITH PASSWORD = '******', DEFAULT_SCHEMA = dbo"},
+        {"ALTER APPLICATION ROLE r WITH NAME = r2, PASSWORD = 'p24'",
+         "ALTER APPLICATION ROLE r WITH NAME = r2, PASSWORD = '******'"},
+        {"CREATE USER u WITH PASSWORD = 'p25'", "CREATE USER u WITH PASSWORD = '******'"},
+        {"ALTER USER u WITH PASSWORD = 'p26' OLD_PASSWORD = 'p27'",
+         "ALTER USER u WITH PASSWORD = '******' OLD_PASSWORD = '******'"},
+        {"CREATE MASTER KEY ENCRYPTION BY PASSWORD = 'p28'", "CREATE MASTER KEY ENCRYPTION BY PASSWORD = '******'"},
+        {"OPEN MASTER KEY DECRYPTION BY PASSWORD = 'p29'", "OPEN MASTER KEY DECRYPTION BY PASSWORD = '******'"},
+        {"ALTER MASTER KEY REGENERATE WITH ENCRYPTION BY PASSWORD = 'p30'",
+         "ALTER MASTER KEY REGENERATE WITH ENCRYPTION BY PASSWORD = '******'"},
+        {"CREATE CERTIFICATE c ENCRYPTION BY PASSWORD = 'p31' WITH SUBJECT = 'kept'",
+         "CREATE CERTIFICATE c ENCRYPTION BY PASSWORD = '******' WITH SUBJECT = 'kept'"},
+        {"BACKUP CERTIFICATE c TO FILE = 'c.cer' WITH PRIVATE KEY (FILE = 'c.pvk', ENCRYPTION BY PASSWORD = 'p32', "
+         "DECRYPTION BY PASSWORD = 'p33')",
+         "BACKUP CERTIFICATE c TO FILE = 'c.cer' WITH PRIVATE KEY (FILE = 'c.pvk', ENCRYPTION BY PASSWORD = '******', "
+         "DECRYPTION BY PASSWORD = '******')"},
+        {"CREATE SYMMETRIC KEY k WITH ALGORITHM = AES_256 ENCRYPTION BY PASSWORD = 'p34'",
+         "CREATE SYMMETRIC KEY k WITH ALGORITHM = AES_256 ENCRYPTION BY PASSWORD = '******'"},
+        {"OPEN SYMMETRIC KEY k DECRYPTION BY PASSWORD = 'p35'",
+         "OPEN SYMMETRIC KEY k DECRYPTION BY PASSWORD = '******'"},
+        {"CREATE ASYMMETRIC KEY k WITH ALGORITHM = RSA_2048 ENCRYPTION BY PASSWORD = 'p36'",
+         "CREATE ASYMMETRIC KEY k WITH ALGORITHM = RSA_2048 ENCRYPTION BY PASSWORD = '******'"},
+        {"ADD SIGNATURE TO p BY CERTIFICATE c WITH PASSWORD = 'p37'",
+         "ADD SIGNATURE TO p BY CERTIFICATE c WITH PASSWORD = '******'"},
+        {"BACKUP DATABASE d TO DISK = 'd.bak' WITH PASSWORD = 'p38', MEDIAPASSWORD = 'p39'",
+         "BACKUP DATABASE d TO DISK = 'd.bak' WITH PASSWORD = '******', MEDIAPASSWORD = '******'"},
+        {"RESTORE DATABASE d FROM DISK = 'd.bak' WITH MEDIAPASSWORD = 'p40'",
+         "RESTORE DATABASE d FROM DISK = 'd.bak' WITH MEDIAPASSWORD = '******'"},
+        {"select ENCRYPTBYPASSPHRASE('p41', 'kept')", "select ENCRYPTBYPASSPHRASE('******', 'kept')"},
+        {"select convert(varchar(9), DecryptByPassPhrase(N'p42', @cipher))",
+         "select convert(varchar(9), DecryptByPassPhrase(N'******', @cipher))"},
+        {"select DECRYPTBYKEYAUTOCERT(cert_id('c'), N'p43', cipher) from t",
+         "select DECRYPTBYKEYAUTOCERT(cert_id('c'), N'******', cipher) from t"},
+        {"select DECRYPTBYCERT(cert_id('c'), cipher, N'p44')", "select DECRYPTBYCERT(cert_id('c'), cipher, N'******')"},
+        {"select SIGNBYCERT(cert_id('c'), 'kept', 'p45')", "select SIGNBYCERT(cert_id('c'), 'kept', '******')"},
+        {"select PWDCOMPARE('p46', password_hash) from sys.sql_logins",
+         "select PWDCOMPARE('******', password_hash) from sys.sql_logins"},
+        {"declare @pwd nvarchar(50) = N'p47'; set @NewPassword = 'p48'",
+         "declare @pwd nvarchar(50) = N'******'; set @NewPassword = '******'"},
+        {"select * from OPENROWSET('SQLNCLI', 'Server=s;UID=sa;PWD=p49;', 'select 1')",
+         "select * from OPENROWSET('SQLNCLI', 'Server=s;UID=sa;PWD=******;', 'select 1')"},
+        {"select * from OPENROWSET('Microsoft.Jet.OLEDB.4.0', 'c:\\a.mdb'; 'admin'; 'p50', t)",
+         "select * from OPENROWSET('Microsoft.Jet.OLEDB.4.0', 'c:\\a.mdb'; 'admin'; '******', t)"},
+        {"exec sp_addlinkedserver @server = 's', @provstr = 'Server=x;Uid=u;Password=p51'",
+         "exec sp_addlinkedserver @server = 's', @provstr = 'Server=x;Uid=u;Password=******'"},
+        // Nothing else is touched.
+        {"update t set pwd_hint = 'kept', secret_note = 'kept' where password_set = 1",
+         "update t set pwd_hint = 'kept', secret_note = 'kept' where password_set = 1"},
+        {"exec sp_helplogins 'kept'; select 'a password'", "exec sp_helplogins 'kept'; select 'a password'"},
+    };
+    for (const auto &c : cases) {
+        const QString kept = journalScriptText(QString::fromUtf8(c.script), {});
+        EXPECT_EQ(kept, QString::fromUtf8(c.kept)) << c.script;
+        static const QRegularExpression secret(QStringLiteral("\\bp\\d+\\b"));
+        EXPECT_FALSE(secret.match(kept).hasMatch()) << c.script;
+    }
+}
+
 } // namespace

@@ -11,6 +11,8 @@ namespace {
 class LoginFailure : public DemoFolder {};
 
 const QString WrongLogin = QStringLiteral("输入数据库用户名或密码有误,请重新输入！");
+/// The first line for a server that was never reached.
+const QString CannotReach = QStringLiteral("无法连接到服务器“");
 const QString NoServer = QStringLiteral("可能由于服务器断开或设置不正确,未能连接服务器,请查看！");
 const QString NoAccounts = QStringLiteral("没有可供导入的帐套，请先新建帐套！");
 const QString NoYears = QStringLiteral("没有可供选择的年度...");
@@ -30,9 +32,11 @@ TEST_F(LoginFailure, WrongFolderOrHostKeepsTheServerStepAndTouchesNothing)
         d.edit("txtPwd")->setText(QStringLiteral("secret"));
         d.connectClick();
         ASSERT_EQ(seam.messages.size(), 1u) << typed.toStdString();
-        EXPECT_EQ(firstLine(seam.messages[0].text), WrongLogin);
+        // Not a wrong password: the server was never reached, and its name is told.
+        EXPECT_TRUE(firstLine(seam.messages[0].text).startsWith(CannotReach + typed + u'”'))
+            << seam.messages[0].text.toStdString();
         EXPECT_FALSE(cause(seam.messages[0].text).isEmpty());
-        EXPECT_EQ(seam.messages[0].icon, ui::Icon::Question);
+        EXPECT_EQ(seam.messages[0].icon, ui::Icon::Exclamation);
         EXPECT_EQ(seam.messages[0].buttons, ui::Buttons::Ok);
         EXPECT_TRUE(seam.messages[0].title.isEmpty() || seam.messages[0].title == ui::AppTitle);
         EXPECT_TRUE(d.panel("PicDB")->isVisible());
@@ -54,6 +58,7 @@ TEST_F(LoginFailure, FailedTestLoginNamesTheCauseTheDriverGave)
         QString server;
         QString password;
         QStringList cause;  // words of the second line
+        QString first = CannotReach; // the start of the first line
     };
     std::vector<Case> cases = {
         {"missing local folder", dir.filePath(QStringLiteral("no-such-folder")), QStringLiteral("Secret#1"),
@@ -69,7 +74,8 @@ TEST_F(LoginFailure, FailedTestLoginNamesTheCauseTheDriverGave)
         cases.push_back({"password with a brace on FreeTDS before 1.4", QStringLiteral("127.0.0.1,9"),
                          QStringLiteral("Se}cret#1"),
                          {QStringLiteral("含有字符“}”"), QStringLiteral("FreeTDS 驱动（%1.%2 版）").arg(driver.freeTdsMajor).arg(driver.freeTdsMinor),
-                          QStringLiteral("升级 FreeTDS 到 1.4")}});
+                          QStringLiteral("升级 FreeTDS 到 1.4")},
+                         WrongLogin});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         seam.messages.clear();
@@ -79,7 +85,7 @@ TEST_F(LoginFailure, FailedTestLoginNamesTheCauseTheDriverGave)
         d.connectClick();
         ASSERT_EQ(seam.messages.size(), 1u);
         const QString text = seam.messages[0].text;
-        EXPECT_EQ(firstLine(text), WrongLogin);
+        EXPECT_TRUE(firstLine(text).startsWith(c.first)) << text.toStdString();
         for (const QString &word : c.cause)
             EXPECT_TRUE(cause(text).contains(word, Qt::CaseInsensitive)) << text.toStdString();
         EXPECT_FALSE(text.contains(c.password)) << text.toStdString();

@@ -117,4 +117,30 @@ TEST_F(LoginStrings, TestLoginOfALocalFolderNeedsTheFolder)
     EXPECT_EQ(calls, 1);
 }
 
+TEST(LoginCauses, AServerNeverReachedIsToldApartFromARefusedLogin)
+{
+    const struct {
+        const char *cause;
+        bool unreachable;
+    } cases[] = {
+        // FreeTDS
+        {"[FreeTDS][SQL Server]Login failed for user \"sa\" [FreeTDS][SQL Server]Unable to connect to data source", false},
+        {"[FreeTDS][SQL Server]Unable to connect to data source [FreeTDS][SQL Server]Unknown host machine name.", true},
+        {"[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist", true},
+        // Microsoft's drivers
+        {"[Microsoft][ODBC SQL Server Driver][DBNETLIB]SQL Server does not exist or access denied.", true},
+        {"[Microsoft][ODBC Driver 18 for SQL Server]Login timeout expired", true},
+        {"[Microsoft][ODBC Driver 18 for SQL Server]TCP Provider: Error code 0x2749", true},
+        {"[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]Login failed for user 'sa'.", false},
+        {"[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]Cannot open database \"x\" requested by the login.", false},
+        // The program's own
+        {"本机没有文件夹“/srv/x”（以文件夹为服务器时，它必须已经存在）。", true},
+        {"", false},
+        {"something else", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(serverUnreachable(QString::fromUtf8(c.cause)), c.unreachable) << c.cause;
+    EXPECT_TRUE(unreachableServerText(QStringLiteral("SRV,1433")).startsWith(QStringLiteral("无法连接到服务器“SRV,1433”")));
+}
+
 } // namespace

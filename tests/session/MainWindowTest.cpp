@@ -2,6 +2,8 @@
 
 #include "session/AboutBox.h"
 #include "db/Connection.h"
+#include "grid/FlexGrid.h"
+#include "ui/ProgramIcon.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -9,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 using namespace nv;
 using namespace nv::test;
@@ -80,6 +83,80 @@ TEST_F(MainWindowTest, DocumentWindowComesFromTheInstalledFactory)
     ASSERT_NE(m->documentWindow(), nullptr);
     EXPECT_TRUE(m->documentWindow()->property("fromFactory").toBool());
     EXPECT_TRUE(m->documentArea()->subWindowList().front()->isMaximized());
+    setDocumentWindowFactory({});
+}
+
+TEST_F(MainWindowTest, WhatTheFirstLoadSaysStandsOnTheMainWindow)
+{
+    // The document window's first load fails (a product whose default table
+    // is not there) and says so from inside the window being made.
+    setDocumentWindowFactory([](QWidget *parent, Session &) {
+        auto *w = new QWidget(parent);
+        w->setObjectName(QStringLiteral("mdiTableData"));
+        ui::messageBox(QStringLiteral("数据读取失败，请查看！\r\n没有数据表 Accinformation"), ui::Icon::Exclamation, {},
+                       ui::Buttons::Ok, w);
+        return w;
+    });
+    LoginDriver d;
+    d.connectClick();
+    ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    d.okClick();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    ASSERT_EQ(seam.anchors.size(), 1u);
+    QWidget *anchor = seam.anchors.front();
+    ASSERT_NE(anchor, nullptr) << "the box would stand in a corner of the screen";
+    EXPECT_EQ(anchor->objectName(), QStringLiteral("frmMain"));
+    EXPECT_TRUE(qobject_cast<MainWindow *>(anchor));
+    setDocumentWindowFactory({});
+}
+
+TEST_F(MainWindowTest, TheDocumentWindowStaysAndCarriesTheProgramsIcon)
+{
+    // A document of a size of its own, as the table view has.
+    setDocumentWindowFactory([](QWidget *parent, Session &) {
+        auto *w = new QWidget(parent);
+        w->setObjectName(QStringLiteral("mdiTableData"));
+        w->resize(200, 20);
+        return w;
+    });
+    MainWindow *m = login();
+    ASSERT_NE(m, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+    ASSERT_EQ(m->documentArea()->subWindowList().size(), 1);
+    QPointer<QMdiSubWindow> frame = m->documentArea()->subWindowList().front();
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_FALSE(frame->windowFlags() & Qt::WindowCloseButtonHint);
+
+    // Its own close (the frame's, Ctrl+F4) leaves it where it is.
+    EXPECT_FALSE(frame->close());
+    QTest::keyClick(frame.data(), Qt::Key_F4, Qt::ControlModifier);
+    flushDeletes();
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_NE(m->documentWindow(), nullptr);
+    EXPECT_TRUE(m->documentWindow()->isVisible());
+
+    // Restored, it is a window its strips fit in, not a caption strip.
+    frame->showNormal();
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_GE(frame->height(), twipsToPixels(3000));
+    EXPECT_GE(frame->width(), twipsToPixels(9000));
+    EXPECT_GT(m->documentWindow()->height(), twipsToPixels(2000));
+    frame->showMaximized();
+
+    // Every window shows the program's icon, not Qt's.
+    const QImage icon = ui::programIcon().pixmap(32).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(m->windowIcon().pixmap(32).toImage(), icon);
+    EXPECT_EQ(frame->windowIcon().pixmap(32).toImage(), icon);
+    LoginDriver again;
+    EXPECT_EQ(again.dlg->windowIcon().pixmap(32).toImage(), icon);
+    delete again.dlg.data();
+
+    // The main window's own ways out still take it along.
+    m->quitProgram();
+    EXPECT_TRUE(frame.isNull());
+    EXPECT_EQ(programEnds, 1);
     setDocumentWindowFactory({});
 }
 

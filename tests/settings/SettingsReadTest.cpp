@@ -33,6 +33,18 @@ TEST_F(SettingsReadTest, ValueCleaningRules)
         {"equals sign in value", "a=b", QStringLiteral("a=b")},
         {"brackets in value", "[001]demo", QStringLiteral("[001]demo")},
         {"single slash", "C:/data/x", QStringLiteral("C:/data/x")},
+        // One pair of surrounding quotes goes, as the Windows profile reader drops it.
+        {"double quotes", "\"SRV\"", QStringLiteral("SRV")},
+        {"single quotes", "'SRV'", QStringLiteral("SRV")},
+        {"quotes with blanks outside", "  \"SRV\"  ", QStringLiteral("SRV")},
+        {"blanks inside quotes kept", "\" a b \"", QStringLiteral("a b")},
+        {"only one pair goes", "\"\"SRV\"\"", QStringLiteral("\"SRV\"")},
+        {"unmatched quotes kept", "\"SRV'", QStringLiteral("\"SRV'")},
+        {"inner quotes kept", "a\"b\"", QStringLiteral("a\"b\"")},
+        {"lone quote kept", "\"", QStringLiteral("\"")},
+        {"empty quotes", "\"\"", QString()},
+        {"quoted Chinese product", toCp936(QStringLiteral("\"用友通\"")), QStringLiteral("用友通")},
+        {"quoted comment stays a comment", "\"a //b\"", QStringLiteral("a")},
     };
     for (const auto &c : cases) {
         writeBytes(ini(), "[Sec]\r\nKey=" + c.raw + "\r\n");

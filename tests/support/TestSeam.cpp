@@ -6,9 +6,10 @@ TestSeam::TestSeam() : m_previous(ui::setSeam(this)) {}
 
 TestSeam::~TestSeam() { ui::setSeam(m_previous); }
 
-ui::Answer TestSeam::message(QWidget *, const ui::Message &m)
+ui::Answer TestSeam::message(QWidget *parent, const ui::Message &m)
 {
     messages.push_back(m);
+    anchors.emplace_back(ui::messageAnchor(parent));
     if (!answers.empty()) {
         ui::Answer a = answers.front();
         answers.pop_front();

@@ -3,6 +3,7 @@
 #include "ui/UiSeam.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -20,6 +21,8 @@ public:
     int execDialog(QDialog &dialog) override;
 
     std::vector<ui::Message> messages;
+    /// For each message: the window it would stand on, centred (ui::messageAnchor), when it was shown.
+    std::vector<QPointer<QWidget>> anchors;
     /// Answers given in order; when empty ui::Answer::Ok, Yes for a yes/no box,
     /// Cancel for a yes/no/cancel box.
     std::deque<ui::Answer> answers;

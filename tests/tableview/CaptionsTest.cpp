@@ -11,6 +11,8 @@
 #include "tableview/TableView.h"
 
 #include <QComboBox>
+#include <array>
+#include <vector>
 #include <QFontMetrics>
 #include <QStringList>
 
@@ -85,19 +87,39 @@ TEST_F(CaptionsTest, EmptyResultShowsOnlyTheHeaderRows)
     EXPECT_EQ(g.fixedRows(), 3);
 }
 
-TEST_F(CaptionsTest, FirstEntryWithoutCaptionOrNameSendsTheSecondToColumnZero)
+TEST_F(CaptionsTest, EveryCaptionStandsInItsOwnFieldsColumn)
 {
-    exec("dict", "delete from [数据库字段文档] where [表名] = 'Item'");
-    addField("Item", "", "", "int", 1);
-    addField("Item", "cName", "存货名称", "nvarchar", 2);
-    addField("Item", "iQty", "数量", "int", 3);
-    auto view = makeView();
-    view->setTableName(QStringLiteral("Item"));
-    ASSERT_TRUE(view->loadTableData());
-    const FlexGrid &g = view->viewGrid();
-    EXPECT_EQ(g.cols(), 3);
-    EXPECT_EQ(rowText(g, 0), QStringLiteral("存货名称|数量|"));
-    EXPECT_EQ(rowText(g, 2), QStringLiteral("intnvarchar|int|"));
+    // Entries with neither caption nor field name, first and later: each
+    // entry keeps its own column, so the captions stay over their fields
+    // and the filter names the field of the column the user chose.
+    struct Case {
+        const char *name;
+        std::vector<std::array<const char *, 3>> entries; // name, caption, type
+        const char *captions, *names, *types;
+    } cases[] = {
+        {"empty first entry", {{"", "", "int"}, {"cName", "存货名称", "nvarchar"}, {"iQty", "数量", "int"}},
+         "|存货名称|数量", "|cName|iQty", "int|nvarchar|int"},
+        {"two empty entries first", {{"", "", "int"}, {"", "", "nvarchar"}, {"iQty", "数量", "int"}},
+         "||数量", "||iQty", "int|nvarchar|int"},
+        {"empty entry between", {{"id", "存货编号", "int"}, {"", "", "nvarchar"}, {"iQty", "数量", "int"}},
+         "存货编号||数量", "id||iQty", "int|nvarchar|int"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("dict", "delete from [数据库字段文档] where [表名] = 'Item'");
+        int seq = 1;
+        for (const auto &e : c.entries)
+            addField("Item", e[0], e[1], e[2], seq++);
+        auto view = makeView();
+        view->setTableName(QStringLiteral("Item"));
+        ASSERT_TRUE(view->loadTableData());
+        const FlexGrid &g = view->viewGrid();
+        EXPECT_EQ(g.cols(), 3);
+        EXPECT_EQ(rowText(g, 0), QString::fromUtf8(c.captions));
+        EXPECT_EQ(rowText(g, 1), QString::fromUtf8(c.names));
+        EXPECT_EQ(rowText(g, 2), QString::fromUtf8(c.types));
+        EXPECT_EQ(rowText(g, 3), QStringLiteral("1|螺丝|10")); // the records under their own headers
+    }
 }
 
 TEST_F(CaptionsTest, ModesShowTheirRowsAndFitTheWidths)

@@ -19,8 +19,11 @@ namespace {
 
 using EditMode = test::TableViewTest;
 
-TEST_F(EditMode, WriteBackShowsAfterRefresh)
+TEST_F(EditMode, LeavingEditModeShowsWhatTheDatabaseNowHolds)
 {
+    // The database keeps a mark of its own on every name written.
+    exec("acc", "create trigger mark after update of cName on Item begin "
+                "update Item set cName = new.cName || '#' where id = new.id and new.cName not like '%#'; end");
     auto view = makeView();
     view->setTableName(QStringLiteral("Item"));
     ASSERT_TRUE(view->loadTableData());
@@ -30,17 +33,31 @@ TEST_F(EditMode, WriteBackShowsAfterRefresh)
     ASSERT_TRUE(
         edit.model()->setData(edit.model()->index(0, 2), QStringLiteral("15"))); // a field the view does not show
     edit.setCurrentIndex(edit.model()->index(1, 2));                             // leaving the row writes it
-    EXPECT_EQ(scalar("acc", "select cName || iQty from Item where id = 1"), QStringLiteral("螺丝钉15"));
+    EXPECT_EQ(scalar("acc", "select cName || iQty from Item where id = 1"), QStringLiteral("螺丝钉#15"));
+    // A hidden column stays hidden, the rows are those of the database.
+    FlexGrid &g = view->viewGrid();
+    g.setColWidth(0, 0);
+    const bool filterFresh = view->reloadPending();
     view->toggleEditMode();
-    EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("螺丝")); // the view keeps its copy
+    EXPECT_FALSE(view->isEditMode());
+    EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺丝钉#"));
+    EXPECT_EQ(g.textMatrix(4, 1), QStringLiteral("螺母"));
+    EXPECT_EQ(g.rows(), 6);
+    EXPECT_EQ(g.colWidth(0), 0);
+    EXPECT_EQ(view->reloadPending(), filterFresh); // the filter dialog keeps its conditions
+    // Nothing written this time: nothing read again.
+    const ResultSet *shown = g.dataSource().get();
+    view->toggleEditMode();
+    view->toggleEditMode();
+    EXPECT_EQ(g.dataSource().get(), shown);
     view->refresh();
-    EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("螺丝钉"));
+    EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺丝钉#"));
 
     // Edits waiting in a row are written before a reload drops the result.
     view->toggleEditMode();
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(2, 1), QStringLiteral("新垫片")));
     view->refresh();
-    EXPECT_EQ(scalar("acc", "select cName from Item where id = 3"), QStringLiteral("新垫片"));
+    EXPECT_EQ(scalar("acc", "select cName from Item where id = 3"), QStringLiteral("新垫片#"));
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
 }
 
@@ -130,27 +147,28 @@ TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
         const char *name;
         std::function<void(TableView &)> spoil, mend;
         const char *errorPart; // a piece of the database's message
+        int headerCols;        // the columns the grid keeps: the table's from the dictionary
     };
     const std::vector<Case> cases = {
         {"missing table", [](TableView &v) { v.setTableName(QStringLiteral("Nowhere")); },
-         [](TableView &v) { v.setTableName(QStringLiteral("Item")); }, "Nowhere"},
+         [](TableView &v) { v.setTableName(QStringLiteral("Item")); }, "Nowhere", 0},
         {"rejected condition", [](TableView &v) { v.setCondition(QStringLiteral(" And (iQty >")); },
-         [](TableView &v) { v.setCondition(QString()); }, ""},
+         [](TableView &v) { v.setCondition(QString()); }, "", 2},
         {"rejected script",
          [](TableView &v) {
              v.setMode(TableView::Mode::Script);
              v.setScript(QStringLiteral("select * from Gone"));
          },
-         [](TableView &v) { v.setScript(QStringLiteral("select * from Item")); }, "Gone"},
+         [](TableView &v) { v.setScript(QStringLiteral("select * from Item")); }, "Gone", 0},
         {"empty table name, empty condition",
          [](TableView &v) {
              v.setMode(TableView::Mode::Table);
              v.setTableName(QString());
              v.setCondition(QString());
          },
-         [](TableView &v) { v.setTableName(QStringLiteral("Item")); }, ""},
+         [](TableView &v) { v.setTableName(QStringLiteral("Item")); }, "", 0},
         // The connection is opened again after the failure: nothing to mend.
-        {"lost connection", [this](TableView &) { session->accountSet->close(); }, [](TableView &) {}, ""},
+        {"lost connection", [this](TableView &) { session->accountSet->close(); }, [](TableView &) {}, "", 2},
     };
     auto view = makeView();
     view->setTableName(QStringLiteral("Item"));
@@ -166,7 +184,9 @@ TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.errorPart))) << text.toStdString();
         EXPECT_EQ(seam.messages.back().icon, ui::Icon::Exclamation);
         const FlexGrid &g = view->viewGrid();
-        EXPECT_EQ(g.cols(), 0);
+        EXPECT_EQ(g.cols(), c.headerCols);
+        if (c.headerCols > 0)
+            EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("cName"));
         EXPECT_FALSE(g.dataSource());
         EXPECT_FALSE(view->editGrid().dataSource());
         // Buttons still work on the empty grid.
@@ -182,12 +202,45 @@ TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
     }
 }
 
+TEST_F(LoadFailure, ARefusedConditionLeavesTheColumnsOfTheLastLoadAndIsSetAside)
+{
+    // Plain has no dictionary entries: its columns come from its last load.
+    auto view = makeView();
+    view->setTableName(QStringLiteral("Plain"));
+    ASSERT_TRUE(view->loadTableData());
+    const FlexGrid &g = view->viewGrid();
+    ASSERT_EQ(g.cols(), 2);
+    seam.messages.clear();
+    view->setCondition(QStringLiteral(" And (a >"));
+    EXPECT_FALSE(view->loadTableData());
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.lastText().contains(QStringLiteral("过滤条件没有生效"))) << seam.lastText().toStdString();
+    EXPECT_EQ(g.cols(), 2);
+    EXPECT_EQ(g.fixedRows(), 3);
+    EXPECT_FALSE(g.dataSource());
+    EXPECT_TRUE(view->condition().isEmpty());
+    EXPECT_FALSE(view->shownCondition().has_value()); // no rows on screen: any 查询 reloads
+    // 刷新 reads the table, not the refused statement.
+    seam.messages.clear();
+    view->refresh();
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    EXPECT_EQ(g.rows(), 4);
+    EXPECT_EQ(view->shownCondition(), QString());
+    // Another table that fails gets none of Plain's columns.
+    view->setTableName(QStringLiteral("Nowhere"));
+    seam.messages.clear();
+    EXPECT_FALSE(view->loadTableData());
+    EXPECT_EQ(g.cols(), 0);
+}
+
 TEST_F(LoadFailure, MissingDictionaryTableFailsTheLoad)
 {
     exec("dict", "drop table [数据库字段文档]");
     auto view = makeView();
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！")));
+    // The first load's table, which the user did not choose, is named.
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n数据表“Accinformation”：")))
+        << seam.lastText().toStdString();
     EXPECT_EQ(view->viewGrid().cols(), 0);
 }
 

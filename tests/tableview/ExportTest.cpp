@@ -209,11 +209,12 @@ TEST_F(ExportFixture, CsvIsTheCurrentViewInEachCaptionMode)
         {"英文", {"id", "summary", "amount", "made", "flag"}},
         {"中英文", {U("编号"), U("摘要"), U("金额"), U("制单日期"), U("标志")}},
     };
+    // The decimal(18,2) column as the grid shows it, with its scale.
     const Table records = {
         {"10", "", "0.25", "2023-12-31 23:59:59", "1"},
         {"3", "", "", "", ""},
-        {"2", U("第一行\n第二行"), "-20", "2024-02-29 00:00:00", "0"},
-        {"1", U("收款, \"现金\""), "1234.5", "2024-01-05 08:30:00", "1"},
+        {"2", U("第一行\n第二行"), "-20.00", "2024-02-29 00:00:00", "0"},
+        {"1", U("收款, \"现金\""), "1234.50", "2024-01-05 08:30:00", "1"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);

@@ -78,7 +78,18 @@ TEST_F(ReloadRules, EveryButton)
              v->toggleEditMode();
          },
          false, gl, 0, false, 2},
+        // The rows on screen are filtered: an empty condition shows the whole table.
         {"过滤 with an empty condition",
+         [&] {
+             filterAnswers(v, QString());
+             v->openFilter();
+         },
+         true,
+         {},
+         0,
+         false,
+         3},
+        {"过滤 with an empty condition again: the rows on screen are those already",
          [&] {
              filterAnswers(v, QString());
              v->openFilter();
@@ -87,7 +98,12 @@ TEST_F(ReloadRules, EveryButton)
          {},
          0,
          false,
-         2},
+         3},
+        {"过滤 cancelled without a condition", [&] {
+             filterAnswers(v, std::nullopt);
+             v->openFilter();
+         },
+         false, {}, 0, false, 3},
         {"picker chooses Item",
          [&] {
              pickerAnswers(QStringLiteral("Item"));

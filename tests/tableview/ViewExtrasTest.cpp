@@ -358,31 +358,48 @@ TEST_F(ViewExtras, TheFirstScreenOfRowsShowsWhileTheRestIsReadAndCanBeStopped)
     EXPECT_TRUE(stopButton->isHidden());
 }
 
-TEST_F(ViewExtras, StoppedScriptTrialIsShownAsPartOfTheResult)
+TEST_F(ViewExtras, AStoppedScriptTrialIsNoResultAndTheWindowKeepsTheScript)
 {
     makeBig(20000);
     auto view = makeView();
+    const FlexGrid &g = view->viewGrid();
+    const ResultSet *shown = g.dataSource().get();
+    const QString script = QStringLiteral("select id, cName from Big order by id desc");
     StopAfter stop(3000);
     view->setLoadProgress(&stop);
-    seam.onDialog = [](QDialog &d) {
+    bool stillOpen = false;
+    QString textAfter;
+    seam.onDialog = [&](QDialog &d) {
         auto *w = dynamic_cast<ScriptWindow *>(&d);
         EXPECT_NE(w, nullptr);
         if (!w)
             return int(QDialog::Rejected);
-        w->setScriptText(QStringLiteral("select id, cName from Big order by id desc"));
+        w->setScriptText(script);
         w->findChild<QPushButton *>(QStringLiteral("cmdRun"))->click();
+        stillOpen = w->isVisible() && d.result() == 0;
+        textAfter = w->scriptText();
         return d.result();
     };
     view->openScriptWindow();
+    EXPECT_EQ(stop.finishes, 1);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(textAfter, script);
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.lastText().startsWith(U("已取消执行"))) << seam.lastText().toStdString();
+    // Nothing was accepted: the view still shows its table.
+    EXPECT_EQ(view->mode(), TableView::Mode::Table);
+    EXPECT_TRUE(view->script().isEmpty());
+    EXPECT_EQ(g.dataSource().get(), shown);
+    EXPECT_FALSE(view->rowCountText().contains(U("已取消读取"))) << view->rowCountText().toStdString();
+
+    // Run to its end, the same script is accepted and shown whole.
+    view->setLoadProgress(nullptr);
+    seam.messages.clear();
+    view->openScriptWindow();
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     EXPECT_EQ(view->mode(), TableView::Mode::Script);
-    const FlexGrid &g = view->viewGrid();
-    ASSERT_TRUE(g.dataSource());
-    EXPECT_TRUE(g.dataSource()->isPartial());
-    EXPECT_EQ(g.rows(), 3 + 3000);
+    EXPECT_EQ(g.rows(), 3 + 20000);
     EXPECT_EQ(g.textMatrix(3, 0), QStringLiteral("20000"));
-    EXPECT_TRUE(view->rowCountText().startsWith(U("共 3000 行（只显示了部分数据：已取消读取），用时 ")))
-        << view->rowCountText().toStdString();
-    EXPECT_EQ(stop.finishes, 1); // the trial run was the only read
 }
 
 } // namespace

@@ -59,13 +59,17 @@ TEST_F(ViewFaultPg, SessionEndedDuringAReloadAndBeforeAWrite)
     FlexGrid &g = view->viewGrid();
     ASSERT_EQ(g.rows(), 6);
 
-    // 刷新 after the server ended the session: reported, the grid emptied.
+    // 刷新 after the server ended the session: the broken link is named, the
+    // driver's cause under it, and the rows read before stay.
     endSession();
     view->refresh();
     ASSERT_EQ(seam.messages.size(), 1u);
     std::cout << "  reload: " << seam.lastText().toStdString() << "\n";
-    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n")));
-    EXPECT_EQ(g.cols(), 0);
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("与服务器的连接已断开"))) << seam.lastText().toStdString();
+    EXPECT_TRUE(seam.lastText().contains(QStringLiteral("\r\n")));
+    ASSERT_EQ(g.rows(), 6);
+    EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺丝"));
+    EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("名称"));
     // Marked dropped, not opened again at once: the next statement opens it first.
     EXPECT_TRUE(session->accountSet->isDropped());
     // The next 刷新 works on the same connection.

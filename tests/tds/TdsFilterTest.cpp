@@ -8,9 +8,15 @@
 #include "db/Connection.h"
 #include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
+#include "filter/FilterDialog.h"
 #include "tableview/TableView.h"
 
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include <QRegularExpression>
+#include <functional>
 
 using namespace nv;
 
@@ -89,6 +95,78 @@ TEST_F(TdsFilter, EveryKindOfConditionReturnsTheRowsOfAHandWrittenQuery)
         EXPECT_EQ(got, c.expected) << condition.toStdString();
     }
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+}
+
+TEST_F(TdsFilter, AConditionTheServerRefusesCanBeMendedAndClearedToGetTheRowsBack)
+{
+    const FlexGrid &g = view->viewGrid();
+    ASSERT_EQ(g.rows(), 3 + 8);
+    // 过滤 as the user gives it: 等于 5kg on the number column 数量; the server cannot compare it.
+    std::function<void(FilterDialog &)> act;
+    seam.onDialog = [&](QDialog &d) {
+        auto *dialog = qobject_cast<FilterDialog *>(&d);
+        EXPECT_NE(dialog, nullptr);
+        if (dialog)
+            act(*dialog);
+        return d.result();
+    };
+    act = [](FilterDialog &d) {
+        test::clickListRow(d, test::RowQty);
+        d.findChild<QLineEdit *>("txtNum1")->setText(QStringLiteral("5kg"));
+        d.findChild<QPushButton *>("cmdAdd")->click();
+        d.findChild<QPushButton *>("cmdSearch")->click();
+    };
+    view->openFilter();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n"))) << seam.lastText().toStdString();
+    EXPECT_TRUE(seam.lastText().contains(QStringLiteral("过滤条件没有生效"))) << seam.lastText().toStdString();
+    // No rows, but the table's columns, with their types, for the next filter.
+    EXPECT_EQ(g.cols(), 7);
+    EXPECT_EQ(g.textMatrix(1, 3), QStringLiteral("iQty"));
+    EXPECT_EQ(g.textMatrix(2, 3), QStringLiteral("int"));
+    EXPECT_TRUE(view->condition().isEmpty()); // 刷新 does not send the refused statement again
+
+    // The same dialog again: the column still has its editor and its condition.
+    act = [](FilterDialog &d) {
+        test::clickListRow(d, test::RowQty);
+        EXPECT_FALSE(d.findChild<QGroupBox *>("fraNumber")->isHidden());
+        EXPECT_EQ(d.findChild<QLineEdit *>("txtNum1")->text(), QStringLiteral("5kg"));
+        // Mended: 等于 5 gives the row with 5.
+        d.findChild<QLineEdit *>("txtNum1")->setText(QStringLiteral("5"));
+        d.findChild<QPushButton *>("cmdAdd")->click();
+        EXPECT_EQ(d.conditionFromRows(), QStringLiteral(" And (iQty=5)"));
+        d.findChild<QPushButton *>("cmdSearch")->click();
+    };
+    seam.messages.clear();
+    view->openFilter();
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    ASSERT_EQ(g.rows(), 3 + 1);
+    EXPECT_EQ(g.textMatrix(3, 0), QStringLiteral("1"));
+
+    // 清空条件 and 查询: every row again.
+    act = [](FilterDialog &d) {
+        d.findChild<QPushButton *>("cmdClear")->click();
+        EXPECT_TRUE(d.conditionFromRows().isEmpty());
+        d.findChild<QPushButton *>("cmdSearch")->click();
+    };
+    view->openFilter();
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    EXPECT_EQ(g.rows(), 3 + 8);
+    EXPECT_TRUE(view->condition().isEmpty());
+
+    // Refused again, then 刷新 straight away: the whole table, no second refusal.
+    act = [](FilterDialog &d) {
+        test::clickListRow(d, test::RowQty);
+        d.findChild<QLineEdit *>("txtNum1")->setText(QStringLiteral("5kg"));
+        d.findChild<QPushButton *>("cmdAdd")->click();
+        d.findChild<QPushButton *>("cmdSearch")->click();
+    };
+    view->openFilter();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    seam.messages.clear();
+    view->refresh();
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    EXPECT_EQ(g.rows(), 3 + 8);
 }
 
 } // namespace

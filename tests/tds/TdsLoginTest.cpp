@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <iostream>
 
 using namespace nv;
 using namespace nv::test;
@@ -43,24 +44,37 @@ TEST_F(TdsLogin, FailedLoginsAreAnsweredWithinTheLoginTimeout)
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const int closedPort = probe.serverPort();
     probe.close();
+    // A refused login keeps its own sentence; a server never reached gets another.
+    const QString cannotReach = QStringLiteral("无法连接到服务器“");
     const struct {
         const char *what;
         QString server, password;
+        bool reached;
     } cases[] = {
-        {"wrong password", tdsServer().serverName(), QStringLiteral("wrong-") + tdsServer().password},
-        {"unknown host", QStringLiteral("nv-no-such-host.invalid"), tdsServer().password},
-        {"closed port", QStringLiteral("127.0.0.1,%1").arg(closedPort), tdsServer().password},
+        {"wrong password", tdsServer().serverName(), QStringLiteral("wrong-") + tdsServer().password, true},
+        {"unknown user", tdsServer().serverName(), tdsServer().password, true},
+        {"unknown host", QStringLiteral("nv-no-such-host.invalid"), tdsServer().password, false},
+        {"closed port", QStringLiteral("127.0.0.1,%1").arg(closedPort), tdsServer().password, false},
     };
     for (const auto &c : cases) {
         seam.messages.clear();
         LoginDriver d;
         typeLogin(d, c.server, c.password);
+        if (QLatin1String(c.what) == QLatin1String("unknown user"))
+            d.edit("txtUser")->setText(QStringLiteral("nv_nobody"));
         QElapsedTimer clock;
         clock.start();
         d.connectClick();
         EXPECT_LT(clock.elapsed(), (login::TestLoginTimeoutSeconds + 3) * 1000) << c.what;
         ASSERT_EQ(seam.messages.size(), 1u) << c.what;
-        EXPECT_EQ(seam.messages[0].text.section(u'\n', 0, 0).trimmed(), WrongLogin) << c.what;
+        const QString text = seam.messages[0].text;
+        std::cout << "  " << c.what << ": " << text.toStdString() << "\n";
+        if (c.reached) {
+            EXPECT_EQ(text.section(u'\n', 0, 0).trimmed(), WrongLogin) << c.what;
+        } else {
+            EXPECT_TRUE(text.section(u'\n', 0, 0).startsWith(cannotReach + c.server + u'”')) << text.toStdString();
+            EXPECT_FALSE(text.section(u'\n', 1).trimmed().isEmpty()) << text.toStdString(); // the driver's cause
+        }
         EXPECT_TRUE(d.panel("PicDB")->isVisible()) << c.what;
         EXPECT_TRUE(d.dlg->session()->serverName.isEmpty()) << c.what;
         delete d.dlg.data();

@@ -84,3 +84,60 @@ TEST_F(TdsViewFault, TheServerStopsDuringALoadAndBeforeAWrite)
 }
 
 } // namespace
+
+namespace {
+
+class TdsLinkLost : public TdsViewTest {};
+
+TEST_F(TdsLinkLost, ABrokenLinkIsNamedTheRowsStayAndTheNextCommandReconnects)
+{
+    NV_REQUIRE_TDS_SCRIPT();
+    OwnTdsServer server;
+    ASSERT_TRUE(server.ok());
+    QString account;
+    ASSERT_NO_THROW(account = server.makeBigTable());
+    session->accountSet = std::make_unique<Connection>();
+    session->accountSet->open(account);
+    auto view = makeView();
+    seam.messages.clear(); // the default table is not there
+    view->setTableName(QStringLiteral("big"));
+    view->setCondition(QStringLiteral(" And (id<=10) order by id"));
+    ASSERT_TRUE(view->loadTableData());
+    const FlexGrid &g = view->viewGrid();
+    ASSERT_EQ(g.rows(), 3 + 10);
+
+    // The server goes: 刷新 says so in words, the driver's cause under it,
+    // and the rows read before stay on screen.
+    ASSERT_TRUE(server.stop());
+    view->refresh();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    const QString text = seam.lastText();
+    std::cout << "  link lost: " << text.toStdString() << "\n";
+    EXPECT_TRUE(text.contains(QStringLiteral("与服务器的连接已断开"))) << text.toStdString();
+    // The driver's own words stand on the line under it.
+    ASSERT_GE(text.count(QStringLiteral("\r\n")), 1) << text.toStdString();
+    EXPECT_FALSE(text.section(QStringLiteral("\r\n"), 1).trimmed().isEmpty()) << text.toStdString();
+    EXPECT_EQ(g.rows(), 3 + 10);
+    EXPECT_EQ(g.textMatrix(3, 0), QStringLiteral("1"));
+    EXPECT_EQ(view->condition(), QStringLiteral(" And (id<=10) order by id")); // the filter was not to blame
+
+    // Still away: the next command (another filter) tries once more, says so
+    // again, keeps the rows and the filter they were read with.
+    seam.messages.clear();
+    view->setCondition(QStringLiteral(" And (id<=5) order by id"));
+    view->refresh();
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.lastText().contains(QStringLiteral("与服务器的连接已断开"))) << seam.lastText().toStdString();
+    EXPECT_EQ(g.rows(), 3 + 10);
+    EXPECT_EQ(view->shownCondition(), QStringLiteral(" And (id<=10) order by id"));
+
+    // Back: the first command after it reconnects by itself and works.
+    ASSERT_TRUE(server.start());
+    seam.messages.clear();
+    view->setCondition(QStringLiteral(" And (id<=20) order by id"));
+    view->refresh();
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+    EXPECT_EQ(g.rows(), 3 + 20);
+}
+
+} // namespace

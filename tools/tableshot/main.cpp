@@ -3,7 +3,11 @@
 // shows: both (the default), chinese, english, hidden (a column hidden by
 // the column dialog), edit (edit mode), script (after a script), setting (the
 // column dialog open), scriptwindow (the script window open), journal (the
-// 修改记录 window after a few edits and a script).
+// 修改记录 window after a few edits and a script), find (the find bar over
+// the view grid), editfind (edit mode headed by the captions, a Null set, the
+// find bar), amounts (decimals with their scale, right-aligned, a value cut
+// short with its tooltip), fit (the same after a double-click on a column's
+// right border).
 #include "session/Session.h"
 #include "grid/CheckList.h"
 #include "db/Connection.h"
@@ -15,12 +19,18 @@
 #include "tableview/TableView.h"
 #include "tableview/JournalWindow.h"
 #include "grid/EditGrid.h"
+#include "grid/FindBar.h"
 #include "journal/Journal.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -78,6 +88,15 @@ void makeAccountSet(const QString &path)
         }
     run(db, "create table Item (id int primary key, cInvCode varchar(20), cInvName nvarchar(40), iQty int)");
     run(db, "insert into Item values (1, 'P001', '螺丝', 120), (2, 'P002', '螺母', 80), (3, 'P003', '垫片', 300)");
+    run(db, "create table Accvouch (iId int primary key, cDigest nvarchar(120), ccode varchar(20), md decimal(18,2), "
+            "mc decimal(18,2), nRate numeric(9,4))");
+    run(db, "insert into Accvouch values "
+            "(1, '收到上海诺凡贸易有限公司前欠货款（合同 HT-2024-0158，含运费及包装费）', '1002', 29962.4, 0, 1), "
+            "(2, '支付办公用品费', '6602', 356, 0, 1), "
+            "(3, '结转本月销售成本', '6401', 128000.5, 0, 1), "
+            "(4, '收到美元货款', '1002', 7093.6, 0, 7.0936), "
+            "(5, '计提本月工资', '2211', 0, 86500, 1), "
+            "(6, '预付深圳供应商材料款（第二期，按合同约定比例支付）', '1123', 0, 15000.25, 1)");
     db.close();
 }
 
@@ -105,6 +124,12 @@ void makeDictionary(const QString &path)
         {"Item", "cInvCode", "存货编码", "varchar"},
         {"Item", "cInvName", "存货名称", "nvarchar"},
         {"Item", "iQty", "现存量", "int"},
+        {"Accvouch", "iId", "凭证行号", "int"},
+        {"Accvouch", "cDigest", "摘要", "nvarchar"},
+        {"Accvouch", "ccode", "科目编码", "varchar"},
+        {"Accvouch", "md", "借方金额", "decimal(18,2)"},
+        {"Accvouch", "mc", "贷方金额", "decimal(18,2)"},
+        {"Accvouch", "nRate", "汇率", "numeric(9,4)"},
     };
     int seq = 0;
     for (const auto &f : fields) {
@@ -210,6 +235,36 @@ int main(int argc, char **argv)
         w->show();
     } else if (scene == QStringLiteral("edit")) {
         view->toggleEditMode();
+    } else if (scene == QStringLiteral("find") || scene == QStringLiteral("editfind")) {
+        if (scene == QStringLiteral("editfind")) {
+            view->toggleEditMode();
+            EditGrid &g = view->editGrid();
+            g.setCurrentIndex(g.model()->index(4, 3));
+            g.setCurrentNull(); // Ctrl+0
+            g.setFocus();
+        } else {
+            view->viewGridView().setFocus();
+        }
+        FindBar &bar = view->findBar();
+        bar.open();
+        bar.textBox()->setText(scene == QStringLiteral("find") ? QStringLiteral("诺凡") : QStringLiteral("小数位"));
+        bar.findNext();
+        bar.findNext();
+    } else if (scene == QStringLiteral("amounts") || scene == QStringLiteral("fit")) {
+        tableLabel->setText(QStringLiteral("Accvouch--凭证"));
+        tableLabel->adjustSize();
+        view->setTableName(QStringLiteral("Accvouch"));
+        view->loadTableData();
+        FlexGridView &grid = view->viewGridView();
+        if (scene == QStringLiteral("fit")) {
+            grid.fitColumnToContents(1);
+        } else {
+            QTimer::singleShot(300, view, [&grid] {
+                const QPoint at = grid.visualCellRect(3, 1).center();
+                QHelpEvent help(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+                QApplication::sendEvent(grid.viewport(), &help);
+            });
+        }
     } else if (scene == QStringLiteral("script")) {
         view->setScript(QStringLiteral("select cInvCode, cInvName, iQty, iQty * 2 as iDouble from Item"));
         view->setMode(TableView::Mode::Script);
