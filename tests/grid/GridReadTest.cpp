@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace nv;
@@ -104,10 +105,13 @@ TEST_F(GridRead, CutValuesShowWholeInTheTooltip)
     EXPECT_EQ(view.cutTextAt(whole), QString());
     EXPECT_EQ(view.cutTextAt(view.visualCellRect(3, 1).center()), QString()); // Null: nothing to show
 
-    // The text drawn ends in "…": the ink reaches the cell's right padding.
+    // The text drawn ends in "…": the ink reaches the cell's right padding,
+    // short of it by less than the character that did not fit (a width that
+    // depends on the system's font).
     const QImage img = view.viewport()->grab().toImage();
     const QRect cell = view.visualCellRect(1, 1);
-    EXPECT_GE(inkSpan(img, cell).second, cell.right() - FlexGridView::TextPadding - 12);
+    const int oneCharacter = std::max(12, view.fontMetrics().horizontalAdvance(QChar(0x4E2D)) + 4);
+    EXPECT_GE(inkSpan(img, cell).second, cell.right() - FlexGridView::TextPadding - oneCharacter);
 
     // The tooltip event shows it.
     QHelpEvent help(QEvent::ToolTip, cut, view.viewport()->mapToGlobal(cut));

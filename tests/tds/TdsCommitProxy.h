@@ -49,7 +49,8 @@ struct Winsock {};
 #endif
 } // namespace commitproxy
 
-/// A TCP relay between one client and the TDS server on 127.0.0.1 that,
+/// A TCP relay between one client at a time (the newest) and the TDS server
+/// on 127.0.0.1 that,
 /// once armed, passes the client's next COMMIT on to the server and from
 /// then on keeps every answer of the server from the client: the commit
 /// lands, its answer never comes. Packets are read by TDS's framing (type
@@ -133,7 +134,18 @@ private:
                 continue;
             if (fds[0].revents & POLLIN) {
                 const Socket c = ::accept(m_listen, nullptr, nullptr);
-                if (c != NoSocket && client == NoSocket) {
+                if (c != NoSocket && client != NoSocket) {
+                    // A new connection replaces the one held: where the link of a
+                    // statement given up on cannot be cut (Windows), that link
+                    // stays open while the program connects afresh. The commit
+                    // the server already has stays.
+                    closeSocket(client);
+                    closeSocket(server);
+                    client = server = NoSocket;
+                    fromClient.clear();
+                    swallowing = false;
+                }
+                if (c != NoSocket) {
                     sockaddr_in a{};
                     a.sin_family = AF_INET;
                     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -146,8 +158,6 @@ private:
                     } else {
                         client = c;
                     }
-                } else if (c != NoSocket) {
-                    closeSocket(c); // one client at a time
                 }
             }
             unsigned char buf[65536];
