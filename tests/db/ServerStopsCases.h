@@ -27,8 +27,8 @@
 
 namespace nv::test {
 
-template <class Backend>
-class ServerStops : public Backend {};
+template <class Backend> class ServerStops : public Backend {
+};
 
 TYPED_TEST_SUITE_P(ServerStops);
 
@@ -78,7 +78,7 @@ TYPED_TEST_P(ServerStops, DuringALoadAndBeforeAWriteAndComesBack)
     ResultSet row;
     row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
     EXPECT_NE(row.textAt(0, 0), QStringLiteral("改过")); // nothing half written
-    edited->update(); // the user's next try
+    edited->update();                                    // the user's next try
     EXPECT_FALSE(edited->hasPendingChanges());
     row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
     EXPECT_EQ(row.textAt(0, 0), QStringLiteral("改过"));

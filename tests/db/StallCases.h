@@ -47,8 +47,8 @@ struct StallTicks {
     }
 };
 
-template <class Backend>
-class Stall : public Backend {};
+template <class Backend> class Stall : public Backend {
+};
 
 TYPED_TEST_SUITE_P(Stall);
 
@@ -163,7 +163,8 @@ TYPED_TEST_P(Stall, AWriteToAStoppedSessionIsCancelledTheEditKeptAndNothingWritt
         edited.update();
         EXPECT_FALSE(edited.hasPendingChanges());
         EXPECT_EQ(this->stored("select txt from stall_t where id = 1"), typed);
-        EXPECT_EQ(this->stored("select count(*) from stall_t where txt = " + this->literal(typed)), QStringLiteral("1"));
+        EXPECT_EQ(this->stored("select count(*) from stall_t where txt = " + this->literal(typed)),
+                  QStringLiteral("1"));
         EXPECT_EQ(this->stored("select txt from stall_t where id = 2"), QStringLiteral("other"));
     }
 }

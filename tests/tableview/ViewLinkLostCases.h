@@ -40,8 +40,8 @@ inline QStringList gridTexts(const FlexGrid &g)
     return cells;
 }
 
-template <class Backend>
-class ViewLinkLost : public Backend {};
+template <class Backend> class ViewLinkLost : public Backend {
+};
 
 TYPED_TEST_SUITE_P(ViewLinkLost);
 

@@ -103,7 +103,10 @@ protected:
     static void run(const QStringList &statements) { exec(statements); }
     static QString stored(const QString &sql) { return scalar(sql); }
     static QString text(int n) { return QStringLiteral("nvarchar(%1)").arg(n); }
-    static QString literal(const QString &s) { return QLatin1String("N'") + QString(s).replace(u'\'', QLatin1String("''")) + u'\''; }
+    static QString literal(const QString &s)
+    {
+        return QLatin1String("N'") + QString(s).replace(u'\'', QLatin1String("''")) + u'\'';
+    }
 
     Connection conn;
     int pid = 0;

@@ -121,7 +121,8 @@ protected:
         view.setCondition(QStringLiteral(" And (id<=5) order by id"));
         view.refresh();
         ASSERT_EQ(seam.messages.size(), 1u);
-        EXPECT_TRUE(seam.lastText().contains(QStringLiteral("与服务器的连接已断开"))) << seam.lastText().toStdString();
+        EXPECT_TRUE(seam.lastText().contains(QStringLiteral("与服务器的连接已断开")))
+            << seam.lastText().toStdString();
         EXPECT_EQ(view.viewGrid().rows(), 3 + 10);
         EXPECT_EQ(view.shownCondition(), QStringLiteral(" And (id<=10) order by id"));
     }
