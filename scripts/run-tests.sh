@@ -96,7 +96,7 @@ if [ $# -eq 0 ] || [ "${NORVANE_TSAN:-}" = 1 ]; then
     echo "thread sanitizer: $1 $2"
     (cd "$tsan" && "./app/$1" --gtest_filter="$2") || status=1
   }
-  run_tsan db_tests 'PgStall.*:PgServerStops.*:PgFaults.*:LoadProgress*'
+  run_tsan db_tests 'PgStall.*:Postgres/*:PgFaults.*:LoadProgress*'
   run_tsan tableview_tests 'Soak.*:ViewExtras.*:ViewExtrasPg.*'
 fi
 

@@ -1,11 +1,13 @@
 // Faults on the PostgreSQL test server through psqlODBC: the server ends the
 // session in the middle of a large load and at the moment an edited row is
 // written; two users edit the same row; Null, cleared and rejected values in
-// the edit grid. Each test works in a database of its own (created and
+// the edit grid; the server itself stopping (the case shared with the TDS
+// server, ServerStopsCases.h). Each test works in a database of its own (created and
 // dropped through a second connection), so the shared server keeps running
 // for the tests beside it.
 
 #include "DbTestSupport.h"
+#include "ServerStopsCases.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "grid/EditGrid.h"
@@ -517,66 +519,36 @@ private:
 
 } // namespace
 
-// The server itself stops in the middle of a large load (rows fetched in
-// blocks) and stays away for a while: the rows read until then are kept and
-// said to be partial, reads and a write fail while it is away (the edit is
-// kept), and once it runs again the next load works on the same connection.
-TEST(PgServerStops, DuringALoadAndComesBack)
-{
+/// The server of the test's own, stopped and started by the shared case
+/// (ServerStopsCases.h): database postgres with table big, rows fetched in blocks.
+/// At global scope: the shared case's test name carries the name of its fixture.
+class PgServerStops : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
 #ifdef _WIN32
-    if (!test::hostShellThere())
-        GTEST_SKIP() << "the server of its own is made, started and stopped with the host's initdb and pg_ctl, "
-                        "which a Windows program runs only under Wine";
+        if (!test::hostShellThere())
+            GTEST_SKIP() << "the server of its own is made, started and stopped with the host's initdb and pg_ctl, "
+                            "which a Windows program runs only under Wine";
 #endif
-    if (test::postgresOdbcString().isEmpty() || qEnvironmentVariable("NORVANE_PG_BIN").isEmpty())
-        GTEST_SKIP() << "NORVANE_PG_PORT/NORVANE_PG_BIN are not set: no PostgreSQL test server";
-    OwnServer server;
-    ASSERT_TRUE(server.ok());
-    Connection conn;
-    conn.open(server.odbcString(QStringLiteral("UseDeclareFetch=1;Fetch=200;")));
-    conn.execute("create table big (id int primary key, txt varchar(40))");
-    conn.execute("insert into big select g, md5(g::text) from generate_series(1, 20000) g");
-
-    auto edited = std::make_shared<ResultSet>();
-    edited->setCursorLocation(adUseClient);
-    edited->open("select * from big where id <= 3 order by id", &conn, adOpenStatic, adLockOptimistic);
-    ASSERT_TRUE(edited->isUpdatable());
-
-    bool stopped = false;
-    test::AtRows progress(3000, [&] { stopped = server.stop(); });
-    ResultSet rs;
-    rs.setProgress(&progress);
-    // The rows read before the server went are kept, said to be only part of the table.
-    ASSERT_NO_THROW(rs.open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic));
-    std::cout << "  server stopped mid-load: " << rs.partialReason().toStdString() << "\n";
-    ASSERT_TRUE(stopped);
-    EXPECT_TRUE(rs.isPartial());
-    EXPECT_FALSE(rs.partialReason().isEmpty());
-    EXPECT_GE(rs.recordCount(), 3000);
-    EXPECT_LT(rs.recordCount(), 20000);
-    EXPECT_TRUE(conn.isDropped());
-    rs.setProgress(nullptr);
-
-    // Away: the reopen before the next read fails with its message.
-    try {
-        rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
-        FAIL() << "read while the server is away";
-    } catch (const DbError &e) {
-        std::cout << "  read while away: " << e.description().toStdString() << "\n";
-        EXPECT_FALSE(e.description().isEmpty());
+        if (test::postgresOdbcString().isEmpty() || qEnvironmentVariable("NORVANE_PG_BIN").isEmpty())
+            GTEST_SKIP() << "NORVANE_PG_PORT/NORVANE_PG_BIN are not set: no PostgreSQL test server";
+        server = std::make_unique<OwnServer>();
+        ASSERT_TRUE(server->ok());
+        conn.open(server->odbcString(QStringLiteral("UseDeclareFetch=1;Fetch=200;")));
+        conn.execute("create table big (id int primary key, txt varchar(40))");
+        conn.execute("insert into big select g, md5(g::text) from generate_series(1, 20000) g");
     }
-    edited->setValue(1, QStringLiteral("改过"));
-    EXPECT_THROW(edited->update(), DbError);
-    EXPECT_TRUE(edited->hasPendingChanges());
+    void TearDown() override { conn.close(); }
 
-    // Back: the next load opens the connection again, no new login.
-    ASSERT_TRUE(server.start());
-    rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
-    EXPECT_EQ(rs.value(0).toInt(), 20000);
-    ResultSet row;
-    row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
-    EXPECT_NE(row.value(0).toString(), QStringLiteral("改过")); // nothing half written
-    edited->update(); // the user's next try
-    row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
-    EXPECT_EQ(row.value(0).toString(), QStringLiteral("改过"));
-}
+    static constexpr int bigRows = 20000;
+    bool stopServer() { return server->stop(); }
+    bool startServer() { return server->start(); }
+
+    std::unique_ptr<OwnServer> server;
+    Connection conn;
+};
+
+namespace nv::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Postgres, ServerStops, PgServerStops);
+} // namespace nv::test
