@@ -87,7 +87,7 @@ protected:
     static int backendPid(Connection &c)
     {
         ResultSet rs;
-        rs.open("select pg_backend_pid()", &c, adOpenStatic, adLockReadOnly);
+        rs.open("select pg_backend_pid()", &c);
         return rs.value(0).toInt();
     }
     void stop()
@@ -123,8 +123,7 @@ protected:
     {
         for (int i = 0; i < 100; ++i) {
             ResultSet rs;
-            rs.open(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend), &admin,
-                    adOpenStatic, adLockReadOnly);
+            rs.open(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend), &admin);
             if (rs.value(0).toInt() == 0)
                 return;
             QThread::msleep(100);
@@ -136,7 +135,7 @@ protected:
         Connection other;
         other.open(odbcStringFor(database));
         ResultSet rs;
-        rs.open(sql, &other, adOpenStatic, adLockReadOnly);
+        rs.open(sql, &other);
         return rs.textAt(0, 0);
     }
 
@@ -179,7 +178,7 @@ TEST_F(PgStall, ALoadFromAStoppedBackendIsCancelledAtOnceAndKeepsItsRows)
     cancel.start(20);
     ResultSet rs;
     rs.setProgress(&progress);
-    ASSERT_NO_THROW(rs.open("select * from big order by id", &conn, adOpenStatic, adLockOptimistic));
+    ASSERT_NO_THROW(rs.open("select * from big order by id", &conn, ResultMode::Editable));
     const qint64 cancelMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
     std::cout << "  cancel of a stalled load took " << cancelMs << " ms\n";
     ASSERT_TRUE(sinceCancel.isValid());
@@ -195,7 +194,7 @@ TEST_F(PgStall, ALoadFromAStoppedBackendIsCancelledAtOnceAndKeepsItsRows)
     // The server answers again: the connection works (opened anew if it had to be cut).
     resume();
     rs.setProgress(nullptr);
-    rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select count(*) from big", &conn);
     EXPECT_EQ(rs.value(0).toInt(), 200000);
 }
 
@@ -214,8 +213,7 @@ TEST_F(PgStall, AWriteToAStoppedBackendIsCancelledTheEditKeptAndNothingWritten)
         pid = backendPid(conn);
         setWriteTimeoutMs(how == How::TimeLimit ? 1500 : 0);
         ResultSet edited;
-        edited.setCursorLocation(adUseClient);
-        edited.open("select * from t order by id", &conn, adOpenStatic, adLockOptimistic);
+        edited.open("select * from t order by id", &conn, ResultMode::Editable);
         ASSERT_TRUE(edited.isUpdatable());
         edited.moveFirst();
         edited.setValue(1, QStringLiteral("new"));
@@ -291,7 +289,7 @@ TEST_F(PgStall, ABackendStoppedAtAnyMomentOfALoadIsCancelledEveryTime)
         timer.start(1);
         clock.start();
         ResultSet rs;
-        ASSERT_NO_THROW(rs.open("select * from big order by id", &conn, adOpenStatic, adLockOptimistic));
+        ASSERT_NO_THROW(rs.open("select * from big order by id", &conn, ResultMode::Editable));
         timer.stop();
         if (cancelled) {
             EXPECT_LT(sinceCancel.elapsed(), 5000);
@@ -303,6 +301,6 @@ TEST_F(PgStall, ABackendStoppedAtAnyMomentOfALoadIsCancelledEveryTime)
         resume();
     }
     ResultSet rs;
-    rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select count(*) from big", &conn);
     EXPECT_EQ(rs.value(0).toInt(), 300000);
 }

@@ -98,8 +98,7 @@ TEST_F(JournalWindowTest, ListsNewestFirstFiltersAndSearches)
     other->execute("insert into Item values (1, 'x')");
     {
         auto rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open("select * from Item", other.get(), adOpenStatic, adLockOptimistic);
+        rs->open("select * from Item", other.get(), ResultMode::Editable);
         JournaledWrite write(*rs, 0, {{1, QStringLiteral("y")}});
         rs->setValue(1, QStringLiteral("y"));
         rs->update();

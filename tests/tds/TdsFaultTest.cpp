@@ -32,15 +32,14 @@ TEST_F(TdsFaults, TheServerStopsDuringALoadAndBeforeAWrite)
     conn.open(account);
 
     auto edited = std::make_shared<ResultSet>();
-    edited->setCursorLocation(adUseClient);
-    edited->open("select * from big where id <= 3 order by id", &conn, adOpenStatic, adLockOptimistic);
+    edited->open("select * from big where id <= 3 order by id", &conn, ResultMode::Editable);
     ASSERT_TRUE(edited->isUpdatable()) << edited->notUpdatableReason().toStdString();
 
     bool stopped = false;
     AtRows progress(3000, [&] { stopped = server.stop(); });
     ResultSet rs;
     rs.setProgress(&progress);
-    ASSERT_NO_THROW(rs.open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic));
+    ASSERT_NO_THROW(rs.open("select * from big where 1=1 order by id", &conn, ResultMode::Editable));
     std::cout << "  server stopped mid-load after " << rs.recordCount() << " rows: " << rs.partialReason().toStdString()
               << "\n";
     ASSERT_TRUE(stopped);
@@ -53,7 +52,7 @@ TEST_F(TdsFaults, TheServerStopsDuringALoadAndBeforeAWrite)
     rs.setProgress(nullptr);
 
     // Away: the reopen before the next read fails with its message; so does the write.
-    EXPECT_THROW(rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly), DbError);
+    EXPECT_THROW(rs.open("select count(*) from big", &conn), DbError);
     edited->setValue(1, QStringLiteral("改过"));
     EXPECT_THROW(edited->update(), DbError);
     EXPECT_TRUE(edited->hasPendingChanges());
@@ -61,13 +60,13 @@ TEST_F(TdsFaults, TheServerStopsDuringALoadAndBeforeAWrite)
 
     // Back: the next load opens the connection again, no new login.
     ASSERT_TRUE(server.start());
-    rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select count(*) from big", &conn);
     EXPECT_EQ(rs.textAt(0, 0), "100000");
     ResultSet row;
-    row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
+    row.open("select txt from big where id = 1", &conn);
     EXPECT_NE(row.textAt(0, 0), QStringLiteral("改过")); // nothing half written
     edited->update(); // the user's next try
-    row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
+    row.open("select txt from big where id = 1", &conn);
     EXPECT_EQ(row.textAt(0, 0), QStringLiteral("改过"));
 }
 
@@ -99,7 +98,7 @@ TEST_F(TdsFaults, ALoginWhoseDefaultDatabaseIsGone)
     ASSERT_NO_THROW(c.open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=%2;Uid=%3;Pwd=%4;")
                                .arg(tdsServer().serverName(), database(), login, password)));
     ResultSet rs;
-    rs.open("select db_name()", &c, adOpenForwardOnly, adLockReadOnly);
+    rs.open("select db_name()", &c);
     EXPECT_EQ(rs.textAt(0, 0), database());
 }
 

@@ -62,7 +62,7 @@ protected:
     static int sessionPid(Connection &c)
     {
         ResultSet rs;
-        rs.open("select @@spid", &c, adOpenStatic, adLockReadOnly);
+        rs.open("select @@spid", &c);
         return rs.value(0).toInt();
     }
     void stop()
@@ -137,7 +137,7 @@ TEST_F(TdsStall, ALoadFromAStoppedSessionIsCancelledAtOnceAndKeepsItsRows)
     cancel.start(20);
     ResultSet rs;
     rs.setProgress(&progress);
-    ASSERT_NO_THROW(rs.open("select * from stall_big order by id", &conn, adOpenStatic, adLockOptimistic));
+    ASSERT_NO_THROW(rs.open("select * from stall_big order by id", &conn, ResultMode::Editable));
     const qint64 cancelMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
     std::cout << "  cancel of a stalled load took " << cancelMs << " ms, " << rs.recordCount() << " rows kept\n";
     ASSERT_TRUE(sinceCancel.isValid()) << "the load ended before the cancel";
@@ -150,7 +150,7 @@ TEST_F(TdsStall, ALoadFromAStoppedSessionIsCancelledAtOnceAndKeepsItsRows)
 
     resume();
     rs.setProgress(nullptr);
-    rs.open("select count(*) from stall_big", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select count(*) from stall_big", &conn);
     EXPECT_EQ(rs.value(0).toInt(), 100000);
 }
 
@@ -165,8 +165,7 @@ TEST_F(TdsStall, AWriteToAStoppedSessionIsCancelledTheEditKeptAndNothingWritten)
         pid = sessionPid(conn);
         setWriteTimeoutMs(how == How::TimeLimit ? 1500 : 0);
         ResultSet edited;
-        edited.setCursorLocation(adUseClient);
-        edited.open("select * from stall_t order by id", &conn, adOpenStatic, adLockOptimistic);
+        edited.open("select * from stall_t order by id", &conn, ResultMode::Editable);
         ASSERT_TRUE(edited.isUpdatable()) << edited.notUpdatableReason().toStdString();
         edited.moveFirst();
         edited.setValue(1, QStringLiteral("新值"));
