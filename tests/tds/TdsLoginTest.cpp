@@ -58,7 +58,7 @@ TEST_F(TdsLogin, FailedLoginsAreAnsweredWithinTheLoginTimeout)
     };
     for (const auto &c : cases) {
         seam.messages.clear();
-        LoginDriver d;
+        LoginDriver d(shell());
         typeLogin(d, c.server, c.password);
         if (QLatin1String(c.what) == QLatin1String("unknown user"))
             d.edit("txtUser")->setText(QStringLiteral("nv_nobody"));
@@ -157,7 +157,7 @@ TEST_F(TdsLogin, EveryProductListsItsAccountSetsAndYearsFromItsCatalog)
         writeSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), product);
         writeSetting(QStringLiteral("ZTName"), QStringLiteral("ZT"),
                      c.choose ? QString::fromUtf8(c.choose) : c.accountSets.value(0));
-        LoginDriver d;
+        LoginDriver d(shell());
         typeLogin(d, tdsServer().serverName(), tdsServer().password);
         d.connectClick();
         ASSERT_TRUE(seam.messages.empty()) << c.product << ": " << seam.lastText().toStdString();
