@@ -209,8 +209,10 @@ TEST_F(WriteOnce, QuitAndReloginWriteTheWaitingEditFirst)
         exec("acc", "update Strict set n = 5");
 
         session = openSession();   // the next round's login
-        delete guard.data();
+        // The close box's own delete first: a window deleted with it still
+        // posted would meet it again in the wait for its connections' close.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete guard.data();
     }
     setAppFolder(QString());
 }
