@@ -68,9 +68,9 @@ struct FieldInfo {
 
 /// A client-side snapshot of a query's rows: field metadata, the rows in a
 /// shared CellStore, and the edits waiting to be written. Opened editable
-/// (ResultMode::Editable) on a single base table it is updatable: update() writes the
-/// changed row with a parameterised UPDATE located by the primary key, or by
-/// all original values when the table has none.
+/// (ResultMode::Editable) on a single base table it is updatable: update()
+/// writes the changed row with a parameterised UPDATE located by the primary
+/// key, or by all original values when the table has none.
 class ResultSet {
 public:
     ResultSet();
