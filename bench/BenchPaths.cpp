@@ -208,7 +208,7 @@ int respond(const QString &dict, const QString &connection, const QString &pidSq
     int pid = 0;
     if (!pidSql.isEmpty()) {
         ResultSet rs;
-        rs.open(pidSql, session.session.accountSet.get(), adOpenStatic, adLockReadOnly);
+        rs.open(pidSql, session.session.accountSet.get());
         pid = rs.value(0).toInt();
     }
     QElapsedTimer clock, sinceFirst, sinceCancel;

@@ -330,7 +330,7 @@ int Connection::execute(const QString &sql, int)
     if (const QString why = fileChangeReason(); !why.isEmpty())
         throw DbError(why);
     ResultSet rs; // refuses more than one statement
-    rs.open(sql, this, adOpenForwardOnly, adLockReadOnly);
+    rs.open(sql, this);
     const int n = rs.rowsAffected();
     rs.close();
     return n;

@@ -105,19 +105,11 @@ void ResultSet::openPreview(const std::vector<FieldInfo> &fields, std::shared_pt
     m_notUpdatableReason = QStringLiteral("数据还在读取中，读取完成后才能修改");
 }
 
-void ResultSet::open(const QString &sql, Connection *conn, int cursorType, int lockType, int)
-{
-    Q_UNUSED(cursorType);
-    openText(sql, conn, lockType, false);
-}
+void ResultSet::open(const QString &sql, Connection *conn, ResultMode mode) { openText(sql, conn, mode, false); }
 
-void ResultSet::openScript(const QString &sql, Connection *conn, int cursorType, int lockType)
-{
-    Q_UNUSED(cursorType);
-    openText(sql, conn, lockType, true);
-}
+void ResultSet::openScript(const QString &sql, Connection *conn, ResultMode mode) { openText(sql, conn, mode, true); }
 
-void ResultSet::openText(const QString &sql, Connection *conn, int lockType, bool script)
+void ResultSet::openText(const QString &sql, Connection *conn, ResultMode mode, bool script)
 {
     close();
     if (conn)
@@ -138,7 +130,7 @@ void ResultSet::openText(const QString &sql, Connection *conn, int lockType, boo
     // left running behind the user's back: its link is cut instead.
     const bool reading = isSingleReadingSelect(sql);
     try {
-        m_conn->call([&] { openHere(sql, lockType, script); }, reading ? JobKind::Load : JobKind::Read, m_waitText,
+        m_conn->call([&] { openHere(sql, mode, script); }, reading ? JobKind::Load : JobKind::Read, m_waitText,
                      m_hooks);
     } catch (const GivenUpLoad &given) {
         openGivenUp(sql, given.job());
@@ -168,7 +160,7 @@ void ResultSet::openGivenUp(const QString &sql, const DbJob &job)
     m_notUpdatableReason = QStringLiteral("读取被取消时服务器没有回答，这些数据只能查看；服务器恢复后请刷新再修改");
 }
 
-void ResultSet::openHere(const QString &sql, int lockType, bool script)
+void ResultSet::openHere(const QString &sql, ResultMode mode, bool script)
 {
     if (m_conn->state() != 1)
         throw DbError(kClosed);
@@ -278,7 +270,7 @@ void ResultSet::openHere(const QString &sql, int lockType, bool script)
     m_tableSql = r.tableSql;
     m_pos = 0;
     m_open = true;
-    const bool writable = lockType == adLockOptimistic || lockType == adLockPessimistic;
+    const bool writable = mode == ResultMode::Editable;
     if (r.hasRows && writable && !r.baseTableSql.isEmpty() && !m_conn->isReadOnly())
         m_baseTableSql = r.baseTableSql; // looked up when first needed
     else if (!r.hasRows)

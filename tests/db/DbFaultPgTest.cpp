@@ -82,7 +82,7 @@ protected:
     int backendPid(Connection &c)
     {
         ResultSet rs;
-        rs.open("select pg_backend_pid()", &c, adOpenStatic, adLockReadOnly);
+        rs.open("select pg_backend_pid()", &c);
         return rs.value(0).toInt();
     }
     /// Ends the session of the given backend from the admin connection and
@@ -90,7 +90,7 @@ protected:
     void terminate(int pid)
     {
         ResultSet rs;
-        rs.open(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid), &admin, adOpenStatic, adLockReadOnly);
+        rs.open(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid), &admin);
         ASSERT_EQ(rs.textAt(0, 0).toLower().left(1), "1") << rs.textAt(0, 0).toStdString();
     }
     /// A value read through a connection of its own ("<null>" for Null).
@@ -99,7 +99,7 @@ protected:
         Connection c;
         c.open(odbcStringFor(database));
         ResultSet rs;
-        rs.open(sql, &c, adOpenStatic, adLockReadOnly);
+        rs.open(sql, &c);
         if (rs.recordCount() == 0)
             return QStringLiteral("<none>");
         return rs.isNullAt(0, 0) ? QStringLiteral("<null>") : rs.textAt(0, 0);
@@ -107,8 +107,7 @@ protected:
     std::shared_ptr<ResultSet> openEditable(const QString &sql)
     {
         auto rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open(sql, &conn, adOpenStatic, adLockOptimistic);
+        rs->open(sql, &conn, ResultMode::Editable);
         EXPECT_TRUE(rs->isUpdatable()) << rs->notUpdatableReason().toStdString();
         return rs;
     }
@@ -157,11 +156,10 @@ TEST_F(PgFaults, SessionEndedWhileRowsStreamIsReportedAndTheNextLoadReopens)
     conn.execute("create table big as select g as id, md5(g::text) as txt from generate_series(1, 60000) g");
     const int before = backendPid(conn);
     ResultSet rs;
-    rs.setCursorLocation(adUseClient);
     try {
         rs.open("select id, txt, case when id = 40000 then pg_terminate_backend(pg_backend_pid()) end as t "
                 "from big order by id",
-                &conn, adOpenStatic, adLockOptimistic);
+                &conn, ResultMode::Editable);
         FAIL() << "the load did not fail: " << rs.recordCount() << " rows";
     } catch (const DbError &e) {
         std::cout << "  mid-stream drop: [" << e.sqlState().toStdString() << "] " << e.description().toStdString()
@@ -175,7 +173,7 @@ TEST_F(PgFaults, SessionEndedWhileRowsStreamIsReportedAndTheNextLoadReopens)
 
     // Same connection object, no new login: opened again before the next read.
     ResultSet again;
-    again.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
+    again.open("select count(*) from big", &conn);
     EXPECT_EQ(again.value(0).toInt(), 60000);
     EXPECT_FALSE(conn.isDropped());
     EXPECT_NE(backendPid(conn), before);
@@ -190,10 +188,9 @@ TEST_F(PgFaults, SessionEndedDuringTheFetchKeepsTheRowsReadAndTheNextLoadReopens
     const int pid = backendPid(conn);
     test::AtRows progress(3000, [&] { terminate(pid); });
     auto rs = std::make_shared<ResultSet>();
-    rs->setCursorLocation(adUseClient);
     rs->setProgress(&progress);
     // The rows read before the session ended are kept, and said to be only part of the table.
-    ASSERT_NO_THROW(rs->open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic));
+    ASSERT_NO_THROW(rs->open("select * from big where 1=1 order by id", &conn, ResultMode::Editable));
     std::cout << "  mid-fetch drop: " << rs->partialReason().toStdString() << "\n";
     EXPECT_TRUE(progress.fired());
     EXPECT_TRUE(rs->isPartial());
@@ -204,7 +201,7 @@ TEST_F(PgFaults, SessionEndedDuringTheFetchKeepsTheRowsReadAndTheNextLoadReopens
     EXPECT_TRUE(conn.isDropped());
 
     rs->setProgress(nullptr);
-    rs->open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic);
+    rs->open("select * from big where 1=1 order by id", &conn, ResultMode::Editable);
     EXPECT_EQ(rs->recordCount(), 20000);
     EXPECT_TRUE(rs->isUpdatable()) << rs->notUpdatableReason().toStdString();
 }
@@ -275,10 +272,10 @@ TEST_F(PgFaults, ReopenFailsWhileTheDatabaseIsAwayAndWorksWhenItIsBack)
     EXPECT_EQ(conn.state(), 0);
     EXPECT_TRUE(conn.isDropped());
     ResultSet read;
-    EXPECT_THROW(read.open("select 1", &conn, adOpenStatic, adLockReadOnly), DbError);
+    EXPECT_THROW(read.open("select 1", &conn), DbError);
 
     admin.execute("alter database " + database + " allow_connections true");
-    read.open("select qty from item", &conn, adOpenStatic, adLockReadOnly);
+    read.open("select qty from item", &conn);
     EXPECT_EQ(read.value(0).toInt(), 10);
     rs->update(); // the user's next try writes the kept edit
     EXPECT_FALSE(rs->hasPendingChanges());
@@ -291,7 +288,7 @@ TEST_F(PgFaults, OrdinaryErrorsDoNotReopen)
     openConn();
     const int pid = backendPid(conn);
     ResultSet rs;
-    EXPECT_THROW(rs.open("select * from no_such_table", &conn, adOpenStatic, adLockReadOnly), DbError);
+    EXPECT_THROW(rs.open("select * from no_such_table", &conn), DbError);
     EXPECT_FALSE(conn.isDropped());
     EXPECT_EQ(backendPid(conn), pid);
 }

@@ -78,7 +78,7 @@ protected:
     static int sessionPid(Connection &c)
     {
         ResultSet rs;
-        rs.open("select pg_backend_pid()", &c, adOpenStatic, adLockReadOnly);
+        rs.open("select pg_backend_pid()", &c);
         return rs.value(0).toInt();
     }
     void stop()
@@ -114,8 +114,7 @@ protected:
     {
         for (int i = 0; i < 100; ++i) {
             ResultSet rs;
-            rs.open(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend), &admin,
-                    adOpenStatic, adLockReadOnly);
+            rs.open(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend), &admin);
             if (rs.value(0).toInt() == 0)
                 return;
             QThread::msleep(100);
@@ -145,7 +144,7 @@ protected:
         Connection other;
         other.open(odbcStringFor(database));
         ResultSet rs;
-        rs.open(sql, &other, adOpenStatic, adLockReadOnly);
+        rs.open(sql, &other);
         return rs.textAt(0, 0);
     }
 
@@ -190,7 +189,7 @@ TEST_F(PgStall, ABackendStoppedAtAnyMomentOfALoadIsCancelledEveryTime)
         timer.start(1);
         clock.start();
         ResultSet rs;
-        ASSERT_NO_THROW(rs.open("select * from big order by id", &conn, adOpenStatic, adLockOptimistic));
+        ASSERT_NO_THROW(rs.open("select * from big order by id", &conn, ResultMode::Editable));
         timer.stop();
         if (cancelled) {
             EXPECT_LT(sinceCancel.elapsed(), 5000);
@@ -202,6 +201,6 @@ TEST_F(PgStall, ABackendStoppedAtAnyMomentOfALoadIsCancelledEveryTime)
         resume();
     }
     ResultSet rs;
-    rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select count(*) from big", &conn);
     EXPECT_EQ(rs.value(0).toInt(), 300000);
 }

@@ -37,8 +37,7 @@ TYPED_TEST_P(ServerStops, DuringALoadAndBeforeAWriteAndComesBack)
     constexpr int rows = TestFixture::bigRows;
     Connection &conn = this->conn;
     auto edited = std::make_shared<ResultSet>();
-    edited->setCursorLocation(adUseClient);
-    edited->open("select * from big where id <= 3 order by id", &conn, adOpenStatic, adLockOptimistic);
+    edited->open("select * from big where id <= 3 order by id", &conn, ResultMode::Editable);
     ASSERT_TRUE(edited->isUpdatable()) << edited->notUpdatableReason().toStdString();
 
     bool stopped = false;
@@ -46,7 +45,7 @@ TYPED_TEST_P(ServerStops, DuringALoadAndBeforeAWriteAndComesBack)
     ResultSet rs;
     rs.setProgress(&progress);
     // The rows read before the server went are kept, said to be only part of the table.
-    ASSERT_NO_THROW(rs.open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic));
+    ASSERT_NO_THROW(rs.open("select * from big where 1=1 order by id", &conn, ResultMode::Editable));
     std::cout << "  server stopped mid-load after " << rs.recordCount() << " rows: " << rs.partialReason().toStdString()
               << "\n";
     ASSERT_TRUE(stopped);
@@ -60,7 +59,7 @@ TYPED_TEST_P(ServerStops, DuringALoadAndBeforeAWriteAndComesBack)
 
     // Away: the reopen before the next read fails with its message; so does the write.
     try {
-        rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
+        rs.open("select count(*) from big", &conn);
         ADD_FAILURE() << "read while the server is away";
     } catch (const DbError &e) {
         std::cout << "  read while away: " << e.description().toStdString() << "\n";
@@ -73,17 +72,16 @@ TYPED_TEST_P(ServerStops, DuringALoadAndBeforeAWriteAndComesBack)
 
     // Back: the next load opens the connection again, no new login.
     ASSERT_TRUE(this->startServer());
-    rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select count(*) from big", &conn);
     EXPECT_EQ(rs.textAt(0, 0), QString::number(rows));
     ResultSet row;
-    row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
+    row.open("select txt from big where id = 1", &conn);
     EXPECT_NE(row.textAt(0, 0), QStringLiteral("改过")); // nothing half written
     edited->update();                                    // the user's next try
     EXPECT_FALSE(edited->hasPendingChanges());
-    row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
+    row.open("select txt from big where id = 1", &conn);
     EXPECT_EQ(row.textAt(0, 0), QStringLiteral("改过"));
-    row.open("select count(*) from big where txt = (select txt from big where id = 1)", &conn, adOpenStatic,
-             adLockReadOnly);
+    row.open("select count(*) from big where txt = (select txt from big where id = 1)", &conn);
     EXPECT_EQ(row.textAt(0, 0), "1"); // on the row chosen only
 }
 

@@ -80,7 +80,7 @@ TYPED_TEST_P(Stall, ALoadFromAStoppedSessionIsCancelledAtOnceAndKeepsItsRows)
     cancel.start(20);
     ResultSet rs;
     rs.setProgress(&progress);
-    ASSERT_NO_THROW(rs.open("select * from stall_big order by id", &this->conn, adOpenStatic, adLockOptimistic));
+    ASSERT_NO_THROW(rs.open("select * from stall_big order by id", &this->conn, ResultMode::Editable));
     const qint64 cancelMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
     std::cout << "  cancel of a stalled load took " << cancelMs << " ms, " << rs.recordCount() << " rows kept\n";
     ASSERT_TRUE(sinceCancel.isValid()) << "the load ended before the cancel";
@@ -96,7 +96,7 @@ TYPED_TEST_P(Stall, ALoadFromAStoppedSessionIsCancelledAtOnceAndKeepsItsRows)
     // The server answers again: the connection works (opened anew if it had to be cut).
     this->resume();
     rs.setProgress(nullptr);
-    rs.open("select count(*) from stall_big", &this->conn, adOpenStatic, adLockReadOnly);
+    rs.open("select count(*) from stall_big", &this->conn);
     EXPECT_EQ(rs.textAt(0, 0), QString::number(rows));
 }
 
@@ -118,8 +118,7 @@ TYPED_TEST_P(Stall, AWriteToAStoppedSessionIsCancelledTheEditKeptAndNothingWritt
         this->pid = this->sessionPid(this->conn);
         setWriteTimeoutMs(how == How::TimeLimit ? 1500 : 0);
         ResultSet edited;
-        edited.setCursorLocation(adUseClient);
-        edited.open("select * from stall_t order by id", &this->conn, adOpenStatic, adLockOptimistic);
+        edited.open("select * from stall_t order by id", &this->conn, ResultMode::Editable);
         ASSERT_TRUE(edited.isUpdatable()) << edited.notUpdatableReason().toStdString();
         edited.moveFirst();
         edited.setValue(1, typed);

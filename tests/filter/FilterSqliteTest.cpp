@@ -64,7 +64,7 @@ protected:
     std::vector<int> viewIds(const QString &condition)
     {
         ResultSet rs;
-        rs.open(QStringLiteral("select * from T where 1=1 ") + condition, &conn, adOpenStatic, adLockReadOnly);
+        rs.open(QStringLiteral("select * from T where 1=1 ") + condition, &conn);
         std::vector<int> ids;
         for (qint64 r = 0; r < rs.recordCount(); ++r)
             ids.push_back(rs.textAt(r, 0).toInt());

@@ -41,8 +41,7 @@ protected:
              "insert into T values (2, 'short', 100, 3, 12345)", "insert into T values (3, null, 0.125, null, -1)"});
         conn.open(test::embeddedString(dir.path(), "read"));
         rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open("select * from T order by id", &conn, adOpenStatic, adLockOptimistic);
+        rs->open("select * from T order by id", &conn, ResultMode::Editable);
         view.grid().setDataSource(rs);
         for (int c = 0; c < view.grid().cols(); ++c)
             view.grid().setColWidth(c, 1200);

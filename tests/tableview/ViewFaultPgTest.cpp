@@ -34,15 +34,14 @@ protected:
     void endSession()
     {
         ResultSet pid;
-        pid.open("select pg_backend_pid()", session->accountSet.get(), adOpenStatic, adLockReadOnly);
+        pid.open("select pg_backend_pid()", session->accountSet.get());
         ResultSet rs;
-        rs.open(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid.textAt(0, 0)), &admin, adOpenStatic,
-                adLockReadOnly);
+        rs.open(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid.textAt(0, 0)), &admin);
     }
     QString stored(const QString &sql)
     {
         ResultSet rs;
-        rs.open(sql, &admin, adOpenStatic, adLockReadOnly);
+        rs.open(sql, &admin);
         return rs.recordCount() ? rs.textAt(0, 0) : QStringLiteral("<none>");
     }
 

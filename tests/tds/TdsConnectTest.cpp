@@ -22,12 +22,12 @@ TEST_F(TdsConnect, TestLoginAndBothConnectionStringsReachTheServer)
     catalog.open(s.catalogString(database()));
     EXPECT_EQ(catalog.backend(), Backend::Odbc);
     ResultSet rs;
-    rs.open(QStringLiteral("select db_name()"), &catalog, adOpenStatic, adLockReadOnly);
+    rs.open(QStringLiteral("select db_name()"), &catalog);
     ASSERT_EQ(rs.recordCount(), 1);
     // The peer folds database names to lower case; ours is lower case already.
     EXPECT_EQ(rs.textAt(0, 0), database());
 
-    rs.open(QStringLiteral("select db_name()"), &conn(), adOpenStatic, adLockReadOnly);
+    rs.open(QStringLiteral("select db_name()"), &conn());
     EXPECT_EQ(rs.textAt(0, 0), database());
 }
 

@@ -74,7 +74,7 @@ TEST_F(TdsFaults, ALoginWhoseDefaultDatabaseIsGone)
     ASSERT_NO_THROW(c.open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=%2;Uid=%3;Pwd=%4;")
                                .arg(tdsServer().serverName(), database(), login, password)));
     ResultSet rs;
-    rs.open("select db_name()", &c, adOpenForwardOnly, adLockReadOnly);
+    rs.open("select db_name()", &c);
     EXPECT_EQ(rs.textAt(0, 0), database());
 }
 

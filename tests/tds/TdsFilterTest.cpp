@@ -65,8 +65,7 @@ protected:
     std::vector<int> handIds(const QString &where)
     {
         ResultSet rs;
-        rs.open("select id from [Sales Lines] where " + where + " order by id", session->accountSet.get(), adOpenForwardOnly,
-                adLockReadOnly);
+        rs.open("select id from [Sales Lines] where " + where + " order by id", session->accountSet.get());
         std::vector<int> ids;
         for (qint64 r = 0; r < rs.recordCount(); ++r)
             ids.push_back(rs.textAt(r, 0).toInt());

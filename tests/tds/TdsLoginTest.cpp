@@ -32,7 +32,7 @@ protected:
     static QString currentDatabase()
     {
         ResultSet rs;
-        rs.open(QStringLiteral("select db_name()"), mainSession()->accountSet.get(), adOpenForwardOnly, adLockReadOnly);
+        rs.open(QStringLiteral("select db_name()"), mainSession()->accountSet.get());
         return rs.textAt(0, 0);
     }
 };
@@ -58,7 +58,7 @@ TEST_F(TdsLogin, FailedLoginsAreAnsweredWithinTheLoginTimeout)
     };
     for (const auto &c : cases) {
         seam.messages.clear();
-        LoginDriver d;
+        LoginDriver d(shell());
         typeLogin(d, c.server, c.password);
         if (QLatin1String(c.what) == QLatin1String("unknown user"))
             d.edit("txtUser")->setText(QStringLiteral("nv_nobody"));
@@ -89,7 +89,7 @@ TEST_F(TdsLogin, EveryProductListsItsAccountSetsAndYearsFromItsCatalog)
     const QStringList made{"UFSystem", "uf_ndj_sys", "ufdata_001_2024", smtDatabase, "uf_ndj_" + ndjId};
     for (const QString &db : made) {
         ResultSet rs;
-        rs.open("select db_id('" + db + "')", &admin(), adOpenForwardOnly, adLockReadOnly);
+        rs.open("select db_id('" + db + "')", &admin());
         if (!rs.isNullAt(0, 0)) {
             if (!onPeer())
                 GTEST_SKIP() << db.toStdString() << " exists on this server: the catalog test needs a server "
@@ -157,7 +157,7 @@ TEST_F(TdsLogin, EveryProductListsItsAccountSetsAndYearsFromItsCatalog)
         writeSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), product);
         writeSetting(QStringLiteral("ZTName"), QStringLiteral("ZT"),
                      c.choose ? QString::fromUtf8(c.choose) : c.accountSets.value(0));
-        LoginDriver d;
+        LoginDriver d(shell());
         typeLogin(d, tdsServer().serverName(), tdsServer().password);
         d.connectClick();
         ASSERT_TRUE(seam.messages.empty()) << c.product << ": " << seam.lastText().toStdString();

@@ -49,7 +49,7 @@ protected:
     static int sessionPid(Connection &c)
     {
         ResultSet rs;
-        rs.open("select @@spid", &c, adOpenStatic, adLockReadOnly);
+        rs.open("select @@spid", &c);
         return rs.value(0).toInt();
     }
     void stop()

@@ -69,7 +69,7 @@ TEST_F(TdsTypes, EveryTypeReadsAndShowsAsSqlServerToolsShowIt)
           "insert into Kinds (id) values (2)"});
 
     ResultSet rs;
-    rs.open("select * from Kinds order by id", &conn(), adOpenStatic, adLockOptimistic);
+    rs.open("select * from Kinds order by id", &conn(), ResultMode::Editable);
     ASSERT_EQ(rs.recordCount(), 2);
     FlexGrid grid;
     grid.setFixedRows(0);
