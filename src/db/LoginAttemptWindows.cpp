@@ -2,6 +2,7 @@
 
 #include "db/OdbcApi.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace nv {
@@ -25,7 +26,7 @@ void readDiagnostics(SQLHDBC dbc, OdbcLoginResult &result)
         if (!SQL_SUCCEEDED(rc))
             break;
         const QString text =
-            odbc::fromWide(message, qBound<qsizetype>(0, length, qsizetype(std::size(message)) - 1)).trimmed();
+            odbc::fromWide(message, std::clamp<qsizetype>(length, 0, qsizetype(std::size(message)) - 1)).trimmed();
         if (!text.isEmpty() && !result.text.contains(text))
             result.text += (result.text.isEmpty() ? QString() : QStringLiteral(" ")) + text;
         const QString code = odbc::fromWide(state, SQL_SQLSTATE_SIZE);
@@ -61,8 +62,8 @@ OdbcLoginResult attemptOdbcLogin(const QString &odbcString, int timeoutSeconds)
                        reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds > 0 ? timeoutSeconds : 5)), 0);
     QString in = odbcString;
     SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR *>(in.data()),
-                                           SQLSMALLINT(in.size()), nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR *>(in.data()), SQL_NTS, nullptr, 0,
+                                           &outLength, SQL_DRIVER_NOPROMPT);
     result.ok = SQL_SUCCEEDED(rc);
     if (result.ok) {
         SQLDisconnect(dbc);
