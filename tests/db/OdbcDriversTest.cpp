@@ -245,6 +245,7 @@ TEST(OdbcDrivers, AServerNotReachedIsTriedOnceMoreWithTheOldDriverNeverARefusedL
         {"login failed", OdbcSystem::Windows, withLegacy, windows(withLegacy), "28000", 18456, {}},
         {"account locked out", OdbcSystem::Windows, withLegacy, windows(withLegacy), "28000", 18486, {}},
         {"password expired", OdbcSystem::Windows, withLegacy, windows(withLegacy), "28000", 18487, {}},
+        {"refused without SQL Server's number", OdbcSystem::Windows, withLegacy, windows(withLegacy), "28000", 0, {}},
         {"SQL Server's login error under another state",
          OdbcSystem::Windows,
          withLegacy,
