@@ -3,6 +3,7 @@
 #include "TdsFixture.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/OdbcDrivers.h"
 #include "db/ResultSet.h"
 #include "db/TestLogin.h"
 
@@ -17,6 +18,8 @@ TEST_F(TdsConnect, TestLoginAndBothConnectionStringsReachTheServer)
 {
     const test::TdsServer s = tdsServer();
     EXPECT_EQ(testDatabaseLogin(s.serverName(), s.user, s.password), QString());
+    // The connections keep the machine's driver (FreeTDS) after it.
+    EXPECT_EQ(findSqlServerDriver().driver, machineSqlServerDriver().driver);
 
     Connection catalog;
     catalog.open(s.catalogString(database()));

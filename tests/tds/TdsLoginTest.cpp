@@ -7,6 +7,7 @@
 #include "session/LoginTestSupport.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/OdbcDrivers.h"
 #include "db/ResultSet.h"
 
 #include <QElapsedTimer>
@@ -75,6 +76,11 @@ TEST_F(TdsLogin, FailedLoginsAreAnsweredWithinTheLoginTimeout)
             EXPECT_TRUE(text.section(u'\n', 0, 0).startsWith(cannotReach + c.server + u'”')) << text.toStdString();
             EXPECT_FALSE(text.section(u'\n', 1).trimmed().isEmpty()) << text.toStdString(); // the driver's cause
         }
+        // Tried once, with the machine's FreeTDS: no other driver is tried
+        // here, for a refused login nor for a server never reached.
+        EXPECT_EQ(text.count(QStringLiteral("ODBC 驱动：")), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("ODBC 驱动：%1）").arg(machineSqlServerDriver().driver)))
+            << text.toStdString();
         EXPECT_TRUE(d.panel("PicDB")->isVisible()) << c.what;
         EXPECT_TRUE(d.dlg->session()->serverName.isEmpty()) << c.what;
         delete d.dlg.data();
