@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QTimer>
 #include <QToolTip>
 #include <Qsci/qscilexersql.h>
 
@@ -91,11 +92,22 @@ void SqlEditor::keyPressEvent(QKeyEvent *event)
 
 void SqlEditor::typed(int ch)
 {
-    if (!m_completion || isListActive())
+    if (!m_completion)
         return;
     const QChar c = ch < 0x10000 ? QChar(ch) : QChar();
-    if (c == u'.' || c.isLetter() || c.unicode() >= 0x3400)
-        showCompletions();
+    if (c == u'.' || c.isLetter() || c.unicode() >= 0x3400) {
+        // Once the editor has done with the character (it closes a list
+        // that was open as the character came).
+        if (!m_completionQueued) {
+            m_completionQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_completionQueued = false;
+                showCompletions();
+            });
+        }
+    } else if (isListActive()) {
+        cancelList();
+    }
 }
 
 int SqlEditor::showCompletions()

@@ -61,6 +61,7 @@ private:
     std::shared_ptr<const SqlCompletion> m_completion;
     QStringList m_offered;
     int m_errorLine = -1;
+    bool m_completionQueued = false;
     int m_errorMarker = -1;
 };
 
