@@ -311,15 +311,7 @@ void TablePicker::refreshFieldHits()
     g.setFixedRows(0);
     g.setDataSource(nullptr);
     g.setRows(0);
-    const bool wasTables = g.cols() != 5;
     g.setCols(5);
-    if (wasTables) {
-        g.setColWidth(0, 1500);
-        g.setColWidth(1, 1300);
-        g.setColWidth(2, 1000);
-        g.setColWidth(3, 1300);
-        g.setColWidth(4, 700);
-    }
     const QString text = m_filterEdit->text();
     if (!m_fields && !text.isEmpty()) {
         try {
@@ -349,6 +341,21 @@ void TablePicker::refreshFieldHits()
     for (int r = 0; r < int(rows.size()); ++r)
         for (int c = 0; c < 5; ++c)
             g.setTextMatrix(r + 1, c, rows[size_t(r)][c]);
+    // Each column as wide as its widest text among the hits (within reason).
+    const QFont font = m_tableGrid->font();
+    static const int least[] = {1200, 1200, 900, 1200, 700};
+    for (int c = 0; c < 5; ++c) {
+        int width = std::max(least[c], FlexGridView::textWidthTwips(font, g.textMatrix(0, c)));
+        QSet<QString> seen;
+        for (const QStringList &row : rows)
+            if (!seen.contains(row[c])) {
+                seen.insert(row[c]);
+                width = std::max(width, FlexGridView::textWidthTwips(font, row[c]));
+                if (width >= 3000)
+                    break;
+            }
+        g.setColWidth(c, std::min(width, 3000));
+    }
     if (more > 0)
         g.addItem(QStringLiteral("\t……另有 %1 个字段，请输入更多文字").arg(more));
     if (g.rows() < 2) {

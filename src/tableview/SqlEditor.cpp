@@ -12,6 +12,9 @@ namespace nv {
 
 namespace {
 
+/// The indicator that boxes the error line's text.
+constexpr int ErrorIndicator = 8;
+
 QFont editorFont()
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -54,8 +57,14 @@ SqlEditor::SqlEditor(QWidget *parent) : QsciScintilla(parent), m_lexer(new QsciL
     connect(this, &QsciScintilla::linesChanged, this, &SqlEditor::fitLineNumberMargin);
 
     // The error line: a light red background across the line.
+    // (a box over its text too, which the caret line's colour does not hide).
     m_errorMarker = markerDefine(QsciScintilla::Background);
     setMarkerBackgroundColor(QColor(255, 205, 205), m_errorMarker);
+    SendScintilla(SCI_INDICSETSTYLE, ErrorIndicator, INDIC_STRAIGHTBOX);
+    SendScintilla(SCI_INDICSETFORE, ErrorIndicator, QColor(220, 0, 0));
+    SendScintilla(SCI_INDICSETALPHA, ErrorIndicator, 70);
+    SendScintilla(SCI_INDICSETOUTLINEALPHA, ErrorIndicator, 200);
+    SendScintilla(SCI_INDICSETUNDER, ErrorIndicator, 1);
 
     // Completion lists name and caption; the name goes in.
     SendScintilla(SCI_AUTOCSETIGNORECASE, 1);
@@ -159,10 +168,16 @@ void SqlEditor::hoverStarted(int position, int x, int y)
 void SqlEditor::markErrorLine(int line)
 {
     markerDeleteAll(m_errorMarker);
+    SendScintilla(SCI_SETINDICATORCURRENT, ErrorIndicator);
+    SendScintilla(SCI_INDICATORCLEARRANGE, 0, SendScintilla(SCI_GETLENGTH));
     m_errorLine = line >= 0 && line < lines() ? line : -1;
     if (m_errorLine < 0)
         return;
     markerAdd(m_errorLine, m_errorMarker);
+    const long from = SendScintilla(SCI_POSITIONFROMLINE, m_errorLine);
+    const long to = SendScintilla(SCI_GETLINEENDPOSITION, m_errorLine);
+    if (to > from)
+        SendScintilla(SCI_INDICATORFILLRANGE, from, to - from);
     setCursorPosition(m_errorLine, 0);
     ensureLineVisible(m_errorLine);
 }
