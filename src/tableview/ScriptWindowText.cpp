@@ -53,8 +53,8 @@ namespace {
 /// A script's words and punctuation outside comments and quoted texts, with
 /// the bracket depth each stands at.
 struct Token {
-    QString text;  // a word, a bracketed or double-quoted name, or one character
-    int depth = 0; // of round brackets
+    QString text;      // a word, a bracketed or double-quoted name, or one character
+    int depth = 0;     // of round brackets
     bool name = false; // a word or quoted name
 };
 
@@ -123,10 +123,10 @@ bool is(const Token &t, const char *word)
 /// Words that begin another statement at the depth of the one before.
 bool startsStatement(const Token &t)
 {
-    static const char *const words[] = {"select", "insert", "update", "delete", "merge",  "create",   "alter",
-                                        "drop",   "exec",   "execute", "declare", "if",    "begin",    "end",
-                                        "truncate", "print", "use",    "go",     "commit", "rollback", "while",
-                                        "return", "grant",  "revoke"};
+    static const char *const words[] = {"select", "insert",   "update",   "delete",  "merge",   "create",
+                                        "alter",  "drop",     "exec",     "execute", "declare", "if",
+                                        "begin",  "end",      "truncate", "print",   "use",     "go",
+                                        "commit", "rollback", "while",    "return",  "grant",   "revoke"};
     for (const char *w : words)
         if (is(t, w))
             return true;
@@ -162,9 +162,9 @@ std::vector<UnguardedWrite> unguardedWrites(const QString &script)
             continue;
         // Not a statement: trigger events, permissions, foreign-key actions,
         // UPDATE STATISTICS, UPDATE() in a trigger.
-        if (k > 0 && (is(t[k - 1], "for") || is(t[k - 1], "on") || is(t[k - 1], "after") || is(t[k - 1], "of")
-                      || is(t[k - 1], "grant") || is(t[k - 1], "revoke") || is(t[k - 1], "deny")
-                      || t[k - 1].text == QLatin1String(",") || is(t[k - 1], "instead")))
+        if (k > 0 && (is(t[k - 1], "for") || is(t[k - 1], "on") || is(t[k - 1], "after") || is(t[k - 1], "of") ||
+                      is(t[k - 1], "grant") || is(t[k - 1], "revoke") || is(t[k - 1], "deny") ||
+                      t[k - 1].text == QLatin1String(",") || is(t[k - 1], "instead")))
             continue;
         if (k + 1 >= t.size() || is(t[k + 1], "statistics") || t[k + 1].text == QLatin1String("("))
             continue;

@@ -106,9 +106,9 @@ QHash<QString, QString> SqlCompletion::namedTables(const QString &text) const
         QStringLiteral("\\b(?:from|join|update|into)\\s+((?:\\[[^\\]]+\\]|[\\w#]+)(?:\\.(?:\\[[^\\]]*\\]|[\\w#]*))*)"
                        "(?:\\s+(?:as\\s+)?([A-Za-z_]\\w*))?"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    static const QSet<QString> notAlias = {"where", "on", "set", "inner", "left", "right", "full", "cross", "join",
-                                           "order", "group", "having", "union", "values", "select", "with", "go",
-                                           "outer", "into", "from", "and", "or"};
+    static const QSet<QString> notAlias = {"where", "on",    "set",   "inner",  "left",  "right",  "full",   "cross",
+                                           "join",  "order", "group", "having", "union", "values", "select", "with",
+                                           "go",    "outer", "into",  "from",   "and",   "or"};
     QHash<QString, QString> out;
     auto it = named.globalMatch(text);
     while (it.hasNext()) {
@@ -147,8 +147,8 @@ std::vector<CompletionItem> SqlCompletion::candidates(const QString &text, int p
         if (t) {
             const bool chinese = hasChinese(word);
             for (const Field &f : t->fields) {
-                if (word.isEmpty() || f.name.startsWith(word, Qt::CaseInsensitive)
-                    || (chinese ? f.caption.contains(word) : f.initials.startsWith(lower)))
+                if (word.isEmpty() || f.name.startsWith(word, Qt::CaseInsensitive) ||
+                    (chinese ? f.caption.contains(word) : f.initials.startsWith(lower)))
                     out.push_back({f.name, f.caption});
             }
         }

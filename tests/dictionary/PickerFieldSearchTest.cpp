@@ -48,9 +48,9 @@ protected:
         f.addPickerRows();
         const QString fields = U("数据库字段文档");
         const char *rows[][4] = {
-            {"GL_accvouch", "ino_id", "凭证号", "1"}, {"GL_accvouch", "md", "借方金额", "2"},
-            {"GL_accvouch", "mc", "贷方金额", "3"},   {"GL_accsum", "ccode", "科目编码", "1"},
-            {"GL_accsum", "md", "借方金额", "2"},     {"Accinformation", "cSysID", "系统编号", "1"},
+            {"GL_accvouch", "ino_id", "凭证号", "1"},    {"GL_accvouch", "md", "借方金额", "2"},
+            {"GL_accvouch", "mc", "贷方金额", "3"},      {"GL_accsum", "ccode", "科目编码", "1"},
+            {"GL_accsum", "md", "借方金额", "2"},        {"Accinformation", "cSysID", "系统编号", "1"},
             {"Lost_table", "mD_f", "外币借方金额", "1"},
         };
         for (const auto &r : rows)
@@ -88,14 +88,19 @@ TEST_F(PickerFieldSearch, FindsTablesByFieldCaptionOrNameAndHandsTheFieldOver)
     } cases[] = {
         // By caption, in 表名 then 序号 order; a field table row whose table
         // the dictionary lacks is listed without a Chinese name.
-        {"全部", "借方金额",
+        {"全部",
+         "借方金额",
          {U("GL_accsum/科目总账/md/借方金额/"), U("GL_accvouch/凭证主表/md/借方金额/"),
           U("Lost_table//mD_f/外币借方金额/")}},
         // By name, in any case; narrowing the text narrows the hits.
-        {"全部", "M", {U("GL_accsum/科目总账/md/借方金额/"), U("GL_accvouch/凭证主表/md/借方金额/"),
-                       U("GL_accvouch/凭证主表/mc/贷方金额/"), U("Lost_table//mD_f/外币借方金额/")}},
-        {"全部", "MD", {U("GL_accsum/科目总账/md/借方金额/"), U("GL_accvouch/凭证主表/md/借方金额/"),
-                        U("Lost_table//mD_f/外币借方金额/")}},
+        {"全部",
+         "M",
+         {U("GL_accsum/科目总账/md/借方金额/"), U("GL_accvouch/凭证主表/md/借方金额/"),
+          U("GL_accvouch/凭证主表/mc/贷方金额/"), U("Lost_table//mD_f/外币借方金额/")}},
+        {"全部",
+         "MD",
+         {U("GL_accsum/科目总账/md/借方金额/"), U("GL_accvouch/凭证主表/md/借方金额/"),
+          U("Lost_table//mD_f/外币借方金额/")}},
         {"全部", "md_", {U("Lost_table//mD_f/外币借方金额/")}},
         // The database label comes along; wildcards are plain characters.
         {"全部", "系统", {U("Accinformation/账套参数/cSysID/系统编号/UFSystem")}},
@@ -163,8 +168,9 @@ TEST_F(PickerFieldSearch, OpensWithFocusInTheSearchBoxAndKeepsItsSize)
     const auto *exit = picker->findChild<QWidget *>(QStringLiteral("cmdExit"));
     EXPECT_EQ(exit->x() + exit->width(), twipsToPixels(5295 + 975) + 300);
     picker->reject();
-    EXPECT_EQ(readSetting(QStringLiteral("WindowSize"), QStringLiteral("TablePicker"), QString()),
-              QStringLiteral("%1,%2").arg(pixelsToTwips(design.width() + 300)).arg(pixelsToTwips(design.height() + 200)));
+    EXPECT_EQ(
+        readSetting(QStringLiteral("WindowSize"), QStringLiteral("TablePicker"), QString()),
+        QStringLiteral("%1,%2").arg(pixelsToTwips(design.width() + 300)).arg(pixelsToTwips(design.height() + 200)));
 
     // The next picker opens in that size.
     TablePicker again(f.connection(), nullptr, U("数据库字段文档"));

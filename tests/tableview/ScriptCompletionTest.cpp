@@ -39,7 +39,7 @@ void typeChinese(QWidget *w, const QString &text)
 TEST(PinyinInitials, ComeFromTheCodePagesOrderOfLevelOneHanzi)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"借方金额", "jfje"}, {"科目编码", "kmbm"}, {"摘要", "zy"},     {"啊", "a"},  {"座", "z"},
+        {"借方金额", "jfje"}, {"科目编码", "kmbm"}, {"摘要", "zy"},     {"啊", "a"}, {"座", "z"},
         {"A1 摘要", "a1zy"},  {"日期", "rq"},       {"（备注）", "bz"}, {"", ""},    {"鑫", ""}, // level 2: none
     };
     for (const auto &[text, want] : cases)
@@ -80,7 +80,8 @@ TEST_F(ScriptCompletion, OffersTablesAndFieldsWithCaptionsAndInsertsTheName)
             if (text.startsWith(QStringLiteral("select a.")))
                 text += QStringLiteral(" from Area a");
             w->setScriptText(text);
-            editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, static_cast<unsigned long>(U(s.before).toUtf8().size()));
+            editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                                  static_cast<unsigned long>(U(s.before).toUtf8().size()));
             editor->showCompletions();
             if (QString::fromUtf8(s.before).startsWith(QStringLiteral("select c from")))
                 continue;

@@ -316,8 +316,9 @@ TEST_F(ScriptKeep, IsResizableAndKeepsItsSizeInServerIni)
         EXPECT_EQ(run->y(), twipsToPixels(3960) + 300);
         w.leave();
     }
-    EXPECT_EQ(readSetting(QStringLiteral("WindowSize"), QStringLiteral("ScriptWindow"), QString()),
-              QStringLiteral("%1,%2").arg(pixelsToTwips(design.width() + 400)).arg(pixelsToTwips(design.height() + 300)));
+    EXPECT_EQ(
+        readSetting(QStringLiteral("WindowSize"), QStringLiteral("ScriptWindow"), QString()),
+        QStringLiteral("%1,%2").arg(pixelsToTwips(design.width() + 400)).arg(pixelsToTwips(design.height() + 300)));
     ScriptWindow again;
     EXPECT_EQ(again.size(), design + QSize(400, 300));
     setAppFolder(before);
