@@ -99,6 +99,7 @@ ScriptWindow::ScriptWindow(QWidget *parent) : QDialog(parent)
 
     m_historyLabel = new QLabel(QStringLiteral("历史(&H)"), this);
     m_historyLabel->setObjectName(QStringLiteral("lblHistory"));
+    m_historyLabel->setTextFormat(Qt::PlainText);
     m_historyBox = new QComboBox(this);
     m_historyBox->setObjectName(QStringLiteral("cboHistory"));
     m_historyBox->setToolTip(QStringLiteral("本次和以前执行过的脚本（Ctrl+↑ / Ctrl+↓）"));
@@ -348,7 +349,9 @@ void ScriptWindow::run()
     m_history.add(script);
     m_history.startWalk(script);
     fillHistoryBox();
-    if (!confirmUnguardedWrites(script))
+    // A journal that cannot record the script refuses it below, without a question first.
+    const Journal *journal = Journal::installed();
+    if ((!journal || journal->why().isEmpty()) && !confirmUnguardedWrites(script))
         return;
     std::shared_ptr<ResultSet> result;
     LoadProgress *progress = m_progressOverride;

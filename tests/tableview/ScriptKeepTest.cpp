@@ -236,28 +236,39 @@ TEST_F(ScriptKeep, AnUpdateOrDeleteWithoutWhereAsksFirst)
     // 否: nothing runs, the script stays; 是: it runs once.
     seam.answers = {ui::Answer::No};
     runScript(*view, QStringLiteral("delete from Item"));
-    ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_EQ(seam.messages[0].buttons, ui::Buttons::YesNo);
-    EXPECT_EQ(seam.messages[0].icon, ui::Icon::Question);
-    EXPECT_TRUE(seam.messages[0].text.contains(QStringLiteral("Item"))) << seam.lastText().toStdString();
-    EXPECT_TRUE(seam.messages[0].text.contains(U("删除"))) << seam.lastText().toStdString();
+    ASSERT_EQ(unguardedQuestions.size(), 1u);
+    EXPECT_EQ(unguardedQuestions[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(unguardedQuestions[0].icon, ui::Icon::Question);
+    EXPECT_EQ(unguardedQuestions[0].text, U("DELETE 语句没有 WHERE 条件，将删除表 Item 的所有行。\r\n确实要执行吗？"));
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     EXPECT_EQ(scalar(QStringLiteral("acc"), QStringLiteral("select count(*) from Item")), QStringLiteral("3"));
     EXPECT_EQ(view->mode(), TableView::Mode::Table);
 
-    seam.messages.clear();
+    unguardedQuestions.clear();
     seam.answers = {ui::Answer::Yes};
     runScript(*view, QStringLiteral("delete from Item"));
     // Asked once, then told what it changed.
-    ASSERT_EQ(seam.messages.size(), 2u);
-    EXPECT_EQ(seam.messages[0].buttons, ui::Buttons::YesNo);
-    EXPECT_TRUE(seam.messages[1].text.contains(U("3 行"))) << seam.messages[1].text.toStdString();
+    ASSERT_EQ(unguardedQuestions.size(), 1u);
+    ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.messages[0].text.contains(U("3 行"))) << seam.messages[0].text.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("acc"), QStringLiteral("select count(*) from Item")), QStringLiteral("0"));
 
+    // Two such statements: asked for each, in order; 否 to the second runs nothing.
+    unguardedQuestions.clear();
+    seam.messages.clear();
+    seam.answers = {ui::Answer::Yes, ui::Answer::No};
+    runScript(*view, QStringLiteral("update Area set cName = 'y'\nupdate Item set iQty = 1"));
+    ASSERT_EQ(unguardedQuestions.size(), 2u);
+    EXPECT_TRUE(unguardedQuestions[0].text.contains(QStringLiteral("Area")));
+    EXPECT_TRUE(unguardedQuestions[1].text.contains(QStringLiteral("Item")));
+    EXPECT_EQ(scalar(QStringLiteral("acc"), QStringLiteral("select count(*) from Area where cName = 'y'")),
+              QStringLiteral("0"));
+
     // With WHERE nothing is asked.
+    unguardedQuestions.clear();
     seam.messages.clear();
     runScript(*view, QStringLiteral("update Area set cName = 'x' where cCode = '01'"));
-    for (const auto &m : seam.messages)
-        EXPECT_EQ(m.buttons, ui::Buttons::Ok) << m.text.toStdString();
+    EXPECT_TRUE(unguardedQuestions.empty());
     EXPECT_EQ(scalar(QStringLiteral("acc"), QStringLiteral("select cName from Area where cCode = '01'")),
               QStringLiteral("x"));
 }
