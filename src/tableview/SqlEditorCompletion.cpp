@@ -60,6 +60,26 @@ QString unbracket(QString name)
 
 constexpr int ListLimit = 300;
 
+/// The statement around pos: from the ";" or GO line before it to the one after it.
+QString statementAround(const QString &text, int pos)
+{
+    static const QRegularExpression boundary(QStringLiteral("(;|^[ \\t]*go[ \\t]*(\\d+)?[ \\t]*$)"),
+                                             QRegularExpression::CaseInsensitiveOption |
+                                                 QRegularExpression::MultilineOption);
+    qsizetype start = 0, end = text.size();
+    auto it = boundary.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedEnd() <= pos)
+            start = m.capturedEnd();
+        else if (m.capturedStart() >= pos) {
+            end = m.capturedStart();
+            break;
+        }
+    }
+    return text.mid(start, end - start);
+}
+
 } // namespace
 
 QString pinyinInitials(const QString &text)
@@ -135,7 +155,7 @@ std::vector<CompletionItem> SqlCompletion::candidates(const QString &text, int p
     const QString word = text.mid(start, pos - start);
     const QString lower = word.toLower();
     std::vector<CompletionItem> out;
-    const QHash<QString, QString> named = namedTables(text);
+    const QHash<QString, QString> named = namedTables(statementAround(text, pos));
 
     // "name." : that table's fields, or the aliased table's.
     if (start > 0 && text[start - 1] == u'.') {
@@ -212,7 +232,7 @@ QString SqlCompletion::captionAt(const QString &text, int pos) const
     while (end < text.size() && isWordChar(text[end]))
         ++end;
     const QString word = text.mid(start, end - start);
-    const QHash<QString, QString> named = namedTables(text);
+    const QHash<QString, QString> named = namedTables(statementAround(text, pos));
     // A qualified field: its table's caption for it.
     if (start > 0 && text[start - 1] == u'.') {
         int q = start - 1;

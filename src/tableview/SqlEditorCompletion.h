@@ -33,13 +33,14 @@ public:
     /// word's start and the items. After "name." the fields of that table (or
     /// of the table an alias stands for); a Chinese word or a word of
     /// initials offers the fields whose captions hold it or start with those
-    /// initials, among the tables the text names (all fields when it names
-    /// none: at most a few hundred); a word of letters offers the tables and
-    /// fields whose names begin with it.
+    /// initials, among the tables the statement around pos names (the text
+    /// between ";" or GO lines; all fields when it names none: at most a few
+    /// hundred); a word of letters offers the tables and fields whose names
+    /// begin with it.
     std::vector<CompletionItem> candidates(const QString &text, int pos, int *wordStart) const;
 
     /// The caption of the name at pos of text (a table's Chinese name, or a
-    /// field's caption among the tables the text names); empty when none.
+    /// field's caption among the tables its statement names); empty when none.
     QString captionAt(const QString &text, int pos) const;
 
     /// The tables the text names after FROM, JOIN, UPDATE, INTO or in a

@@ -65,8 +65,9 @@ TEST_F(ScriptCompletion, OffersTablesAndFieldsWithCaptionsAndInsertsTheName)
         {"select * from Area where 名称", {U("cName  地区名称")}},
         // Pinyin initials of a caption.
         {"select * from Area where dqb", {U("cCode  地区编码")}},
-        // A field name's start, among the tables the statement names.
-        {"select c from Item join Area on 1=1", {}},
+        // Only the tables of the statement at the caret count.
+        {"select * from Item; select * from Area where 名称", {U("cName  地区名称")}},
+        {"select * from Area\nGO\nselect * from Item where 名称", {U("cName  存货名称")}},
     };
     seam.onDialog = [&](QDialog &d) {
         auto *w = dynamic_cast<ScriptWindow *>(&d);
@@ -83,8 +84,6 @@ TEST_F(ScriptCompletion, OffersTablesAndFieldsWithCaptionsAndInsertsTheName)
             editor->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
                                   static_cast<unsigned long>(U(s.before).toUtf8().size()));
             editor->showCompletions();
-            if (QString::fromUtf8(s.before).startsWith(QStringLiteral("select c from")))
-                continue;
             EXPECT_EQ(editor->offered(), s.offered) << s.before;
         }
         // Typed through the keyboard: the list comes by itself and Enter puts the name in.
