@@ -87,7 +87,7 @@ void generateBigTable(const QString &file, int rows)
     sqlite3_close(db);
 }
 
-void generateDictionary(const QString &file, int extraTables)
+void generateDictionary(const QString &file, int extraTables, int fieldsEach)
 {
     sqlite3 *db = openFresh(file);
     exec(db, "create table [数据库表文档] ([表名] text, [表中文名] text, [数据库] text, [类型] integer)");
@@ -131,6 +131,31 @@ void generateDictionary(const QString &file, int extraTables)
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
+    if (fieldsEach > 0) {
+        static const char *captions[] = {"借方金额", "贷方金额", "科目编码", "摘要",   "凭证号",   "制单日期",
+                                         "数量",     "单价",     "部门编码", "客户编码", "备注",     "外币借方金额",
+                                         "本币名称", "存货编码", "仓库名称", "汇率",     "结算方式", "供应商名称"};
+        static const char *names[] = {"md", "mc", "ccode", "cdigest", "ino_id", "dbill_date", "iqty", "iprice", "cdept_id",
+                                      "ccus_id", "cmemo", "md_f", "cname", "cinvcode", "cwhname", "nrate", "csettle",
+                                      "cvenname"};
+        constexpr int kinds = int(std::size(captions));
+        sqlite3_prepare_v2(db, "insert into [数据库字段文档] values (?,?,?,'varchar',?)", -1, &st, nullptr);
+        char field[64];
+        for (int i = 0; i < extraTables; ++i) {
+            snprintf(name, sizeof name, "Table_%05d_%s", i, i % 2 ? "Voucher" : "Inventory");
+            for (int k = 0; k < fieldsEach; ++k) {
+                const int kind = (i * 7 + k * 5) % kinds;
+                snprintf(field, sizeof field, "%s%d", names[kind], k);
+                sqlite3_bind_text(st, 1, name, -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 2, field, -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 3, captions[kind], -1, SQLITE_STATIC);
+                sqlite3_bind_int(st, 4, k + 1);
+                sqlite3_step(st);
+                sqlite3_reset(st);
+            }
+        }
+        sqlite3_finalize(st);
+    }
     exec(db, "commit");
     sqlite3_close(db);
 }

@@ -1,4 +1,5 @@
 #include "BenchPaths.h"
+#include "BenchData.h"
 
 #include "session/Session.h"
 #include "settings/ProductProfile.h"
@@ -13,6 +14,7 @@
 #include "ui/UiSeam.h"
 #include "tableview/TableView.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -328,6 +330,65 @@ int pickerKeystroke(const QStringList &args, QTextStream &out)
         bind = std::min(bind, t.nsecsElapsed() / 1e9);
     }
     out << worst << " " << worstPainted << " " << listed << " " << query << " " << bind << "\n";
+    return 0;
+}
+
+int pickerFieldKeystroke(const QStringList &args, QTextStream &out)
+{
+    const QString dict = args.value(1);
+    if (!QFileInfo::exists(dict))
+        generateDictionary(dict, 20000, 12);
+    Connection dictionary;
+    dictionary.open(jetString(dict));
+    TablePicker picker(&dictionary, nullptr, QStringLiteral("数据库字段文档"));
+    picker.show();
+    QCoreApplication::processEvents();
+    auto *edit = picker.findChild<QLineEdit *>(QStringLiteral("txtFilter"));
+    auto *grid = picker.findChild<QWidget *>(QStringLiteral("grdTable"));
+    auto *mode = picker.findChild<QComboBox *>(QStringLiteral("cboFilter"));
+    if (!edit || !grid || !mode)
+        return 3;
+    mode->setCurrentIndex(TablePicker::FieldSearch);
+    // The first search reads the fields once.
+    QElapsedTimer load;
+    load.start();
+    edit->setText(QStringLiteral("x"));
+    const double indexLoad = load.nsecsElapsed() / 1e9;
+    edit->clear();
+    double worst = 0, worstPainted = 0;
+    int listed = 0;
+    for (const QString &word : {QStringLiteral("借方金额"), QStringLiteral("md0")}) {
+        QStringList steps;
+        for (int i = 1; i <= word.size(); ++i)
+            steps << word.left(i);
+        for (int i = word.size() - 1; i >= 0; --i)
+            steps << word.left(i);
+        for (const QString &text : steps) {
+            double best = 1e30, bestPainted = 1e30;
+            for (int k = 0; k < 5; ++k) {
+                // From the text one keystroke before (a fresh search each time: the worst case).
+                edit->blockSignals(true);
+                edit->setText(QStringLiteral("\u0001"));
+                edit->blockSignals(false);
+                edit->setText(QStringLiteral("\u0001"));
+                edit->blockSignals(true);
+                edit->setText(text.chopped(text.isEmpty() ? 0 : 1));
+                edit->blockSignals(false);
+                QElapsedTimer t;
+                t.start();
+                edit->setText(text);
+                const double refill = t.nsecsElapsed() / 1e9;
+                grid->repaint();
+                const double painted = t.nsecsElapsed() / 1e9;
+                best = std::min(best, refill);
+                bestPainted = std::min(bestPainted, painted);
+            }
+            worst = std::max(worst, best);
+            worstPainted = std::max(worstPainted, bestPainted);
+            listed = std::max(listed, picker.grid().rows() - 1);
+        }
+    }
+    out << worst << " " << worstPainted << " " << listed << " " << indexLoad << "\n";
     return 0;
 }
 

@@ -20,6 +20,10 @@ int progressShot(const QStringList &args, QTextStream &out);
 /// picker DICT: "worst_keystroke_s worst_with_paint_s tables_listed query_s bind_s" for
 /// keystrokes in the picker's filter text.
 int pickerKeystroke(const QStringList &args, QTextStream &out);
+/// fieldpicker DICT: "worst_keystroke_s worst_with_paint_s most_listed index_load_s" for keystrokes in
+/// the picker's field search (借方金额 and md0 typed and deleted again) on a
+/// dictionary of 20 001 tables with 12 fields each (written to DICT when missing).
+int pickerFieldKeystroke(const QStringList &args, QTextStream &out);
 /// odbc DICT: "seconds rows rss_growth" for the table view's load of T from the
 /// PostgreSQL server (NORVANE_PG_*) through psqlODBC.
 int odbcLoad(const QStringList &args, QTextStream &out);

@@ -115,6 +115,8 @@ int runChild(const QStringList &args)
     if (mode == "picker") {
         return nv::bench::pickerKeystroke(args, out);
     }
+    if (mode == "fieldpicker")
+        return nv::bench::pickerFieldKeystroke(args, out);
     if (mode == "respond")
         return nv::bench::respondSqlite(args, out);
     if (mode == "respond-odbc")
@@ -223,6 +225,14 @@ int main(int argc, char **argv)
     report("picker_keystroke_ms", picker.value(0).toDouble() * 1000);
     report("picker_keystroke_painted_ms", picker.value(1).toDouble() * 1000);
     report("picker_keystroke_vs_frame", picker.value(0).toDouble() * 60);
+
+    // Which table holds a field: the field search over 20 001 tables x 12 fields.
+    const QStringList fields = bestChild({"fieldpicker", dir + "/dict-fields.sqlite"});
+    report("picker_fields_listed", fields.value(2).toDouble());
+    report("picker_fields_index_load_ms", fields.value(3).toDouble() * 1000);
+    report("picker_field_keystroke_ms", fields.value(0).toDouble() * 1000);
+    report("picker_field_keystroke_painted_ms", fields.value(1).toDouble() * 1000);
+    report("picker_field_keystroke_vs_frame", fields.value(1).toDouble() * 60);
 
     if (!shot.isEmpty())
         std::fprintf(stderr, "progress window picture: %s\n",

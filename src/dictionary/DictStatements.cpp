@@ -270,4 +270,54 @@ std::shared_ptr<ResultSet> openColumnCaptions(Connection &conn, const QString &f
     return openResult(conn, columnCaptionsSql(fieldTable, columnName), ResultMode::Editable);
 }
 
+QString allFieldsSql(const QString &fieldTable)
+{
+    return QStringLiteral("select f.[表名], t.[表中文名], t.[数据库], f.[字段名], f.[字段中文名] from %1 f left join "
+                          "[数据库表文档] t on t.[表名] = f.[表名] collate nocase order by f.[表名], f.[序号]")
+        .arg(bracket(fieldTable));
+}
+
+FieldIndex::FieldIndex(std::vector<FieldEntry> entries) : m_entries(std::move(entries))
+{
+    m_folded.reserve(m_entries.size());
+    for (const FieldEntry &e : m_entries)
+        m_folded.push_back((e.field + QLatin1Char('\n') + e.caption).toCaseFolded());
+}
+
+FieldIndex FieldIndex::load(Connection &conn, const QString &fieldTable)
+{
+    auto rs = openResult(conn, allFieldsSql(fieldTable), adOpenStatic, adLockReadOnly);
+    std::vector<FieldEntry> entries;
+    entries.reserve(size_t(rs->recordCount()));
+    for (qint64 r = 0; r < rs->recordCount(); ++r)
+        entries.push_back({rs->textAt(r, 0), rs->textAt(r, 1), rs->textAt(r, 2), rs->textAt(r, 3), rs->textAt(r, 4)});
+    rs->close();
+    return FieldIndex(std::move(entries));
+}
+
+std::vector<int> FieldIndex::search(const QString &text) const
+{
+    const QString folded = text.toCaseFolded();
+    std::vector<int> hits;
+    if (folded.contains(QLatin1Char('\n')))
+        return hits;
+    const bool narrows = m_haveLast && folded.startsWith(m_lastText);
+    const auto test = [&](int i) {
+        if (m_folded[size_t(i)].contains(folded))
+            hits.push_back(i);
+    };
+    if (narrows) {
+        for (int i : m_lastHits)
+            test(i);
+    } else {
+        hits.reserve(m_entries.size() / 8);
+        for (int i = 0; i < int(m_entries.size()); ++i)
+            test(i);
+    }
+    m_lastText = folded;
+    m_lastHits = hits;
+    m_haveLast = true;
+    return hits;
+}
+
 } // namespace nv::dict

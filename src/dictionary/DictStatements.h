@@ -104,5 +104,43 @@ std::shared_ptr<ResultSet> openTableFields(Connection &conn, const QString &fiel
 /// \throws DbError
 std::shared_ptr<ResultSet> openColumnCaptions(Connection &conn, const QString &fieldTable, const QString &columnName);
 
+/// One field of the product's field table, with its table's entry.
+struct FieldEntry {
+    QString table;        // 表名 of the field table
+    QString tableChinese; // the table's 表中文名 (empty when 数据库表文档 lacks it)
+    QString database;     // the table's 数据库
+    QString field;        // 字段名
+    QString caption;      // 字段中文名
+};
+
+/// The SQL that reads every field of the field table with its table's entry,
+/// in 表名 and 序号 order.
+QString allFieldsSql(const QString &fieldTable);
+
+/// Every field of the dictionary, read once, searched in memory by a piece
+/// of its name or caption (case-insensitive, no wildcards). A search that
+/// narrows the one before it (its text goes on from the earlier text) looks
+/// only among the earlier hits, so typing stays quick on a dictionary of
+/// hundreds of thousands of fields.
+class FieldIndex {
+public:
+    FieldIndex() = default;
+    explicit FieldIndex(std::vector<FieldEntry> entries);
+    /// \throws DbError
+    static FieldIndex load(Connection &conn, const QString &fieldTable);
+
+    const std::vector<FieldEntry> &entries() const { return m_entries; }
+    /// Indices of the entries whose field name or caption holds text, in
+    /// entry order; all entries for an empty text.
+    std::vector<int> search(const QString &text) const;
+
+private:
+    std::vector<FieldEntry> m_entries;
+    std::vector<QString> m_folded; // field name and caption, case-folded, joined by a line break
+    mutable QString m_lastText;
+    mutable std::vector<int> m_lastHits;
+    mutable bool m_haveLast = false;
+};
+
 } // namespace dict
 } // namespace nv

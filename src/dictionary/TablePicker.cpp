@@ -1,6 +1,7 @@
 #include "dictionary/TablePicker.h"
 
 #include "dictionary/DialogShape.h"
+#include "dictionary/DialogSize.h"
 #include "dictionary/DictStatements.h"
 #include "dictionary/TablePropertiesEditor.h"
 #include "dictionary/CategoryEditor.h"
@@ -25,10 +26,13 @@ using namespace dict;
 
 namespace {
 const QString FilterTip = QStringLiteral("选择查询方式");
-}
+const QString SizeKey = QStringLiteral("TablePicker");
+const QString TableHeader = QStringLiteral("表名\t表中文名\t数据库");
+const QString FieldHeader = QStringLiteral("表名\t表中文名\t字段名\t字段中文名\t数据库");
+} // namespace
 
-TablePicker::TablePicker(Connection *dictionary, QWidget *parent)
-    : QDialog(parent), m_dictionary(dictionary)
+TablePicker::TablePicker(Connection *dictionary, QWidget *parent, const QString &fieldTable)
+    : QDialog(parent), m_dictionary(dictionary), m_fieldTable(fieldTable)
 {
     shapeFixedDialog(this, QStringLiteral("FrmTableName"), QStringLiteral("数据表名"), 6390, 4095);
 
@@ -60,6 +64,11 @@ TablePicker::TablePicker(Connection *dictionary, QWidget *parent)
     m_filterColumnBox->addItem(QStringLiteral("表名"), 0);
     m_filterColumnBox->addItem(QStringLiteral("表中文名"), 1);
     m_filterColumnBox->addItem(QStringLiteral("数据库"), 2);
+    if (!m_fieldTable.isEmpty()) {
+        // Which table holds a field: its name or Chinese caption.
+        m_filterColumnBox->addItem(QStringLiteral("字段"), FieldSearch);
+        m_filterColumnBox->setItemData(FieldSearch, QStringLiteral("按字段名或字段中文名查找数据表"), Qt::ToolTipRole);
+    }
     place(m_filterColumnBox, 120, 3705, 1215, 300);
 
     m_filterEdit = new QLineEdit(this);
@@ -88,10 +97,35 @@ TablePicker::TablePicker(Connection *dictionary, QWidget *parent)
     m_filterEdit->installEventFilter(this);
     m_tableGrid->installEventFilter(this);
 
+    makeResizable(this, SizeKey);
     loadContents();
 }
 
 TablePicker::~TablePicker() = default;
+
+void TablePicker::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placeControls();
+}
+
+void TablePicker::placeControls()
+{
+    const QSize grow = growthOf(this);
+    const int dx = grow.width(), dy = grow.height();
+    const auto at = [](QWidget *w, int left, int top, int width, int height, int px, int py, int pw, int ph) {
+        w->setGeometry(twipsToPixels(left) + px, twipsToPixels(top) + py, twipsToPixels(width) + pw,
+                       twipsToPixels(height) + ph);
+    };
+    at(m_categoryBox, 120, 120, 5055, 300, 0, 0, dx, 0);
+    at(m_tableGrid, 120, 480, 5055, 3135, 0, 0, dx, dy);
+    at(m_categoriesButton, 5295, 120, 975, 375, dx, 0, 0, 0);
+    at(m_propertiesButton, 5295, 600, 975, 375, dx, 0, 0, 0);
+    at(m_okButton, 5295, 1860, 975, 375, dx, dy / 2, 0, 0);
+    at(m_exitButton, 5295, 3240, 975, 375, dx, dy, 0, 0);
+    at(m_filterColumnBox, 120, 3705, 1215, 300, 0, dy, 0, 0);
+    at(m_filterEdit, 1440, 3705, 3735, 300, 0, dy, dx, 0);
+}
 
 void TablePicker::loadContents()
 {
@@ -157,6 +191,10 @@ void TablePicker::refreshCategories()
 
 void TablePicker::refreshTables()
 {
+    if (m_filterColumnBox->currentData().toInt() == FieldSearch) {
+        refreshFieldHits();
+        return;
+    }
     FlexGrid &g = *m_grid;
     g.setRedraw(false);
     g.setFixedRows(0);
@@ -173,8 +211,14 @@ void TablePicker::refreshTables()
         g.setDataSource(nullptr);
         g.setRows(0);
     }
+    const bool wasFields = g.cols() != 3;
     g.setCols(3);
-    g.addItem(QStringLiteral("表名\t表中文名\t数据库"), 0);
+    if (wasFields) {
+        g.setColWidth(0, 2000);
+        g.setColWidth(1, 2000);
+        g.setColWidth(2, 700);
+    }
+    g.addItem(TableHeader, 0);
     if (g.rows() < 2) {
         g.addItem(QString(), 1);
         g.setRowHeight(1, 0);
@@ -197,12 +241,16 @@ void TablePicker::chooseTable()
     const QString name = g.textMatrix(g.row(), 0);
     if (name.isEmpty())
         return;
-    m_choice = Choice{name, g.textMatrix(g.row(), 1), g.textMatrix(g.row(), 2)};
+    if (g.cols() == 5)
+        m_choice = Choice{name, g.textMatrix(g.row(), 1), g.textMatrix(g.row(), 4), g.textMatrix(g.row(), 2)};
+    else
+        m_choice = Choice{name, g.textMatrix(g.row(), 1), g.textMatrix(g.row(), 2), QString()};
     done(QDialog::Accepted);
 }
 
 void TablePicker::done(int result)
 {
+    storeDialogSize(this, SizeKey);
     if (result != QDialog::Accepted)
         m_unloaded = true;
     QDialog::done(result);
@@ -214,6 +262,7 @@ void TablePicker::showEvent(QShowEvent *event)
         loadContents();
     QDialog::showEvent(event);
     centreOnScreen(this);
+    m_filterEdit->setFocus(Qt::OtherFocusReason);
 }
 
 bool TablePicker::eventFilter(QObject *watched, QEvent *event)
@@ -234,6 +283,91 @@ bool TablePicker::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+const QSet<QString> *TablePicker::categoryTables()
+{
+    const QString category = m_categoryBox->currentText();
+    if (category == AllCategories || category.isEmpty())
+        return nullptr;
+    auto it = m_categoryTables.find(category);
+    if (it == m_categoryTables.end()) {
+        QSet<QString> names;
+        try {
+            auto rs = openTableList(openDictionary(m_dictionary), tableListFor(category, 0, QString()));
+            for (qint64 r = 0; r < rs->recordCount(); ++r)
+                names.insert(rs->textAt(r, 0).toLower());
+            rs->close();
+        } catch (const DbError &) {
+            // As the table list: a failing statement lists nothing.
+        }
+        it = m_categoryTables.insert(category, names);
+    }
+    return &*it;
+}
+
+void TablePicker::refreshFieldHits()
+{
+    FlexGrid &g = *m_grid;
+    g.setRedraw(false);
+    g.setFixedRows(0);
+    g.setDataSource(nullptr);
+    g.setRows(0);
+    g.setCols(5);
+    const QString text = m_filterEdit->text();
+    if (!m_fields && !text.isEmpty()) {
+        try {
+            m_fields = FieldIndex::load(openDictionary(m_dictionary), m_fieldTable);
+        } catch (const DbError &e) {
+            m_fields = FieldIndex();
+            reportDictError(this, QStringLiteral("读取数据表字段失败："), e.description());
+        }
+    }
+    std::vector<QStringList> rows;
+    int more = 0;
+    if (m_fields && !text.isEmpty()) {
+        const QSet<QString> *within = categoryTables();
+        for (int i : m_fields->search(text)) {
+            const FieldEntry &e = m_fields->entries()[size_t(i)];
+            if (within && !within->contains(e.table.toLower()))
+                continue;
+            if (int(rows.size()) < FieldHitLimit)
+                rows.push_back({e.table, e.tableChinese, e.field, e.caption, e.database});
+            else
+                ++more;
+        }
+    }
+    g.setRows(int(rows.size()) + 1);
+    for (int c = 0; c < 5; ++c)
+        g.setTextMatrix(0, c, FieldHeader.section(QLatin1Char('\t'), c, c));
+    for (int r = 0; r < int(rows.size()); ++r)
+        for (int c = 0; c < 5; ++c)
+            g.setTextMatrix(r + 1, c, rows[size_t(r)][c]);
+    // Each column as wide as its widest text among the hits (within reason).
+    const QFont font = m_tableGrid->font();
+    static const int least[] = {1200, 1200, 900, 1200, 700};
+    for (int c = 0; c < 5; ++c) {
+        int width = std::max(least[c], FlexGridView::textWidthTwips(font, g.textMatrix(0, c)));
+        QSet<QString> seen;
+        for (const QStringList &row : rows)
+            if (!seen.contains(row[c])) {
+                seen.insert(row[c]);
+                width = std::max(width, FlexGridView::textWidthTwips(font, row[c]));
+                if (width >= 3000)
+                    break;
+            }
+        g.setColWidth(c, std::min(width, 3000));
+    }
+    if (more > 0)
+        g.addItem(QStringLiteral("\t……另有 %1 个字段，请输入更多文字").arg(more));
+    if (g.rows() < 2) {
+        g.addItem(QString(), 1);
+        g.setRowHeight(1, 0);
+    }
+    g.setFixedRows(1);
+    g.setRow(1);
+    g.setCol(0);
+    g.setRedraw(true);
+}
+
 void TablePicker::categoryChosen()
 {
     if (!m_filling)
@@ -242,8 +376,14 @@ void TablePicker::categoryChosen()
 
 void TablePicker::filterColumnChosen()
 {
-    if (!m_filling)
-        m_filterEdit->clear();   // re-queries when there was text
+    if (m_filling)
+        return;
+    const bool listsFields = m_grid->cols() == 5;
+    const bool searchesFields = m_filterColumnBox->currentData().toInt() == FieldSearch;
+    if (!m_filterEdit->text().isEmpty())
+        m_filterEdit->clear(); // re-queries
+    else if (listsFields != searchesFields)
+        refreshTables(); // the list changes between tables and fields
 }
 
 void TablePicker::openCategoryEditor()
@@ -252,6 +392,7 @@ void TablePicker::openCategoryEditor()
         CategoryEditor editor(m_dictionary, this);
         ui::execModal(editor);
     }
+    m_categoryTables.clear();
     refreshCategories();
     refreshTables();
 }
@@ -279,6 +420,8 @@ void TablePicker::changeTable()
                                      this);
         ui::execModal(editor);
     }
+    m_categoryTables.clear();
+    m_fields.reset(); // a table's Chinese name may have changed
     refreshCategories();
     refreshTables();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "dictionary/DictStatements.h"
+
 #include <QDialog>
+#include <QHash>
+#include <QSet>
 #include <optional>
 #include <utility>
 #include <QString>
@@ -29,10 +33,21 @@ public:
         QString name;
         QString chineseName;
         QString database;
+        /// The field found by a field search (empty when a table was chosen):
+        /// the table opens with that column current and in view.
+        QString field;
     };
 
+    /// The item of the filter-column list that searches the tables' fields
+    /// (their names and Chinese captions) rather than the tables.
+    static constexpr int FieldSearch = 3;
+    /// At most this many fields are listed by one search.
+    static constexpr int FieldHitLimit = 1000;
+
     /// Loads the lists at once (the window is not shown).
-    explicit TablePicker(Connection *dictionary, QWidget *parent = nullptr);
+    /// fieldTable is the product's field table (数据库字段文档 or 数据库表字段文档);
+    /// without one the fields cannot be searched.
+    explicit TablePicker(Connection *dictionary, QWidget *parent = nullptr, const QString &fieldTable = QString());
     ~TablePicker() override;
 
     /// The window's load: column widths, filter column 表名, categories, tables.
@@ -58,6 +73,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -65,11 +81,21 @@ private:
     void filterColumnChosen();
     void openCategoryEditor();
     void changeTable();
+    /// The field search: the fields whose name or caption holds the filter
+    /// text, in the tables of the chosen category.
+    void refreshFieldHits();
+    /// The tables of the chosen category (lower-case names); null for 全部.
+    const QSet<QString> *categoryTables();
+    /// Puts the controls where the design has them, grown by the dialog's growth.
+    void placeControls();
 
     /// The run's remembered category (empty until the first 修改).
     static QString &rememberedCategory();
 
     Connection *m_dictionary;
+    QString m_fieldTable;
+    std::optional<dict::FieldIndex> m_fields; // read at the first field search
+    QHash<QString, QSet<QString>> m_categoryTables;
     std::optional<Choice> m_choice;
     FlexGrid *m_grid = nullptr;   // the view's own grid
     QComboBox *m_categoryBox;

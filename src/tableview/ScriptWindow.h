@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tableview/ScriptWindowHistory.h"
+#include "tableview/ScriptWindowText.h"
 #include "tableview/SqlEditor.h"
 
 #include <QDialog>
@@ -9,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace nv {
@@ -26,6 +30,10 @@ struct BatchOutcome;
 /// progress, when given, is told how the rows are read and can stop the
 /// read (the kept result is then partial). batches, when given, receives
 /// what became of each batch of a script of several (ResultSet::batchOutcomes).
+/// The dictionary's tables (数据库表文档) and the fields of the field table,
+/// for the script editor. \throws DbError
+std::shared_ptr<SqlCompletion> dictionaryCompletion(Connection &dictionary, const QString &fieldTable);
+
 QString testScript(const QString &script, Connection *conn, std::shared_ptr<ResultSet> *kept = nullptr,
                    LoadProgress *progress = nullptr, std::vector<BatchOutcome> *batches = nullptr);
 
@@ -43,6 +51,9 @@ public:
 
     /// The connection 执行 runs on (not owned; may be null).
     void setConnection(Connection *conn) { m_connection = conn; }
+    /// The dictionary whose tables and fields the editor completes and
+    /// explains (read at the next display; not owned; may be null).
+    void setDictionary(Connection *dictionary, const QString &fieldTable);
     void setScriptText(const QString &text);
     QString scriptText() const;
     /// The script accepted last, handed over once.
@@ -50,6 +61,19 @@ public:
 
     void run();
     void leave();
+    /// 打开: a .sql file chosen in a file dialog replaces the text (UTF-8 or
+    /// GBK, as the file holds it; the text shown before stays in the history).
+    void openFile();
+    /// 保存: the text into a .sql file chosen in a file dialog, in the
+    /// encoding of the file it came from (UTF-8 for a new one).
+    void saveFile();
+    /// Ctrl+Up / Ctrl+Down: the previous / next script of the history.
+    void showOlderScript();
+    void showNewerScript();
+
+    ScriptHistory &history() { return m_history; }
+    SqlEditor &editor() const { return *m_scriptEdit; }
+    void done(int result) override;
 
     /// The result of the script accepted last, handed over once (null after).
     std::shared_ptr<ResultSet> takeResult();
@@ -60,12 +84,31 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void placeControls();
+    /// The drop-down's items from the history, its current item the text shown.
+    void fillHistoryBox();
+    void historyChosen(int index);
+    /// Asks before a statement that changes every row of its table; false when the user says no.
+    bool confirmUnguardedWrites(const QString &script);
+    void showScript(const QString &text);
+
     Connection *m_connection = nullptr;
+    Connection *m_dictionary = nullptr;
+    QString m_fieldTable;
+    bool m_completionRead = false;
     std::optional<QString> m_script;
     SqlEditor *m_scriptEdit;
-    QPushButton *m_runButton, *m_exitButton;
+    QPushButton *m_runButton, *m_exitButton, *m_openButton, *m_saveButton;
+    QLabel *m_historyLabel;
+    QComboBox *m_historyBox;
+    ScriptHistory m_history;
+    bool m_fillingHistory = false;
+    QString m_filePath;
+    ScriptEncoding m_fileEncoding = ScriptEncoding::Utf8;
     std::shared_ptr<ResultSet> m_result;
     qint64 m_resultMs = 0;
     LoadProgress *m_progressOverride = nullptr;

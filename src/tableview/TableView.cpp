@@ -207,7 +207,7 @@ void TableView::loadContents()
 void TableView::initView()
 {
     try {
-        m_picker = std::make_unique<TablePicker>(m_session.dictionary.get(), this);
+        m_picker = std::make_unique<TablePicker>(m_session.dictionary.get(), this, captionSourceOf(m_session).fieldTable);
     } catch (const DbError &) {
         m_picker.reset(); // made again when the button is pressed
     }
@@ -266,7 +266,7 @@ void TableView::openTablePicker()
         return;
     if (!m_picker) {
         try {
-            m_picker = std::make_unique<TablePicker>(m_session.dictionary.get(), this);
+            m_picker = std::make_unique<TablePicker>(m_session.dictionary.get(), this, captionSourceOf(m_session).fieldTable);
         } catch (const DbError &e) {
             ui::messageBox(QStringLiteral("数据字典读取失败，请查看！") + QStringLiteral("\r\n") + e.description(),
                        ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
@@ -274,7 +274,9 @@ void TableView::openTablePicker()
         }
     }
     ui::execModal(*m_picker);
+    QString field;
     if (const auto choice = m_picker->takeChoice()) {
+        field = choice->field;
         m_tableName = choice->name;
         m_database = choice->database;
         m_tableLabel->setText(choice->name + QStringLiteral("--") + choice->chineseName);
@@ -286,7 +288,24 @@ void TableView::openTablePicker()
     if (!m_tableLabel->text().isEmpty()) {
         m_condition.clear();
         m_mode = Mode::Table;
-        loadTableData();
+        if (loadTableData() && !field.isEmpty())
+            showField(field);
+    }
+}
+
+void TableView::showField(const QString &field)
+{
+    // The field names are the second header row.
+    FlexGrid &grid = viewGrid();
+    for (int c = 0; c < grid.cols(); ++c) {
+        if (grid.textMatrix(1, c).compare(field, Qt::CaseInsensitive) == 0) {
+            const int row = grid.row() >= grid.fixedRows() ? grid.row() : grid.fixedRows();
+            if (row < grid.rows())
+                m_viewGridView->showCell(row, c);
+            else
+                grid.setLeftCol(c);
+            return;
+        }
     }
 }
 
@@ -344,6 +363,7 @@ void TableView::openScriptWindow()
     m_scriptWindow->setScriptText(QStringLiteral("select * from ") + viewTableName(m_tableName, currentConnection())
                                   + QStringLiteral(" where 1=1 ") + m_condition);
     m_scriptWindow->setConnection(currentConnection());
+    m_scriptWindow->setDictionary(m_session.dictionary.get(), captionSourceOf(m_session).fieldTable);
     m_scriptWindow->setLoadProgress(m_progressOverride);
     ui::execModal(*m_scriptWindow);
     m_scriptResultMs = m_scriptWindow->resultMs();

@@ -72,6 +72,8 @@ public:
 
     // Event handlers, public so the window can be driven as the user would.
     void openTablePicker();
+    /// Makes the column of the field (by name) current and scrolls it into view.
+    void showField(const QString &field);
     void captionModeChosen();
     void refresh();
     void openFilter();

@@ -239,7 +239,18 @@ void TableViewTest::scriptAnswers(const QString &script)
             w->leave();
         } else {
             w->setScriptText(script);
+            const size_t before = seam.messages.size();
             w->run();
+            for (size_t i = before; i < seam.messages.size();) {
+                const ui::Message &m = seam.messages[i];
+                if (m.buttons == ui::Buttons::YesNo && m.text.contains(QStringLiteral("没有 WHERE 条件"))) {
+                    unguardedQuestions.push_back(m);
+                    seam.messages.erase(seam.messages.begin() + qsizetype(i));
+                    seam.anchors.erase(seam.anchors.begin() + qsizetype(i));
+                } else {
+                    ++i;
+                }
+            }
         }
         return d.result();
     };

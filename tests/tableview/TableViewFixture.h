@@ -48,8 +48,12 @@ protected:
     void pickerAnswers(const QString &table);
     /// Filter handler: leaves the condition text (null: as it was) and remembers the dialog.
     void filterAnswers(TableView *view, const std::optional<QString> &condition);
-    /// Script handler: runs the script (empty: 退出 without running).
+    /// Script handler: runs the script (empty: 退出 without running). The
+    /// question the window asks before an UPDATE or DELETE without WHERE is
+    /// answered as seam.answers say (是 when they say nothing) and moved from
+    /// seam.messages to unguardedQuestions, so that the messages are those of the run.
     void scriptAnswers(const QString &script);
+    std::vector<ui::Message> unguardedQuestions;
     FilterDialog *lastFilter = nullptr;
     /// The text the script window was opened with.
     QString prefilled;

@@ -1,6 +1,7 @@
-// dictshot picker|types|types-edit|edit [seconds]: opens one dictionary dialog on a
+// dictshot picker|fields|types|types-edit|edit [seconds]: opens one dictionary dialog on a
 // sample dictionary in a temporary folder and quits after the given time
-// (default 5 s), so that a screenshot can be taken meanwhile.
+// (default 5 s), so that a screenshot can be taken meanwhile. fields: the
+// picker, made larger, searching the fields for 金额.
 #include "db/Connection.h"
 #include "dictionary/TablePropertiesEditor.h"
 #include "dictionary/TablePicker.h"
@@ -9,7 +10,9 @@
 #include "grid/FlexGrid.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -34,6 +37,14 @@ bool buildSample(const QString &path)
         " ('Ap_Vouch', '应收应付单据主表', '', 2), ('code', '会计科目', '', 3), ('customer', '客户档案', '', 3),"
         " ('vendor', '供应商档案', '', 3), ('Accinformation', '账套参数表', 'UFSystem', 4),"
         " ('UA_Account', '账套信息', 'UFSystem', 4), ('UA_User', '操作员', 'Ufsys', 4), ('tmp_log', '临时日志', '', null)",
+        "create table [数据库字段文档] ([表名] text, [字段名] text, [字段中文名] text, [类型] text, [序号] integer)",
+        "insert into [数据库字段文档] values ('GL_accvouch', 'ino_id', '凭证编号', 'smallint', 1),"
+        " ('GL_accvouch', 'md', '借方金额', 'money', 2), ('GL_accvouch', 'mc', '贷方金额', 'money', 3),"
+        " ('GL_accvouch', 'md_f', '外币借方金额', 'money', 4), ('GL_accvouch', 'cdigest', '摘要', 'nvarchar', 5),"
+        " ('GL_accsum', 'ccode', '科目编码', 'varchar', 1), ('GL_accsum', 'md', '借方金额', 'money', 2),"
+        " ('GL_accsum', 'mc', '贷方金额', 'money', 3), ('GL_accsum', 'mb', '期初余额', 'money', 4),"
+        " ('Ap_CloseBill', 'iAmount', '本币金额', 'money', 1), ('Ap_Vouch', 'iAmount_f', '原币金额', 'money', 1),"
+        " ('customer', 'cCusCode', '客户编码', 'varchar', 1)",
     };
     for (const char *s : statements) {
         if (!q.exec(QString::fromUtf8(s)))
@@ -78,6 +89,12 @@ int main(int argc, char **argv)
             dictionary.get(), nv::TablePropertiesEditor::Table{QStringLiteral("GL_accvouch"),
                                                                QStringLiteral("凭证及明细账"), QStringLiteral("总账")});
         dialog = std::move(editor);
+    } else if (which == QLatin1String("fields")) {
+        auto picker = std::make_unique<nv::TablePicker>(dictionary.get(), nullptr, QStringLiteral("数据库字段文档"));
+        picker->resize(picker->size() + QSize(160, 60));
+        picker->findChild<QComboBox *>(QStringLiteral("cboFilter"))->setCurrentIndex(nv::TablePicker::FieldSearch);
+        picker->findChild<QLineEdit *>(QStringLiteral("txtFilter"))->setText(QStringLiteral("金额"));
+        dialog = std::move(picker);
     } else {
         dialog = std::make_unique<nv::TablePicker>(dictionary.get());
     }

@@ -7,7 +7,10 @@
 // the view grid), editfind (edit mode headed by the captions, a Null set, the
 // find bar), amounts (decimals with their scale, right-aligned, a value cut
 // short with its tooltip), fit (the same after a double-click on a column's
-// right border).
+// right border), completion (the script editor's list of fields with their
+// captions for a caption typed in Chinese), history (the script window, made
+// larger, with its history open), nowhere (the question before a DELETE
+// without WHERE), scripterror (a line an error names, marked).
 #include "session/Session.h"
 #include "grid/CheckList.h"
 #include "db/Connection.h"
@@ -15,6 +18,7 @@
 #include "grid/FlexGridView.h"
 #include "tableview/Captions.h"
 #include "tableview/ScriptWindow.h"
+#include "tableview/ScriptWindowText.h"
 #include "tableview/ColumnDialog.h"
 #include "tableview/TableView.h"
 #include "tableview/JournalWindow.h"
@@ -214,6 +218,38 @@ int main(int argc, char **argv)
         auto *w = new ScriptWindow(view);
         w->setScriptText(QStringLiteral("select * from Accinformation where 1=1  And (cSysID = 'GL')"));
         w->show();
+    } else if (scene == QStringLiteral("completion") || scene == QStringLiteral("history")
+               || scene == QStringLiteral("nowhere") || scene == QStringLiteral("scripterror")) {
+        auto *w = new ScriptWindow(view);
+        w->setConnection(session.accountSet.get());
+        w->setDictionary(session.dictionary.get(), QStringLiteral("数据库字段文档"));
+        w->history().add(QStringLiteral("update Accinformation set cValue = '2' where cID = 'iDecimal'"));
+        w->history().add(QStringLiteral("select cInvCode, cInvName, iQty from Item where iQty > 100"));
+        w->history().add(QStringLiteral("select * from Accvouch where md > 1000 order by md desc"));
+        w->resize(w->size() + QSize(120, 80));
+        SqlEditor &editor = w->editor();
+        if (scene == QStringLiteral("completion")) {
+            w->setScriptText(QStringLiteral("select a.cDigest, a.ccode\nfrom Accvouch a\nwhere a.金额"));
+            w->show();
+            QTimer::singleShot(300, w, [&editor] {
+                editor.SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+                editor.showCompletions();
+            });
+        } else if (scene == QStringLiteral("history")) {
+            w->setScriptText(QStringLiteral("select * from Accinformation where 1=1 "));
+            w->show();
+            QTimer::singleShot(300, w, [w] { w->findChild<QComboBox *>(QStringLiteral("cboHistory"))->showPopup(); });
+        } else if (scene == QStringLiteral("nowhere")) {
+            w->setScriptText(QStringLiteral("-- 清理临时数据\ndelete from Item"));
+            w->show();
+            QTimer::singleShot(300, w, [w] { w->run(); });
+        } else {
+            const QString text =
+                QStringLiteral("select * from Item\nGO\nupdate Item\n  set iQty = iQty + 1\n  wher id = 3\nGO");
+            w->setScriptText(text);
+            w->show();
+            editor.markErrorLine(scriptErrorLine(QStringLiteral("Incorrect syntax near 'wher'. (Line 3)"), text, 1));
+        }
     } else if (scene == QStringLiteral("journal")) {
         setKeyFilePath(dir.filePath(QStringLiteral("config/key")));
         static Journal journal;
