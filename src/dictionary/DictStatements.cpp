@@ -286,7 +286,7 @@ FieldIndex::FieldIndex(std::vector<FieldEntry> entries) : m_entries(std::move(en
 
 FieldIndex FieldIndex::load(Connection &conn, const QString &fieldTable)
 {
-    auto rs = openResult(conn, allFieldsSql(fieldTable), adOpenStatic, adLockReadOnly);
+    auto rs = openResult(conn, allFieldsSql(fieldTable), ResultMode::ReadOnly);
     std::vector<FieldEntry> entries;
     entries.reserve(size_t(rs->recordCount()));
     for (qint64 r = 0; r < rs->recordCount(); ++r)
