@@ -114,11 +114,12 @@ void ResultSet::openText(const QString &sql, Connection *conn, ResultMode mode, 
     close();
     if (conn)
         m_conn = conn;
-    if (!script)
+    if (!script) {
         if (m_conn)
             m_conn->requireOneStatementHere(sql);
         else
             Connection::requireOneStatement(sql);
+    }
     // A connection the server dropped earlier is opened again before this
     // statement runs; the statement that failed is never run again.
     if (m_conn)

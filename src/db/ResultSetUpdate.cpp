@@ -485,7 +485,7 @@ QByteArray ResultSet::originalText(int col) const
     return m_cells->utf8(m_pos, col).toByteArray();
 }
 
-QString ResultSet::locate(QSqlDatabase &db, int col, QVariantList &values) const
+QString ResultSet::locate(QSqlDatabase & /*db*/, int col, QVariantList &values) const
 {
     const QString name = columnName(*m_conn, m_fields[size_t(col)]);
     if (isNullAt(m_pos, col))
