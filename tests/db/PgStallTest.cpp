@@ -195,9 +195,10 @@ TEST_F(PgStall, ABackendStoppedAtAnyMomentOfALoadIsCancelledEveryTime)
             EXPECT_LT(sinceCancel.elapsed(), 5000);
             EXPECT_TRUE(rs.isPartial());
         }
-        if (rs.recordCount() > 0)
+        if (rs.recordCount() > 0) {
             for (qint64 r : {qint64(0), rs.recordCount() - 1})
                 EXPECT_EQ(rs.textAt(r, 0), QString::number(r + 1));
+        }
         resume();
     }
     ResultSet rs;

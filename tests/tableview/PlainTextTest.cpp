@@ -96,7 +96,7 @@ TEST_F(PlainText, NoticeAboutBoxAndTableTextsShowAsTheyStand)
     }
 
     AboutBox about;
-    about.setTexts({Big, QString(), Picture, QStringLiteral("<b>版权</b>")});  // short: the rights line wraps
+    about.setTexts({Big, QString(), Picture, QStringLiteral("<b>版权</b>"), QString()});  // short: the rights line wraps
     about.show();
     expectShownAsWritten(about.findChild<QLabel *>(QStringLiteral("LabToolText")), Big);
     expectShownAsWritten(about.findChild<QLabel *>(QStringLiteral("labMaker")), Picture);
