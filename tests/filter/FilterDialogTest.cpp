@@ -100,10 +100,13 @@ TEST_F(FilterDialogTest, WindowControlsAndCaptions)
             l << box->itemText(i);
         return l;
     };
+    // The designed items first (their order is their item data), then the
+    // words every kind takes: 为空 and 不为空; text also 开头是 and 结尾是.
     EXPECT_EQ(items(w<QComboBox>("cboNumber")),
-              QStringList({"等于", "大于", "小于", "大于等于", "小于等于", "不等于", "在...范围"}));
-    EXPECT_EQ(items(w<QComboBox>("cboDate")), QStringList({"等于", "不等于", "在...之间"}));
-    EXPECT_EQ(items(w<QComboBox>("cboText")), QStringList({"等于", "不等于", "包含"}));
+              QStringList({"等于", "大于", "小于", "大于等于", "小于等于", "不等于", "在...范围", "为空", "不为空"}));
+    EXPECT_EQ(items(w<QComboBox>("cboDate")), QStringList({"等于", "不等于", "在...之间", "为空", "不为空"}));
+    EXPECT_EQ(items(w<QComboBox>("cboText")),
+              QStringList({"等于", "不等于", "包含", "开头是", "结尾是", "为空", "不为空"}));
     for (const char *box : {"cboNumber", "cboDate", "cboText"})
         EXPECT_TRUE(w<QComboBox>(box)->isEditable()) << box;
     EXPECT_EQ(w<FlexGridView>("grdCondition")->size(), QSize(twipsToPixels(5055), twipsToPixels(3135)));

@@ -43,7 +43,7 @@ TEST_F(MainWindowTest, HasTheCaptionMenusAndNoticeLine)
     for (QAction *a : m->menuBar()->actions())
         menus << a->menu()->objectName() + u'=' + a->text();
     EXPECT_EQ(menus, (QStringList{QStringLiteral("mnuFile=文件(&F)"), QStringLiteral("mnuSet=设置(S)"),
-                                  QStringLiteral("mnuHelp=帮助(&F)")}));
+                                  QStringLiteral("mnuHelp=帮助(&H)")}));
     auto *file = m->findChild<QMenu *>(QStringLiteral("mnuFile"));
     // 修改记录 (the edit journal) first, apart from the two of the login.
     ASSERT_EQ(file->actions().size(), 4);
