@@ -1,6 +1,7 @@
 #include "LoginTestSupport.h"
 
 #include "session/AboutBox.h"
+#include "session/WindowTitle.h"
 #include "db/Connection.h"
 #include "grid/FlexGrid.h"
 #include "ui/ProgramIcon.h"
@@ -65,6 +66,18 @@ TEST_F(MainWindowTest, HasTheCaptionMenusAndNoticeLine)
     EXPECT_FALSE(m->session().notice.author.isEmpty());
     EXPECT_EQ(notice->parentWidget()->objectName(), QStringLiteral("Picture1"));
     EXPECT_EQ(m->documentArea()->subWindowList().size(), 1);
+}
+
+TEST_F(MainWindowTest, TitleNamesServerAccountSetAndYear)
+{
+    MainWindow *m = login();
+    ASSERT_NE(m, nullptr);
+    const Session &s = m->session();
+    ASSERT_FALSE(s.accountName.isEmpty());
+    const QString title = QStringLiteral("Norvane — ") + s.serverName + QStringLiteral(" — [") + s.accountId + u']' +
+                          s.accountName + u' ' + s.year;
+    EXPECT_EQ(mainWindowTitle(s), title);
+    EXPECT_TRUE(m->windowTitle().startsWith(title)) << m->windowTitle().toStdString();
 }
 
 TEST_F(MainWindowTest, DocumentWindowComesFromTheInstalledFactory)
