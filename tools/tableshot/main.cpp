@@ -7,7 +7,8 @@
 // the view grid), editfind (edit mode headed by the captions, a Null set, the
 // find bar), amounts (decimals with their scale, right-aligned, a value cut
 // short with its tooltip), fit (the same after a double-click on a column's
-// right border).
+// right border), quickfilter (a filter from a cell's menu, the condition in
+// words under the top strip, the menu of another cell open).
 #include "session/Session.h"
 #include "grid/CheckList.h"
 #include "db/Connection.h"
@@ -28,6 +29,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -265,6 +267,21 @@ int main(int argc, char **argv)
                 QApplication::sendEvent(grid.viewport(), &help);
             });
         }
+    } else if (scene == QStringLiteral("quickfilter")) {
+        FlexGrid &g = view->viewGrid();
+        view->quickFilter(g.fixedRows() + 3, 0, QStringLiteral("等于"));        // 系统 等于 GL
+        view->quickFilter(g.fixedRows() + 1, 4, QStringLiteral("不为空"));      // 参数值 不为空
+        QTimer::singleShot(300, view, [view, &g] {
+            FlexGridView &grid = view->viewGridView();
+            const int row = g.fixedRows() + 2, col = 3;
+            g.setRow(row);
+            g.setCol(col);
+            if (QMenu *menu = view->cellFilterMenu(row, col)) {
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(grid.viewport()->mapToGlobal(grid.visualCellRect(row, col).center()));
+                menu->setActiveAction(menu->actions().value(2));
+            }
+        });
     } else if (scene == QStringLiteral("script")) {
         view->setScript(QStringLiteral("select cInvCode, cInvName, iQty, iQty * 2 as iDouble from Item"));
         view->setMode(TableView::Mode::Script);
