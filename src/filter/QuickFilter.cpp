@@ -13,8 +13,7 @@ QString quickFilterValue(const QString &cellText, ValueKind kind)
     if (kind != ValueKind::Date)
         return text;
     // A day, with a time of day only when it is midnight.
-    static const QRegularExpression day(
-        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(?:[ T]00:00(?::00(?:\\.0+)?)?)?$"));
+    static const QRegularExpression day(QStringLiteral("^(\\d{4}-\\d{2}-\\d{2})(?:[ T]00:00(?::00(?:\\.0+)?)?)?$"));
     const QRegularExpressionMatch m = day.match(text);
     if (!m.hasMatch() || !QDate::fromString(m.captured(1), Qt::ISODate).isValid())
         return {};
@@ -29,9 +28,12 @@ QList<QuickFilterCommand> quickFilterCommands(const FlexGrid &data, int row, int
     const ValueKind kind = columnKind(data.textMatrix(2, col));
     const QString value = quickFilterValue(data.textMatrix(row, col), kind);
     static const QList<QPair<QString, QString>> captions = {
-        {QStringLiteral("等于"), QStringLiteral("按此值过滤(&V)")}, {QStringLiteral("不等于"), QStringLiteral("不等于(&N)")},
-        {QStringLiteral("包含"), QStringLiteral("包含(&I)")},       {QStringLiteral("开头是"), QStringLiteral("开头是(&B)")},
-        {QStringLiteral("结尾是"), QStringLiteral("结尾是(&E)")},   {QStringLiteral("为空"), QStringLiteral("为空(&K)")},
+        {QStringLiteral("等于"), QStringLiteral("按此值过滤(&V)")},
+        {QStringLiteral("不等于"), QStringLiteral("不等于(&N)")},
+        {QStringLiteral("包含"), QStringLiteral("包含(&I)")},
+        {QStringLiteral("开头是"), QStringLiteral("开头是(&B)")},
+        {QStringLiteral("结尾是"), QStringLiteral("结尾是(&E)")},
+        {QStringLiteral("为空"), QStringLiteral("为空(&K)")},
         {QStringLiteral("不为空"), QStringLiteral("不为空(&O)")},
     };
     const QStringList offered = operatorWords(kind);

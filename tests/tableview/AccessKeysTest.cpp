@@ -107,8 +107,8 @@ TEST_F(AccessKeys, NoTwoCommandsOfAWindowShareOne)
     windows.emplace_back("picker", std::make_unique<TablePicker>(session->dictionary.get()));
     windows.emplace_back("category editor", std::make_unique<CategoryEditor>(session->dictionary.get()));
     windows.emplace_back("properties editor",
-                         std::make_unique<TablePropertiesEditor>(
-                             session->dictionary.get(), TablePropertiesEditor::Table{"Item", "存货", ""}));
+                         std::make_unique<TablePropertiesEditor>(session->dictionary.get(),
+                                                                 TablePropertiesEditor::Table{"Item", "存货", ""}));
     windows.emplace_back("filter", std::make_unique<FilterDialog>());
     windows.emplace_back("columns", std::make_unique<ColumnDialog>(&grid));
     windows.emplace_back("script", std::make_unique<ScriptWindow>());

@@ -19,7 +19,10 @@ using namespace nv;
 
 namespace {
 
-QString U(const char *s) { return QString::fromUtf8(s); }
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 class QuickFilter : public test::TableViewTest {
 protected:
@@ -162,8 +165,9 @@ TEST_F(QuickFilter, MenuOffersWhatTheDialogOffersForTheColumnKind)
     // which a day's condition would not find.
     menu = rightClick(rowOf(3), 3);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(captions(menu), QStringList({U("按此值过滤(&V) (off)"), U("不等于(&N) (off)"), U("包含(&I) (off)"),
-                                           U("开头是(&B) (off)"), U("结尾是(&E) (off)"), U("为空(&K)"), U("不为空(&O)")}));
+    EXPECT_EQ(captions(menu),
+              QStringList({U("按此值过滤(&V) (off)"), U("不等于(&N) (off)"), U("包含(&I) (off)"), U("开头是(&B) (off)"),
+                           U("结尾是(&E) (off)"), U("为空(&K)"), U("不为空(&O)")}));
     menu->close();
     menu = rightClick(rowOf(2), 4);
     ASSERT_NE(menu, nullptr);
@@ -178,9 +182,9 @@ TEST_F(QuickFilter, MenuOffersWhatTheDialogOffersForTheColumnKind)
 
 TEST_F(QuickFilter, ConditionsAddUpAndTheDialogShowsThem)
 {
-    choose(rowOf(1), 2, U("按此值过滤(&V)"));  // 数量 = 10
+    choose(rowOf(1), 2, U("按此值过滤(&V)")); // 数量 = 10
     EXPECT_EQ(shownIds(), QStringLiteral("1,3"));
-    choose(rowOf(1), 1, U("结尾是(&E)"));       // and 名称 ends with 螺丝
+    choose(rowOf(1), 1, U("结尾是(&E)")); // and 名称 ends with 螺丝
     EXPECT_EQ(shownIds(), QStringLiteral("1"));
     EXPECT_EQ(view->filterWords(), U("名称 结尾是 螺丝 且 数量 等于 10"));
     // The same column again replaces its condition, as 增加 does in the dialog.
