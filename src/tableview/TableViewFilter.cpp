@@ -28,6 +28,7 @@ void TableView::buildFilterBar()
 {
     m_filterStrip = new QWidget(this);
     m_filterStrip->setObjectName(QStringLiteral("picFilter"));
+    m_filterStrip->setAccessibleName(QStringLiteral("过滤条件"));
     QPalette p = m_filterStrip->palette();
     p.setColor(QPalette::Window, QColor(255, 248, 220)); // a filter in force stands out
     m_filterStrip->setPalette(p);
