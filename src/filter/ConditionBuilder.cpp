@@ -39,26 +39,6 @@ QString quoted(const QString &value)
     return u'\'' + v + u'\'';
 }
 
-/// The escape character of a pattern whose value holds a wildcard.
-constexpr char16_t LikeEscape = u'!';
-
-/// The value with every character a LIKE pattern reads as a wildcard
-/// ("%", "_", and "[" on SQL Server) escaped, so that it matches itself;
-/// sets escaped when it had to.
-QString likeLiteral(const QString &value, bool &escaped)
-{
-    QString out;
-    out.reserve(value.size());
-    for (const QChar ch : value) {
-        if (ch == u'%' || ch == u'_' || ch == u'[' || ch == LikeEscape) {
-            out += LikeEscape;
-            escaped = true;
-        }
-        out += ch;
-    }
-    return out;
-}
-
 } // namespace
 
 QString getOperatorWord(const QString &cell)
@@ -162,14 +142,12 @@ QString buildTerm(const QString &fieldName, const QString &typeName, const QStri
         term += u'(' + field + QStringLiteral(" Between ") + literal(b.lo) + QStringLiteral(" And ") + literal(b.hi) +
                 u')';
     } else if (op.contains(QStringLiteral("Like"))) {
+        // The value's own "%" and "_" stay wildcards, as the user types them.
         const QString word = getOperatorWord(cell);
-        bool escaped = false;
-        const QString v = likeLiteral(value, escaped);
-        const QString pattern = word == QStringLiteral("开头是")   ? v + u'%'
-                                : word == QStringLiteral("结尾是") ? u'%' + v
-                                                                   : u'%' + v + u'%';
-        term += u'(' + field + u' ' + op + u' ' + quoted(pattern) +
-                (escaped ? QStringLiteral(" Escape '") + QChar(LikeEscape) + u'\'' : QString()) + u')';
+        const QString pattern = word == QStringLiteral("开头是")   ? value + u'%'
+                                : word == QStringLiteral("结尾是") ? u'%' + value
+                                                                   : u'%' + value + u'%';
+        term += u'(' + field + u' ' + op + u' ' + quoted(pattern) + u')';
     } else if (op.startsWith(QStringLiteral("Is "))) {
         // A text counts as empty when it is Null or holds no characters;
         // Like '' also reads text and ntext columns, which take no "=".

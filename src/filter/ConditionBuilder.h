@@ -39,8 +39,8 @@ QString stripSortMark(const QString &headerText);
 
 /// One term " And (...)" for a condition cell on a field of the given type.
 /// 包含 matches the value anywhere ('%v%'), 开头是 at the start ('v%'),
-/// 结尾是 at the end ('%v'); the value's own "%", "_" and "[" match
-/// themselves (escaped with "!" and an Escape clause). 为空 is Null, and for
+/// 结尾是 at the end ('%v'); the value's own "%" and "_" stay wildcards
+/// (a user's pattern, as typed). 为空 is Null, and for
 /// a text column also the empty text; 不为空 the opposite. Written in the
 /// SQL of the database the rows come from: a field name that is not
 /// a regular identifier delimited (sqlIdentifier), a date in the dialect's

@@ -98,16 +98,16 @@ TEST(buildTerm, OneTermPerCondition)
         {"nvarchar", "[大于]b", " And (F>'b')"},
         {"nvarchar", "[等于]O'Neil", " And (F='O''Neil')"},
         // 包含 finds the value anywhere, 开头是 at the start, 结尾是 at the end;
-        // the value's own wildcards (and the escape character) match themselves.
+        // the value's own "%" and "_" stay wildcards.
         {"nvarchar", "[包含]abc", " And (F Like '%abc%')"},
         {"int", "[包含]12", " And (F Like '%12%')"},
         {"nvarchar", "[开头是]abc", " And (F Like 'abc%')"},
         {"nvarchar", "[结尾是]abc", " And (F Like '%abc')"},
-        {"nvarchar", "[包含]a_b%", " And (F Like '%a!_b!%%' Escape '!')"},
-        {"nvarchar", "[开头是]50%", " And (F Like '50!%%' Escape '!')"},
-        {"nvarchar", "[结尾是][x]!", " And (F Like '%![x]!!' Escape '!')"},
+        {"nvarchar", "[包含]a_b%", " And (F Like '%a_b%%')"},
+        {"nvarchar", "[开头是]50%", " And (F Like '50%%')"},
+        {"nvarchar", "[结尾是][x]!", " And (F Like '%[x]!')"},
         {"nvarchar", "[包含]O'N", " And (F Like '%O''N%')"},
-        {"nvarchar", "[包含]%' or 1=1 --", " And (F Like '%!%'' or 1=1 --%' Escape '!')"},
+        {"nvarchar", "[包含]%' or 1=1 --", " And (F Like '%%'' or 1=1 --%')"},
         // 为空: Null, and for text also no characters (text and ntext take Like, not "=").
         {"nvarchar", "[为空]", " And (F Is Null Or F Like '')"},
         {"ntext", "[不为空]", " And (F Is Not Null And F Not Like '')"},

@@ -127,14 +127,12 @@ TEST_F(FilterSqlite, InjectionInEveryValueBoxStaysOneFilteredSelect)
         {"txtNum2 of a range", RowQty, 6, true, "iQty between 0 and ?", false},
         {"txtText equals", RowName, 0, false, "cName = ?", false},
         {"txtText not equal", RowName, 1, false, "cName <> ?", false},
-        {"txtText contains", RowName, 2, false, "cName like ? escape '!'", true},
-        {"txtText starts with", RowName, 3, false, "cName like ? escape '!'", true},
-        {"txtText ends with", RowName, 4, false, "cName like ? escape '!'", true},
+        {"txtText contains", RowName, 2, false, "cName like ?", true},
+        {"txtText starts with", RowName, 3, false, "cName like ?", true},
+        {"txtText ends with", RowName, 4, false, "cName like ?", true},
     };
-    // The pattern the filter means: the value's own wildcards escaped with "!".
+    // The pattern the filter means: the value's own wildcards stay wildcards.
     auto pattern = [](int item, QString p) {
-        p.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
-        p.replace(u'[', QStringLiteral("!["));
         return item == 3 ? p + u'%' : item == 4 ? u'%' + p : u'%' + p + u'%';
     };
     for (const Box &b : boxes) {

@@ -124,10 +124,10 @@ TEST_F(QuickFilter, EachCommandGivesTheRowsOfAHandWrittenQuery)
         {1, Name, "包含(&I)", "cName like '%螺丝%'", "名称 包含 螺丝"},
         {1, Name, "开头是(&B)", "cName like '螺丝%'", "名称 开头是 螺丝"},
         {1, Name, "结尾是(&E)", "cName like '%螺丝'", "名称 结尾是 螺丝"},
-        // A typed % or _ matches itself: 50% is not 500, a_b is not axb.
-        {1, Memo, "包含(&I)", "cMemo like '%50!%%' escape '!'", "备注 包含 50%"},
+        // A % or _ in the value stays a wildcard, as the filter dialog reads it.
+        {1, Memo, "包含(&I)", "cMemo like '%50%%'", "备注 包含 50%"},
         {5, Memo, "按此值过滤(&V)", "cMemo = 'a_b'", "备注 等于 a_b"},
-        {5, Memo, "开头是(&B)", "cMemo like 'a!_%' escape '!'", "备注 开头是 a_b"},
+        {5, Memo, "开头是(&B)", "cMemo like 'a_%'", "备注 开头是 a_b"},
         // Empty text is Null or no characters; a number or date is empty when Null.
         {3, Memo, "为空(&K)", "cMemo is null or cMemo = ''", "备注 为空"},
         {3, Memo, "不为空(&O)", "cMemo is not null and cMemo <> ''", "备注 不为空"},

@@ -172,7 +172,7 @@ TEST_F(TdsFilter, AConditionTheServerRefusesCanBeMendedAndClearedToGetTheRowsBac
 } // namespace
 
 // The view grid's cell menu on a SQL Server table: each command returns the
-// rows of a hand-written T-SQL query, and a typed wildcard matches itself.
+// rows of a hand-written T-SQL query.
 TEST_F(TdsFilter, CellMenuCommandsReturnTheRowsOfAHandWrittenQuery)
 {
     const FlexGrid &g = view->viewGrid();
@@ -215,7 +215,8 @@ TEST_F(TdsFilter, CellMenuCommandsReturnTheRowsOfAHandWrittenQuery)
     }
     // A time of day on the cell: no day's condition, which would miss the row.
     EXPECT_FALSE(view->quickFilter(rowOf(2), Date, QStringLiteral("等于")));
-    // Two conditions add up; a % typed into the value matches only itself.
+    // Two conditions add up; a % in the value stays a wildcard, as the
+    // filter dialog reads it.
     ASSERT_TRUE(view->quickFilter(rowOf(8), Code, QStringLiteral("等于")));
     ASSERT_TRUE(view->quickFilter(rowOf(8), Name, QStringLiteral("开头是")));
     EXPECT_EQ(shown(), std::vector<int>({8}));
@@ -225,6 +226,6 @@ TEST_F(TdsFilter, CellMenuCommandsReturnTheRowsOfAHandWrittenQuery)
     session->accountSet->execute("update [Sales Lines] set cName = N'500' where id = 7");
     view->loadTableData();
     ASSERT_TRUE(view->quickFilter(rowOf(6), Name, QStringLiteral("包含")));
-    EXPECT_EQ(shown(), std::vector<int>({6}));
+    EXPECT_EQ(shown(), std::vector<int>({6, 7}));
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
 }
