@@ -366,6 +366,7 @@ QString LoginDialog::openDatabases()
             throw DbError(QStringLiteral("没有选择帐套。"));
         Session &s = *m_session;
         s.accountId = *id;
+        s.accountName = m_accountSetBox->currentText().section(u']', 1);
         s.productName = m_productBox->currentIndex() >= 0 ? m_productBox->currentText() : QString();
         const ProductCode code = s.productCode();
         if (code == 0)

@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "session/Session.h"
+#include "session/WindowTitle.h"
 #include "session/Notice.h"
 #include "session/AboutBox.h"
 #include "grid/FlexGrid.h"
@@ -23,7 +24,7 @@ MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Norvane"));
+    setWindowTitle(m_session ? mainWindowTitle(*m_session) : QStringLiteral("Norvane"));
     setWindowIcon(ui::programIcon());
     resize(twipsToPixels(14625), twipsToPixels(5100));
     m_network->setObjectName(QStringLiteral("InetReadme"));
@@ -79,7 +80,7 @@ void MainWindow::buildMenus()
     QMenu *settingsMenu = menuBar()->addMenu(QStringLiteral("设置(S)"));
     settingsMenu->setObjectName(QStringLiteral("mnuSet"));
 
-    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&F)"));
+    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     helpMenu->setObjectName(QStringLiteral("mnuHelp"));
     QAction *aboutAction = helpMenu->addAction(QStringLiteral("关于(&A)"));
     aboutAction->setObjectName(QStringLiteral("mnuHelpAbout"));

@@ -311,6 +311,8 @@ bool TableView::loadTableData()
     }
     grid.setRedraw(true);
     m_loading = false;
+    updateTableLabel();
+    updateFilterBar();
     if (rowsKept)
         showLoadSummary(summaryBefore, before.result->isPartial());
     else

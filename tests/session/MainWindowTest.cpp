@@ -1,6 +1,7 @@
 #include "LoginTestSupport.h"
 
 #include "session/AboutBox.h"
+#include "session/WindowTitle.h"
 #include "db/Connection.h"
 #include "grid/FlexGrid.h"
 #include "tableview/TableView.h"
@@ -44,7 +45,7 @@ TEST_F(MainWindowTest, HasTheCaptionMenusAndNoticeLine)
     for (QAction *a : m->menuBar()->actions())
         menus << a->menu()->objectName() + u'=' + a->text();
     EXPECT_EQ(menus, (QStringList{QStringLiteral("mnuFile=文件(&F)"), QStringLiteral("mnuSet=设置(S)"),
-                                  QStringLiteral("mnuHelp=帮助(&F)")}));
+                                  QStringLiteral("mnuHelp=帮助(&H)")}));
     auto *file = m->findChild<QMenu *>(QStringLiteral("mnuFile"));
     // 修改记录 (the edit journal) first, apart from the two of the login.
     ASSERT_EQ(file->actions().size(), 4);
@@ -66,6 +67,18 @@ TEST_F(MainWindowTest, HasTheCaptionMenusAndNoticeLine)
     EXPECT_FALSE(m->session().notice.author.isEmpty());
     EXPECT_EQ(notice->parentWidget()->objectName(), QStringLiteral("Picture1"));
     EXPECT_EQ(m->documentArea()->subWindowList().size(), 1);
+}
+
+TEST_F(MainWindowTest, TitleNamesServerAccountSetAndYear)
+{
+    MainWindow *m = login();
+    ASSERT_NE(m, nullptr);
+    const Session &s = m->session();
+    ASSERT_FALSE(s.accountName.isEmpty());
+    const QString title = QStringLiteral("Norvane — ") + s.serverName + QStringLiteral(" — [") + s.accountId + u']' +
+                          s.accountName + u' ' + s.year;
+    EXPECT_EQ(mainWindowTitle(s), title);
+    EXPECT_TRUE(m->windowTitle().startsWith(title)) << m->windowTitle().toStdString();
 }
 
 TEST_F(MainWindowTest, TheDocumentWindowIsTheTableView)
