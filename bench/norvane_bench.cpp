@@ -353,8 +353,11 @@ int main(int argc, char **argv)
     const QString text = dir + "/tds-text.bcp";
     shell(freebcp.arg(q(text)), 1);
     const double textBytes = QFileInfo(text).size();
-    // freebcp's start and login: a statement of no rows, run the same way.
-    const QString freebcpLogin = QString(freebcp).replace(QStringLiteral("select * from T"), QStringLiteral("select 1"));
+    // freebcp's start and login: a statement of no rows, run the same way
+    // (freebcp 1.3 spins on "select 1" and on a single row of one column
+    // from this server; "top 0" gives the columns and no row).
+    const QString freebcpLogin =
+        QString(freebcp).replace(QStringLiteral("select * from T"), QStringLiteral("select top 0 * from T"));
     // The floor: the same statement through the same driver and connection
     // string (the same packet size), only SQLFetch, in C.
     const QStringList tdsFloorArgs{nv::mapConnectionString(nv::bench::tdsAccountString("nv_bench")).odbcString,

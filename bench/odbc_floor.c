@@ -1,6 +1,7 @@
 /* The floor of an ODBC read: the same SELECT through the same driver and
- * connection string (so the same packet size), every column bound as
- * SQL_C_CHAR in blocks, and nothing done with the rows but SQLFetch.
+ * connection string (so the same packet size), every column bound in blocks
+ * in the form the driver hands over at least cost (numbers and dates
+ * binary, text as SQL_C_CHAR), and nothing done with the rows but SQLFetch.
  *
  *   norvane_odbc_floor CONNECTION SQL SCREEN_ROWS [cancel]
  *
@@ -89,12 +90,29 @@ int main(int argc, char **argv)
         SQLSMALLINT nameLen, type, digits, nullable;
         SQLULEN size = 0;
         SQLDescribeCol(g_st, c, name, sizeof name, &nameLen, &type, &size, &digits, &nullable);
+        /* Each type as the driver hands it over at least cost: numbers and
+         * dates in their binary forms, text (and decimals) as characters. */
+        SQLSMALLINT ctype = SQL_C_CHAR;
         SQLLEN width = (SQLLEN)(size > 0 && size < 4000 ? size * 3 + 4 : 256);
-        if (width < 48)
-            width = 48; /* numbers, dates */
+        switch (type) {
+        case SQL_INTEGER: case SQL_SMALLINT: case SQL_TINYINT: case SQL_BIT:
+            ctype = SQL_C_SBIGINT; width = sizeof(SQLBIGINT); break;
+        case SQL_FLOAT: case SQL_DOUBLE:
+            ctype = SQL_C_DOUBLE; width = sizeof(SQLDOUBLE); break;
+        case SQL_REAL:
+            ctype = SQL_C_FLOAT; width = sizeof(SQLREAL); break;
+        case SQL_TYPE_DATE: case SQL_DATE:
+            ctype = SQL_C_TYPE_DATE; width = sizeof(DATE_STRUCT); break;
+        case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP:
+            ctype = SQL_C_TYPE_TIMESTAMP; width = sizeof(TIMESTAMP_STRUCT); break;
+        default:
+            if (width < 48)
+                width = 48; /* decimals */
+            break;
+        }
         buf[c - 1] = malloc((size_t)width * block);
         ind[c - 1] = malloc(sizeof(SQLLEN) * block);
-        SQLBindCol(g_st, c, SQL_C_CHAR, buf[c - 1], width, ind[c - 1]);
+        SQLBindCol(g_st, c, ctype, buf[c - 1], width, ind[c - 1]);
     }
     double firstMs = -1;
     long rows = 0;
