@@ -9,10 +9,10 @@
 #include "BenchData.h"
 #include "BenchPaths.h"
 #include "db/Connection.h"
+#include "db/ConnectionString.h"
 #include "db/DbError.h"
 #include "db/ResultSet.h"
 #include "db/DbJob.h"
-#include "db/ConnectionString.h"
 #include "db/OdbcFetch.h"
 #include "ui/BusyWait.h"
 
@@ -218,7 +218,8 @@ int main(int argc, char **argv)
     const QStringList sqliteFloor = floorTool("norvane_sqlite_floor", {file, QString::number(ScreenRows)});
     const double stepFloor = sqliteFloor.value(0).toDouble();
     const double sqliteScreenFloor = bestField("norvane_sqlite_floor", {file, QString::number(ScreenRows)}, 1);
-    const double sqliteCancelFloor = floorTool("norvane_sqlite_floor", {file, QString::number(ScreenRows), "cancel"}).value(0).toDouble();
+    const double sqliteCancelFloor =
+        floorTool("norvane_sqlite_floor", {file, QString::number(ScreenRows), "cancel"}).value(0).toDouble();
     report("ref_sqlite3_step_s", stepFloor);
     shell("sqlite3 -separator \"$(printf '\\t')\" -nullvalue '\\N' " + q(file) + " 'select * from T' > " + q(dump), 1);
     const double sortText =
@@ -296,6 +297,7 @@ int main(int argc, char **argv)
         report("odbc_load_rows", odbc.value(1).toDouble());
         report("odbc_load_s", odbc.value(0).toDouble());
         report("odbc_load_vs_psql_copy", odbc.value(0).toDouble() / copy);
+        report("odbc_memory_rss_growth_vs_file", odbc.value(2).toDouble() / fileBytes);
         const QStringList odbcRespond = bestChild({"respond-odbc", dict});
         report("odbc_first_screen_ms", odbcRespond.value(0).toDouble());
         report("odbc_cancel_ms", odbcRespond.value(1).toDouble());
@@ -305,7 +307,8 @@ int main(int argc, char **argv)
         const QStringList pgFloor = floorTool("norvane_odbc_floor", pgFloorArgs);
         if (!pgFloor.isEmpty()) {
             const double screenFloor = bestField("norvane_odbc_floor", pgFloorArgs, 1);
-            const double cancelFloor = floorTool("norvane_odbc_floor", pgFloorArgs + QStringList{"cancel"}).value(0).toDouble();
+            const double cancelFloor =
+                floorTool("norvane_odbc_floor", pgFloorArgs + QStringList{"cancel"}).value(0).toDouble();
             report("ref_odbc_floor_s", pgFloor.value(0).toDouble());
             report("odbc_load_vs_odbc_floor", odbc.value(0).toDouble() / pgFloor.value(0).toDouble());
             report("odbc_first_screen_floor_ms", screenFloor);
@@ -390,7 +393,8 @@ int main(int argc, char **argv)
     report("tds_first_screen_ms", tdsRespond.value(0).toDouble());
     report("tds_cancel_ms", tdsRespond.value(1).toDouble());
     const double tdsScreenFloor = bestField("norvane_odbc_floor", tdsFloorArgs, 1);
-    const double tdsCancelFloor = floorTool("norvane_odbc_floor", tdsFloorArgs + QStringList{"cancel"}).value(0).toDouble();
+    const double tdsCancelFloor =
+        floorTool("norvane_odbc_floor", tdsFloorArgs + QStringList{"cancel"}).value(0).toDouble();
     report("tds_first_screen_floor_ms", tdsScreenFloor);
     report("tds_first_screen_vs_floor", tdsRespond.value(0).toDouble() / tdsScreenFloor);
     report("tds_cancel_floor_ms", tdsCancelFloor);

@@ -4,8 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 #include <atomic>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
