@@ -338,7 +338,6 @@ namespace {
 // The table view's load of T from a server: "seconds rows rss_growth".
 int serverLoad(const QString &dict, const QString &connection, QTextStream &out)
 {
-    const qint64 rss0 = residentBytes();
     BenchSession session(dict, connection);
     double secs = 0;
     int rows = 0;
@@ -348,6 +347,9 @@ int serverLoad(const QString &dict, const QString &connection, QTextStream &out)
         view.resize(1280, 800);
         view.show();
         QCoreApplication::processEvents();
+        // From the window as it stands before the load, as for SQLite (the
+        // login, the driver's libraries and the window are not the load's).
+        const qint64 rss0 = residentBytes();
         QElapsedTimer t;
         t.start();
         const bool loaded = loadBigTable(view);
