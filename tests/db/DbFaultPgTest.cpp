@@ -149,10 +149,10 @@ TEST(ConnectionLost, ToldByStateOrDriverWords)
 }
 
 // The server ends the session while the rows stream in (the whole result is
-// read while the statement runs, as psqlODBC does by default).
+// read while the statement runs, as psqlODBC does without a cursor).
 TEST_F(PgFaults, SessionEndedWhileRowsStreamIsReportedAndTheNextLoadReopens)
 {
-    openConn();
+    openConn(QStringLiteral("UseDeclareFetch=0;"));
     conn.execute("create table big as select g as id, md5(g::text) as txt from generate_series(1, 60000) g");
     const int before = backendPid(conn);
     ResultSet rs;

@@ -148,10 +148,10 @@ TEST(OdbcDrivers, EachDriverGetsItsOwnConnectionString)
     const QList<Case> cases = {
         {"FreeTDS on Linux: its own port attribute, version and character set", linuxTds, "db01,1433",
          "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server=db01;Port=1433;UID=sa;PWD=pw;"
-         "Database=ufdata_001_2024;ClientCharset=UTF-8;TDS_Version=7.4;"},
+         "Database=ufdata_001_2024;ClientCharset=UTF-8;TDS_Version=7.4;PacketSize=32767;"},
         {"FreeTDS under Wine: by its name, an instance", on(OdbcSystem::Windows, {kFreeTds}), "db01\\U8",
          "DRIVER={FreeTDS};Server=db01\\U8;UID=sa;PWD=pw;Database=ufdata_001_2024;ClientCharset=UTF-8;TDS_Version=7."
-         "4;"},
+         "4;PacketSize=32767;"},
         {"SQL Server: the port after a comma, nothing of FreeTDS's", on(OdbcSystem::Windows, {kLegacy}), "db01,1433",
          "DRIVER={SQL Server};Server=db01,1433;UID=sa;PWD=pw;Database=ufdata_001_2024;"},
         {"SQL Server: an instance", on(OdbcSystem::Windows, {kLegacy}), "db01\\U8",
