@@ -236,13 +236,14 @@ std::shared_ptr<const CellStore> DbJob::rowsSoFar(std::shared_ptr<const std::vec
 
 // The waits are timed by the system clock: the thread sanitizer of GCC 12
 // does not see the lock taken back inside the monotonic clock's wait.
-bool DbJob::waitSettled(std::chrono::milliseconds ms, bool orWoken) const
+bool DbJob::waitSettled(std::chrono::milliseconds ms, quint64 *wakesSeen) const
 {
     std::unique_lock l(m_mutex);
-    const quint64 wakes = m_wakes;
     auto settled = [&] {
-        if (orWoken && m_wakes != wakes)
+        if (wakesSeen && m_wakes != *wakesSeen) {
+            *wakesSeen = m_wakes;
             return true;
+        }
         const JobState s = state();
         return s == JobState::Done || s == JobState::Failed || s == JobState::GivenUp ||
                (s == JobState::Cancelling && mayGiveUpLocked());
@@ -490,7 +491,8 @@ void waitForJob(DbJob &job)
     // Most statements answer at once: no event loop for them. A read that
     // has stored the rows its waiter wants wakes it at once, so that they
     // are shown without waiting for the rest.
-    if (job.waitSettled(std::chrono::milliseconds(15), true) && job.isSettled())
+    quint64 wakes = 0;
+    if (job.waitSettled(std::chrono::milliseconds(15), &wakes) && job.isSettled())
         return;
     if (g_waiter)
         g_waiter->wait(job);
@@ -507,6 +509,7 @@ void waitBlocking(DbJob &job)
     using namespace std::chrono;
     const auto start = system_clock::now();
     std::optional<system_clock::time_point> cancelled;
+    quint64 wakes = 0;
     for (;;) {
         if (job.isSettled())
             return;
@@ -528,7 +531,7 @@ void waitBlocking(DbJob &job)
             }
             until = limit;
         }
-        job.waitSettled(duration_cast<milliseconds>(until - now) + milliseconds(1), true);
+        job.waitSettled(duration_cast<milliseconds>(until - now) + milliseconds(1), &wakes);
     }
 }
 

@@ -160,8 +160,9 @@ public:
     // ---- on the waiting thread ----
     std::shared_ptr<const CellStore> rowsSoFar(std::shared_ptr<const std::vector<FieldInfo>> *fields = nullptr) const;
     qint64 rowCount() const { return m_rows.load(std::memory_order_relaxed); }
-    /// Blocks until the job is settled (or, with orWoken, it woke its waiter) or ms have passed.
-    bool waitSettled(std::chrono::milliseconds ms, bool orWoken = false) const;
+    /// Blocks until the job is settled or ms have passed; with wakesSeen (the
+    /// wake-ups seen so far, 0 at first) also until it wakes its waiter again.
+    bool waitSettled(std::chrono::milliseconds ms, quint64 *wakesSeen = nullptr) const;
     bool waitDone(std::chrono::milliseconds ms) const;
     /// Called (on the worker or the thread that cancels) whenever the waiter
     /// has something to look at: rows wanted, a cancel, the end. Called under
