@@ -213,7 +213,7 @@ private:
     std::atomic<qint64> m_rows{0};
     std::atomic<qint64> m_wakeAt{0}; // rows at which the waiter is woken; 0 once woken
     // Under m_mutex:
-    bool m_reported = false;   // the reader has reported (a load may be given up on)
+    bool m_reported = false; // the reader has reported (a load may be given up on)
     bool m_giveUpAllowed = false;
     bool m_graceOver = false;
     bool m_cut = false;
@@ -243,8 +243,7 @@ public:
 
 private:
     // Calls the caller's progress, unless the job was given up on: false then.
-    template <typename F>
-    bool toCaller(F call);
+    template <typename F> bool toCaller(F call);
 
     LoadProgress *m_inner;
     DbJob *m_job;

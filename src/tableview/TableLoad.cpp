@@ -48,9 +48,8 @@ TableLoad::TableLoad(TableView &view) : m_view(view)
     grid.setRows(1);
     resetColumnWidths(grid, -1);
     m_conn = m_view.currentConnection();
-    m_what = m_view.m_mode == TableView::Mode::Table
-                 ? QStringLiteral("正在读取数据表 %1 ……").arg(m_view.m_tableName)
-                 : QStringLiteral("正在执行脚本……");
+    m_what = m_view.m_mode == TableView::Mode::Table ? QStringLiteral("正在读取数据表 %1 ……").arg(m_view.m_tableName)
+                                                     : QStringLiteral("正在执行脚本……");
     m_view.setCommandsEnabled(false);
 }
 
@@ -230,8 +229,7 @@ TableLoad::Outcome TableLoad::finish(std::shared_ptr<ResultSet> rs, QString fail
         recoverConnection(m_conn);
     } else {
         v.m_shownKey = v.loadKey();
-        v.m_shownCondition =
-            v.m_mode == TableView::Mode::Table ? std::optional<QString>(v.m_condition) : std::nullopt;
+        v.m_shownCondition = v.m_mode == TableView::Mode::Table ? std::optional<QString>(v.m_condition) : std::nullopt;
         if (v.m_mode == TableView::Mode::Table) {
             v.m_lastHeader = snapshotOf(grid);
             v.m_lastHeader.result.reset();

@@ -3,9 +3,9 @@
 // its rows come gives its caller control at once with the rows read so far
 // (the reader having woken the waiting thread as soon as the rows it wanted
 // were stored), after which the connection works on.
+#include "db/DbJob.h"
 #include "DbTestSupport.h"
 #include "db/Connection.h"
-#include "db/DbJob.h"
 #include "db/ResultSet.h"
 
 #include <QElapsedTimer>
@@ -94,8 +94,8 @@ TEST(DbJobLife, ALoadCancelledWhileItsRowsComeGivesControlAtOnceWithTheRowsSoFar
     ResultSet rs;
     rs.setWaitHooks(hooks);
     // Each row costs a count over the table: the rows come one by one.
-    rs.open("select id from Big where (select count(*) from Big b where b.amount < Big.amount) >= 0 order by id",
-            &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select id from Big where (select count(*) from Big b where b.amount < Big.amount) >= 0 order by id", &conn,
+            adOpenStatic, adLockReadOnly);
     const qint64 cancelMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
     ASSERT_GE(rowsAtFirstTick, 50) << "no tick saw the first rows";
     EXPECT_FALSE(doneAtFirstRows); // woken while the read went on
