@@ -316,7 +316,8 @@ int detachedWorkers();
 void setDbWaiter(DbWaiter *waiter);
 /// Waits for the job with the installed waiter or the default one.
 void waitForJob(DbJob &job);
-/// The default waiting: returns when the job is done; times out a write.
+/// The default waiting: returns when the job is settled; times out a write
+/// and marks the moment after a cancel.
 void waitDefault(DbJob &job);
 /// Turns the calling thread's event loop until the job is settled, calling
 /// eachTick (if any) at once, whenever the job wakes its waiter and every
