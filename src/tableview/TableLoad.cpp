@@ -77,22 +77,6 @@ void TableLoad::showRowsSoFar(const std::vector<FieldInfo> &fields, std::shared_
     m_preview = std::make_shared<ResultSet>();
     m_preview->openPreview(fields, std::move(cells));
     bindViewResult(m_preview, grid);
-    applyCaptionMode(grid, m_view.m_captionModeBox->currentText());
-    autoFitColumns(grid, m_view.m_viewGridView->font());
-    grid.setRedraw(true);
-    // The edit grid takes the rows once they are all there; meanwhile they are read here.
-    if (m_view.isEditMode()) {
-        m_view.m_editGridView->hide();
-        m_view.m_viewGridView->show();
-    }
-}
-
-void TableLoad::captionRowsSoFar()
-{
-    // Only for a read that goes on: most are done before, and the whole
-    // result comes with its captions.
-    m_previewCaptioned = true;
-    FlexGrid &grid = m_view.viewGrid();
     try {
         if (m_view.m_mode == TableView::Mode::Table)
             loadFieldCaptions(captionSourceOf(m_view.m_session), m_view.m_tableName, grid);
@@ -103,6 +87,12 @@ void TableLoad::captionRowsSoFar()
     }
     applyCaptionMode(grid, m_view.m_captionModeBox->currentText());
     autoFitColumns(grid, m_view.m_viewGridView->font());
+    grid.setRedraw(true);
+    // The edit grid takes the rows once they are all there; meanwhile they are read here.
+    if (m_view.isEditMode()) {
+        m_view.m_editGridView->hide();
+        m_view.m_viewGridView->show();
+    }
 }
 
 void TableLoad::tick(const DbJob &job)
@@ -119,8 +109,6 @@ void TableLoad::tick(const DbJob &job)
             return;
         m_lastFillMs = m_clock.elapsed();
         m_view.viewGrid().appendStoreRows();
-        if (!m_previewCaptioned)
-            captionRowsSoFar();
     }
     m_view.showLoadSummary(rowsSoFarText(rows), false);
     // The progress window only while no screen of rows has come, and until a cancel has been carried out.
@@ -148,8 +136,9 @@ std::shared_ptr<ResultSet> TableLoad::read(QString &failure, bool &linkLost)
     std::shared_ptr<ResultSet> trial = std::move(v.m_scriptResult);
     WaitHooks hooks;
     hooks.tick = [this](const DbJob &job) { tick(job); };
-    // The reader wakes the window as soon as a screen of rows is stored.
-    hooks.wakeAtRows = v.screenRows();
+    // The reader wakes the window as soon as a screen of rows is stored
+    // (a view not on screen has none to show: its ticks look now and then).
+    hooks.wakeAtRows = v.isVisible() ? v.screenRows() : 0;
     hooks.needsProgressWindow = [] { return false; }; // the view shows its own
     // The rows can be scrolled, read and copied, and the load stopped; the
     // commands are off meanwhile (the progress window is a child of the view).

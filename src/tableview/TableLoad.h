@@ -53,8 +53,6 @@ private:
     /// tells the count.
     void tick(const DbJob &job);
     void showRowsSoFar(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells);
-    /// The dictionary's captions over the rows so far, once the read has gone on a while.
-    void captionRowsSoFar();
     /// The read on the connection's thread: the result, or empty with `failure` set.
     std::shared_ptr<ResultSet> read(QString &failure, bool &linkLost);
     /// The whole result in place of the rows so far (or what stays after a failure).
@@ -69,7 +67,6 @@ private:
     QString m_summaryBefore;
     std::unique_ptr<LoadProgressDialog> m_window;
     std::shared_ptr<ResultSet> m_preview; // the rows so far, once on screen
-    bool m_previewCaptioned = false;
     bool m_stopped = false;
     qint64 m_lastFillMs = 0; // when the rows so far were last added to the grid
 };
