@@ -204,7 +204,9 @@ private:
     /// The open on the connection's thread.
     void openHere(const QString &sql, ResultMode mode, bool script);
     /// A load given up on: the rows it had read, partial and only to view.
-    void openGivenUp(const QString &sql, const DbJob &job);
+    void openGivenUp(const QString &sql, const GivenUpLoad &given);
+    /// The rows of the store that are this result's.
+    qint64 storedRows() const;
     /// Looks the base table up when it is still to be looked up.
     void resolveBaseTable() const;
     QVariant typed(qint64 row, int col) const;
@@ -236,6 +238,7 @@ private:
     QString m_sql;
     mutable std::vector<FieldInfo> m_fields;
     std::shared_ptr<CellStore> m_cells;
+    qint64 m_storedRows = -1; // a load given up on: its rows of m_cells (-1: all of them)
     // Written-back values by (row, col); they override m_cells.
     std::map<std::pair<qint64, int>, QVariant> m_written;
     // Rows written whose new row version could not be read back.

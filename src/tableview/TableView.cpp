@@ -25,7 +25,7 @@
 #include "tableview/ScriptWindow.h"
 #include "tableview/ColumnDialog.h"
 #include "tableview/JournalWindow.h"
-#include "tableview/LoadWatch.h"
+#include "tableview/TableLoad.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -26,6 +26,7 @@ class FindTarget;
 class FlexGrid;
 class FlexGridView;
 class TablePicker;
+class TableLoad;
 class LoadProgress;
 class ResultSet;
 class Session;
@@ -160,7 +161,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct LoadWatch;
+    friend class TableLoad;
     void buildControls();
     /// The find bar and the window's keys: Ctrl+F, F3, Shift+F3, F5 (刷新).
     void buildFindAndKeys();
@@ -175,11 +176,6 @@ private:
     void viewGridMenuRequested(const QPoint &pos);
     /// While the find bar shows, it takes the bottom of the grids' place.
     void placeFindBar();
-    /// While a load runs: puts the rows read so far on screen once a screen
-    /// of them is there, shows the progress window when none has come in
-    /// time, and tells the count in m_rowCountLabel.
-    void watchLoad(const DbJob &job);
-    void showRowsSoFar(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells);
     /// The commands that need the whole result, off while a load runs.
     void setCommandsEnabled(bool on);
     /// How many records the view grid shows at once.
@@ -275,7 +271,7 @@ private:
     LoadProgress *m_progressOverride = nullptr;
     int m_progressDelayMs = 500;
     QString m_rowCountText;
-    std::unique_ptr<LoadWatch> m_watch; // while a load runs
+    TableLoad *m_load = nullptr; // the load under way
 };
 
 } // namespace nv
