@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 #include <iostream>
 #include <utility>
 
@@ -22,17 +23,24 @@ class OwnTdsServer {
 public:
     OwnTdsServer()
     {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost))
-            return;
-        m_port = probe.serverPort();
-        probe.close();
-        m_ok = m_dir.isValid() && start();
+        // A port found free may be taken by another test before the server
+        // listens on it: then once more, on another port and in a new folder.
+        for (int attempt = 0; attempt < 3 && !m_ok; ++attempt) {
+            if (attempt > 0)
+                stop();
+            m_dir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/nv-tds-fault-XXXXXX"));
+            QTcpServer probe;
+            if (!probe.listen(QHostAddress::LocalHost))
+                return;
+            m_port = probe.serverPort();
+            probe.close();
+            m_ok = m_dir->isValid() && start();
+        }
     }
     ~OwnTdsServer() { stop(); }
     bool ok() const { return m_ok; }
-    bool start() { return run({"start", hostFileName(m_dir.path()), QString::number(m_port)}); }
-    bool stop() { return run({"stop", hostFileName(m_dir.path())}); }
+    bool start() { return run({"start", hostFileName(m_dir->path()), QString::number(m_port)}); }
+    bool stop() { return m_dir && run({"stop", hostFileName(m_dir->path())}); }
     /// Makes database "faults" with table big: id 1 to 100000 (primary key)
     /// and txt of fifty "x"; returns the account-set string on it.
     /// \throws DbError
@@ -92,7 +100,7 @@ private:
 #endif
     }
 
-    QTemporaryDir m_dir{QStringLiteral("/tmp/nv-tds-fault-XXXXXX")};
+    std::unique_ptr<QTemporaryDir> m_dir;
     quint16 m_port = 0;
     bool m_ok = false;
 };
