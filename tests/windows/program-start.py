@@ -71,7 +71,8 @@ def wait_window(d, title, proc, seconds=90):
     while time.time() < end:
         if proc.poll() is not None:
             raise SystemExit(f"norvane.exe ended ({proc.returncode}) while waiting for {title!r}")
-        found = [w for n, w in windows(d) if n == title]
+        # The main window's title goes on with what is open ("Norvane — server — ...").
+        found = [w for n, w in windows(d) if n == title or (title == MAIN_TITLE and n.startswith(title + " "))]
         if found:
             time.sleep(1.0)  # let it settle (layout, focus)
             return found[0]
