@@ -17,6 +17,6 @@ class LoadProgress;
 /// come between two results, so a text that may hold more than one
 /// statement is read a row at a time there).
 /// \throws DbError; a ScriptError when a statement fails after others ran
-LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool blocks = true);
+LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool blocks = true, bool keepAll = false);
 
 } // namespace nv
