@@ -197,6 +197,7 @@ bool TableView::loadTableData()
     grid.setRows(1);
     resetColumnWidths(grid, -1);
 
+    showResultChooser(nullptr); // the results of what was shown go with it
     std::shared_ptr<ResultSet> rs;
     std::shared_ptr<ResultSet> trial = std::move(m_scriptResult);
     const qint64 trialMs = trial ? m_scriptResultMs : 0;
@@ -305,8 +306,8 @@ bool TableView::loadTableData()
     } catch (...) {
         // The view stands without the edit grid.
     }
-    if (rs || !rowsKept)
-        showResultChooser(m_mode != Mode::Table ? rs : nullptr);
+    if (rs && m_mode != Mode::Table)
+        showResultChooser(rs);
     if (isEditMode()) {
         m_viewGridView->hide();
         m_editGridView->show();
