@@ -2,9 +2,9 @@
 // across GO batches), chosen in the view's 结果 box; and a failing statement's
 // line, as the server's diagnostic record gives it, marked in the editor.
 #include "TdsViewFixture.h"
-#include "session/Session.h"
 #include "db/ResultSet.h"
 #include "grid/FlexGrid.h"
+#include "session/Session.h"
 #include "tableview/ScriptWindow.h"
 #include "tableview/SqlEditor.h"
 #include "tableview/TableView.h"
@@ -63,7 +63,7 @@ TEST_F(TdsScriptResults, EveryResultSetOfAScriptIsChosenInTheView)
 
     struct Case {
         const char *script;
-        std::vector<int> cols; // of each result
+        std::vector<int> cols;     // of each result
         std::vector<QString> last; // the last row's first cell of each result
     } cases[] = {
         // Two SELECTs in one batch (SQLMoreResults), PRINT between them.
@@ -71,7 +71,8 @@ TEST_F(TdsScriptResults, EveryResultSetOfAScriptIsChosenInTheView)
         // Across GO batches, with a statement that changes rows between them.
         {"select id, cName from Bin where id < 3 order by id; select max(iQty) as m from Bin\nGO\n"
          "update Bin set iQty = iQty + 1 where id = 1\nGO\nselect N'甲' as a, iQty, null as c from Bin where id = 1",
-         {2, 1, 3}, {"2", "30", QStringLiteral("甲")}},
+         {2, 1, 3},
+         {"2", "30", QStringLiteral("甲")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
@@ -123,7 +124,8 @@ TEST_F(TdsScriptResults, AFailingLineIsMarkedFromTheServersDiagnostic)
     } cases[] = {
         {"select 1\nselect 1 / 0\nselect 2", 1},
         {"select 1\nGO\nselect 2\nselect 1 / 0\nselect 3", 3},
-        {"update Bin set iQty = iQty where id = 1\nGO\n\n\nselect 2\nupdate Bin set iQty = 1 / 0 where id = 2\nGO\nselect 3",
+        {"update Bin set iQty = iQty where id = 1\nGO\n\n\nselect 2\nupdate Bin set iQty = 1 / 0 where id = "
+         "2\nGO\nselect 3",
          5},
     };
     for (const Case &c : cases) {
