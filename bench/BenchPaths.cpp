@@ -210,7 +210,7 @@ int respond(const QString &dict, const QString &connection, const QString &pidSq
     int pid = 0;
     if (!pidSql.isEmpty()) {
         ResultSet rs;
-        rs.open(pidSql, session.session.accountSet.get(), adOpenStatic, adLockReadOnly);
+        rs.open(pidSql, session.session.accountSet.get());
         pid = rs.value(0).toInt();
     }
     QElapsedTimer clock, sinceFirst, sinceCancel;
@@ -254,15 +254,17 @@ int respondSqlite(const QStringList &args, QTextStream &out)
     return respond(args.value(2), folderServerString(args.value(1)), QString(), out);
 }
 
+QString pgString()
+{
+    return QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=;")
+        .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"), qEnvironmentVariable("NORVANE_PG_PORT"),
+             qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"), qEnvironmentVariable("NORVANE_PG_USER", "postgres"));
+}
+
 int respondOdbc(const QStringList &args, QTextStream &out)
 {
-    // psqlODBC hands rows over as they come only with a cursor (UseDeclareFetch).
-    const QString s =
-        QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=;UseDeclareFetch=1;Fetch=2000;")
-            .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"), qEnvironmentVariable("NORVANE_PG_PORT"),
-                 qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"),
-                 qEnvironmentVariable("NORVANE_PG_USER", "postgres"));
-    return respond(args.value(1), s, QStringLiteral("select pg_backend_pid()"), out);
+    // The same string as the load's: the program itself has psqlODBC read through a cursor.
+    return respond(args.value(1), pgString(), QStringLiteral("select pg_backend_pid()"), out);
 }
 
 int respondTds(const QStringList &args, QTextStream &out)
@@ -397,7 +399,6 @@ namespace {
 // The table view's load of T from a server: "seconds rows rss_growth".
 int serverLoad(const QString &dict, const QString &connection, QTextStream &out)
 {
-    const qint64 rss0 = residentBytes();
     BenchSession session(dict, connection);
     double secs = 0;
     int rows = 0;
@@ -407,6 +408,9 @@ int serverLoad(const QString &dict, const QString &connection, QTextStream &out)
         view.resize(1280, 800);
         view.show();
         QCoreApplication::processEvents();
+        // From the window as it stands before the load, as for SQLite (the
+        // login, the driver's libraries and the window are not the load's).
+        const qint64 rss0 = residentBytes();
         QElapsedTimer t;
         t.start();
         const bool loaded = loadBigTable(view);
@@ -426,12 +430,7 @@ int serverLoad(const QString &dict, const QString &connection, QTextStream &out)
 
 int odbcLoad(const QStringList &args, QTextStream &out)
 {
-    const QString s =
-        QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=;")
-            .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"), qEnvironmentVariable("NORVANE_PG_PORT"),
-                 qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"),
-                 qEnvironmentVariable("NORVANE_PG_USER", "postgres"));
-    return serverLoad(args.value(1), s, out);
+    return serverLoad(args.value(1), pgString(), out);
 }
 
 QString tdsAccountString(const QString &database)

@@ -37,6 +37,9 @@ int tdsLoad(const QStringList &args, QTextStream &out);
 int respondSqlite(const QStringList &args, QTextStream &out);
 int respondOdbc(const QStringList &args, QTextStream &out);
 int respondTds(const QStringList &args, QTextStream &out);
+/// The connection string of the PostgreSQL server named by NORVANE_PG_*
+/// (psqlODBC), as the program is given it.
+QString pgString();
 /// The account-set connection string for a database of that server.
 QString tdsAccountString(const QString &database);
 

@@ -9,9 +9,11 @@
 #include "BenchData.h"
 #include "BenchPaths.h"
 #include "db/Connection.h"
+#include "db/ConnectionString.h"
 #include "db/DbError.h"
 #include "db/ResultSet.h"
 #include "db/DbJob.h"
+#include "db/OdbcFetch.h"
 #include "ui/BusyWait.h"
 
 #include <QApplication>
@@ -71,6 +73,40 @@ QStringList bestChild(const QStringList &args, int repeat = 3)
     }
     return best;
 }
+
+// One of the floor programs beside this one, best of `repeat` runs by its
+// first field ("seconds ..." or "milliseconds ...").
+QStringList floorTool(const QString &name, const QStringList &args, int repeat = 3)
+{
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() + u'/' + name;
+    QStringList best;
+    for (int i = 0; i < repeat; ++i) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(program, args);
+        p.waitForFinished(-1);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::fprintf(stderr, "%s failed\n", name.toUtf8().constData());
+            return {};
+        }
+        const QStringList r = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u' ');
+        if (best.isEmpty() || r.value(0).toDouble() < best.value(0).toDouble())
+            best = r;
+    }
+    return best;
+}
+
+// The best of the floor program's runs by a field other than the first.
+double bestField(const QString &name, const QStringList &args, int field, int repeat = 3)
+{
+    double best = 1e30;
+    for (int i = 0; i < repeat; ++i)
+        best = std::min(best, floorTool(name, args, 1).value(field).toDouble());
+    return best;
+}
+
+// Rows of a first screen, as the respond child counts them (more than 20).
+constexpr int ScreenRows = 21;
 
 void report(const char *name, double value)
 {
@@ -180,10 +216,18 @@ int main(int argc, char **argv)
     // References.
     const double cli = shell("sqlite3 " + q(file) + " 'select * from T' > /dev/null");
     report("ref_sqlite3_cli_s", cli);
+    // The floor: sqlite3_step and each column read by its type, in C.
+    const QStringList sqliteFloor = floorTool("norvane_sqlite_floor", {file, QString::number(ScreenRows)});
+    const double stepFloor = sqliteFloor.value(0).toDouble();
+    const double sqliteScreenFloor = bestField("norvane_sqlite_floor", {file, QString::number(ScreenRows)}, 1);
+    const double sqliteCancelFloor =
+        floorTool("norvane_sqlite_floor", {file, QString::number(ScreenRows), "cancel"}).value(0).toDouble();
+    report("ref_sqlite3_step_s", stepFloor);
     shell("sqlite3 -separator \"$(printf '\\t')\" -nullvalue '\\N' " + q(file) + " 'select * from T' > " + q(dump), 1);
     const double sortText =
         shell("LC_ALL=C sort --parallel=1 -t \"$(printf '\\t')\" -k3,3 " + q(dump) + " > /dev/null");
-    const double sortNum = shell("LC_ALL=C sort --parallel=1 -t \"$(printf '\\t')\" -k4,4 " + q(dump) + " > /dev/null");
+    const double sortNum =
+        shell("LC_ALL=C sort --parallel=1 -t \"$(printf '\\t')\" -k4,4n " + q(dump) + " > /dev/null");
     const double orderText = shell("sqlite3 " + q(file) + " 'select * from T order by cName' > /dev/null");
     const double orderNum = shell("sqlite3 " + q(file) + " 'select * from T order by iQty' > /dev/null");
     report("ref_sort_text_s", sortText);
@@ -203,6 +247,7 @@ int main(int argc, char **argv)
     report("load_s", loadSecs);
     report("load_vs_sqlite3_cli", loadSecs / cli);
     report("load_vs_qsqlquerymodel", loadSecs / modelSecs);
+    report("load_vs_sqlite3_step", loadSecs / stepFloor);
     report("memory_rss_growth_vs_file", load.value(1).toDouble() / fileBytes);
     report("memory_cell_store_vs_file", load.value(3).toDouble() / fileBytes);
 
@@ -219,6 +264,13 @@ int main(int argc, char **argv)
     const QStringList respond = bestChild({"respond", file, dict});
     report("first_screen_ms", respond.value(0).toDouble());
     report("cancel_ms", respond.value(1).toDouble());
+    report("first_screen_floor_ms", sqliteScreenFloor);
+    report("first_screen_vs_floor", respond.value(0).toDouble() / sqliteScreenFloor);
+    report("cancel_floor_ms", sqliteCancelFloor);
+    report("cancel_vs_floor", respond.value(1).toDouble() / sqliteCancelFloor);
+    // What the ODBC readers' first fetch asks for (a screenful), then each block.
+    report("first_block_rows", double(nv::FirstFetchRows));
+    report("block_rows", double(nv::BlockRows));
 
     const QStringList picker = bestChild({"picker", dict});
     report("picker_tables_listed", picker.value(2).toDouble());
@@ -251,13 +303,29 @@ int main(int argc, char **argv)
         shell(psql + " -c \"\\\\copy T from " + q(dump) + " with (format text)\"", 1);
         const double copy = shell(psql + " -c \"\\\\copy (select * from T) to '/dev/null'\"");
         report("ref_psql_copy_s", copy);
-        const QStringList odbc = bestChild({"odbc", dict}, 2);
+        const QStringList odbc = bestChild({"odbc", dict});
         report("odbc_load_rows", odbc.value(1).toDouble());
         report("odbc_load_s", odbc.value(0).toDouble());
         report("odbc_load_vs_psql_copy", odbc.value(0).toDouble() / copy);
+        report("odbc_memory_rss_growth_vs_file", odbc.value(2).toDouble() / fileBytes);
         const QStringList odbcRespond = bestChild({"respond-odbc", dict});
         report("odbc_first_screen_ms", odbcRespond.value(0).toDouble());
         report("odbc_cancel_ms", odbcRespond.value(1).toDouble());
+        // The same statement through the same driver and settings, in C.
+        const QStringList pgFloorArgs{nv::mapConnectionString(nv::bench::pgString()).odbcString,
+                                      QStringLiteral("select * from T"), QString::number(ScreenRows)};
+        const QStringList pgFloor = floorTool("norvane_odbc_floor", pgFloorArgs);
+        if (!pgFloor.isEmpty()) {
+            const double screenFloor = bestField("norvane_odbc_floor", pgFloorArgs, 1);
+            const double cancelFloor =
+                floorTool("norvane_odbc_floor", pgFloorArgs + QStringList{"cancel"}).value(0).toDouble();
+            report("ref_odbc_floor_s", pgFloor.value(0).toDouble());
+            report("odbc_load_vs_odbc_floor", odbc.value(0).toDouble() / pgFloor.value(0).toDouble());
+            report("odbc_first_screen_floor_ms", screenFloor);
+            report("odbc_first_screen_vs_floor", odbcRespond.value(0).toDouble() / screenFloor);
+            report("odbc_cancel_floor_ms", cancelFloor);
+            report("odbc_cancel_vs_floor", odbcRespond.value(1).toDouble() / cancelFloor);
+        }
     }
 
     if (qEnvironmentVariable("NORVANE_TDS_HOST").isEmpty() || qEnvironmentVariable("NORVANE_TDS_PORT").isEmpty() ||
@@ -298,11 +366,24 @@ int main(int argc, char **argv)
     const QString text = dir + "/tds-text.bcp";
     shell(freebcp.arg(q(text)), 1);
     const double textBytes = QFileInfo(text).size();
-    // Both sides share the server: the best of five runs each, taken in turns.
-    double bcp = 1e30;
+    // freebcp's start and login: a statement of no rows, run the same way
+    // (freebcp 1.3 spins on "select 1" and on a single row of one column
+    // from this server; "top 0" gives the columns and no row).
+    const QString freebcpLogin =
+        QString(freebcp).replace(QStringLiteral("select * from T"), QStringLiteral("select top 0 * from T"));
+    // The floor: the same statement through the same driver and connection
+    // string (the same packet size), only SQLFetch, in C.
+    const QStringList tdsFloorArgs{nv::mapConnectionString(nv::bench::tdsAccountString("nv_bench")).odbcString,
+                                   QStringLiteral("select * from T"), QString::number(ScreenRows)};
+    // All share the server: the best of five runs each, taken in turns.
+    double bcp = 1e30, login = 1e30, floorSecs = 1e30;
     QStringList tds;
     for (int i = 0; i < 5; ++i) {
         bcp = std::min(bcp, shell(freebcp.arg("/dev/null"), 1));
+        login = std::min(login, shell(freebcpLogin.arg("/dev/null"), 1));
+        const QStringList f = floorTool("norvane_odbc_floor", tdsFloorArgs, 1);
+        if (!f.isEmpty())
+            floorSecs = std::min(floorSecs, f.value(0).toDouble());
         const QStringList r = child({"tds", dict});
         if (tds.isEmpty() || r.value(0).toDouble() < tds.value(0).toDouble())
             tds = r;
@@ -312,9 +393,21 @@ int main(int argc, char **argv)
     report("tds_load_rows", tds.value(1).toDouble());
     report("tds_load_s", tds.value(0).toDouble());
     report("tds_load_vs_freebcp", tds.value(0).toDouble() / bcp);
+    report("ref_freebcp_login_s", login);
+    report("ref_freebcp_net_s", bcp - login);
+    report("tds_load_vs_freebcp_net", tds.value(0).toDouble() / (bcp - login));
+    report("ref_odbc_floor_tds_s", floorSecs);
+    report("tds_load_vs_odbc_floor", tds.value(0).toDouble() / floorSecs);
     report("tds_memory_rss_growth_vs_text", tds.value(2).toDouble() / textBytes);
     const QStringList tdsRespond = bestChild({"respond-tds", dict});
     report("tds_first_screen_ms", tdsRespond.value(0).toDouble());
     report("tds_cancel_ms", tdsRespond.value(1).toDouble());
+    const double tdsScreenFloor = bestField("norvane_odbc_floor", tdsFloorArgs, 1);
+    const double tdsCancelFloor =
+        floorTool("norvane_odbc_floor", tdsFloorArgs + QStringList{"cancel"}).value(0).toDouble();
+    report("tds_first_screen_floor_ms", tdsScreenFloor);
+    report("tds_first_screen_vs_floor", tdsRespond.value(0).toDouble() / tdsScreenFloor);
+    report("tds_cancel_floor_ms", tdsCancelFloor);
+    report("tds_cancel_vs_floor", tdsRespond.value(1).toDouble() / tdsCancelFloor);
     return 0;
 }

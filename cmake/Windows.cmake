@@ -57,3 +57,12 @@ exec "@_wine@" "$@"
   # Every target made from here on runs through it (ctest, gtest_discover_tests).
   set(CMAKE_CROSSCOMPILING_EMULATOR ${NORVANE_WINE_RUN})
 endif()
+
+# Qt's own Chinese texts beside the build's programs, as the deployment puts
+# them beside the installed ones (translations/, from Debian's
+# qt6-translations-l10n: the same files on every system).
+find_file(NORVANE_QTBASE_ZH_CN qtbase_zh_CN.qm PATHS /usr/share/qt6/translations NO_DEFAULT_PATH
+          NO_CMAKE_FIND_ROOT_PATH)
+if(NORVANE_QTBASE_ZH_CN)
+  file(COPY ${NORVANE_QTBASE_ZH_CN} DESTINATION ${CMAKE_BINARY_DIR}/app/translations)
+endif()

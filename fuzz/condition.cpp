@@ -174,7 +174,7 @@ void checkGrammar(const QString &cond, const std::vector<Expected> &terms)
             checkLiteral(r, e, e.value.mid(at + 2).trimmed(), false, cond);
         } else if (e.op == u"Like") {
             FUZZ_CHECK(r.eat(QStringLiteral(" Like ")), "pattern form");
-            checkLiteral(r, e, u'%' + e.value, true, cond);
+            checkLiteral(r, e, u'%' + e.value + u'%', true, cond); // 包含: anywhere
         } else {
             FUZZ_CHECK(r.eat(e.op), "operator %s", show(e.op).c_str());
             checkLiteral(r, e, e.value, false, cond);

@@ -60,6 +60,7 @@ void checkDriverString(const ConnectionTarget &t, const QString &server, const Q
         want.append({QStringLiteral("Database"), database});
     want.append({QStringLiteral("ClientCharset"), QStringLiteral("UTF-8")});
     want.append({QStringLiteral("TDS_Version"), QStringLiteral("7.4")});
+    want.append({QStringLiteral("PacketSize"), QStringLiteral("32767")});
     const ConnectionAttributes got = parseConnectionString(t.odbcString);
     FUZZ_CHECK(got == want, "driver string %s for server %s user %s password %s database %s",
                show(t.odbcString).c_str(), show(server).c_str(), show(user).c_str(), show(password).c_str(),

@@ -38,13 +38,28 @@ SQLLEN terminatorOf(const Column &c)
     return c.cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR)) : c.cType == SQL_C_CHAR ? 1 : 0;
 }
 
-bool variable(const Column &c) { return c.kind == Kind::Text || c.kind == Kind::Binary || c.kind == Kind::Bytes; }
+bool variable(const Column &c)
+{
+    return c.kind == Kind::Text || c.kind == Kind::Binary || c.kind == Kind::Bytes || c.kind == Kind::TimeText;
+}
 
 /// What a cell of these bytes reads as: wide text in UTF-8, with U+FFFD for
-/// a surrogate not in a pair (an odd last byte is no character); anything
-/// else byte for byte.
+/// a surrogate not in a pair (an odd last byte is no character); a time of
+/// day's text without trailing zeros; anything else byte for byte.
 std::string expected(const Column &c, const char *p, size_t n)
 {
+    if (c.kind == Kind::TimeText) {
+        // A time of day as the driver's text, without the fraction's
+        // trailing zeros (and without a fraction of zeros only).
+        std::string t(p, n);
+        if (const size_t dot = t.find('.'); dot != std::string::npos) {
+            while (t.size() > dot + 1 && t.back() == '0')
+                t.pop_back();
+            if (t.size() == dot + 1)
+                t.pop_back();
+        }
+        return t;
+    }
     if (c.kind != Kind::Text)
         return std::string(p, n);
     std::u16string units(n / 2, u'\0');

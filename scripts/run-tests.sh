@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${NORVANE_TEST_BUILD:-$here/build-tests}
 jobs=${NORVANE_JOBS:-$(nproc)}
 
-cmake -S "$here" -B "$build" -G Ninja -DNORVANE_TESTS=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S "$here" -B "$build" -G Ninja -DNORVANE_TESTS=ON -DNORVANE_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # PostgreSQL: initdb refuses root, so the server runs as the postgres user.
@@ -87,7 +87,7 @@ status=0
 # a whole run (no ctest arguments), or when NORVANE_TSAN=1 asks for it.
 if [ $# -eq 0 ] || [ "${NORVANE_TSAN:-}" = 1 ]; then
   tsan=${NORVANE_TSAN_BUILD:-$here/build-tsan}
-  cmake -S "$here" -B "$tsan" -G Ninja -DNORVANE_TESTS=ON -DNORVANE_SANITIZE=OFF -DNORVANE_TSAN=ON \
+  cmake -S "$here" -B "$tsan" -G Ninja -DNORVANE_TESTS=ON -DNORVANE_WERROR=ON -DNORVANE_SANITIZE=OFF -DNORVANE_TSAN=ON \
     -DCMAKE_BUILD_TYPE=Debug >/dev/null
   cmake --build "$tsan" -j "$jobs" --target db_tests tableview_tests
   export TSAN_OPTIONS="halt_on_error=1 report_signal_unsafe=0 die_after_fork=0 suppressions=$here/tests/tsan.supp"
@@ -96,7 +96,7 @@ if [ $# -eq 0 ] || [ "${NORVANE_TSAN:-}" = 1 ]; then
     echo "thread sanitizer: $1 $2"
     (cd "$tsan" && "./app/$1" --gtest_filter="$2") || status=1
   }
-  run_tsan db_tests 'PgStall.*:PgServerStops.*:PgFaults.*:LoadProgress*'
+  run_tsan db_tests 'PgStall.*:Postgres/*:PgFaults.*:LoadProgress*'
   run_tsan tableview_tests 'Soak.*:ViewExtras.*:ViewExtrasPg.*'
 fi
 

@@ -97,16 +97,6 @@ void CellStore::put(uint64_t prefix, const char *data, size_t size)
     }
 }
 
-void CellStore::appendCell(QByteArrayView utf8)
-{
-    put(uint64_t(utf8.size()) + 1, utf8.data(), size_t(utf8.size()));
-}
-
-void CellStore::appendNull()
-{
-    put(0, nullptr, 0);
-}
-
 const unsigned char *const &CellStore::rowStart(qint64 row) const
 {
     const size_t page = size_t(row >> PageBits);

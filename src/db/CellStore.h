@@ -5,6 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -36,8 +37,33 @@ public:
 
     /// Appends one cell to the row being built; a row is complete after
     /// columnCount() cells. Use appendNull for a Null value.
-    void appendCell(QByteArrayView utf8);
-    void appendNull();
+    void appendCell(QByteArrayView utf8)
+    {
+        // Most cells: short, not the row's last, room in the block.
+        const size_t n = size_t(utf8.size());
+        if (n < 127 && m_nextCol + 1 < m_cols && size_t(m_end - m_at) > n) {
+            if (m_nextCol == 0)
+                m_rowStart = m_at;
+            *m_at++ = static_cast<unsigned char>(n + 1);
+            if (n)
+                std::memcpy(m_at, utf8.data(), n);
+            m_at += n;
+            ++m_nextCol;
+            return;
+        }
+        put(uint64_t(n) + 1, utf8.data(), n);
+    }
+    void appendNull()
+    {
+        if (m_nextCol + 1 < m_cols && m_end != m_at) {
+            if (m_nextCol == 0)
+                m_rowStart = m_at;
+            *m_at++ = 0;
+            ++m_nextCol;
+            return;
+        }
+        put(0, nullptr, 0);
+    }
 
     bool isNull(qint64 row, int col) const;
     QByteArrayView utf8(qint64 row, int col) const;

@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include "db/AccessImport.h"
+#include "db/CellStore.h"
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
 #include "db/DbTypes.h"
@@ -104,6 +105,24 @@ void Connection::call(const std::function<void()> &work, JobKind kind, const QSt
         work();
         return;
     }
+    // The rows of a load given up on come back through load() only.
+    if (run(work, kind, what, std::move(hooks)))
+        throw DbError(QStringLiteral("读取已取消。"));
+}
+
+std::optional<GivenUpLoad> Connection::load(const std::function<void()> &work, const QString &what, WaitHooks hooks)
+{
+    if (onConnectionThread()) {
+        work();
+        return std::nullopt;
+    }
+    return run(work, JobKind::Load, what, std::move(hooks));
+}
+
+std::optional<GivenUpLoad> Connection::run(const std::function<void()> &work, JobKind kind, const QString &what,
+                                           WaitHooks hooks)
+{
+    leaveGivenUpLoad();
     if (!m_worker)
         m_worker = std::make_unique<DbWorker>();
     auto job = std::make_shared<DbJob>(work, kind, what, m_worker->cancelPoint());
@@ -115,10 +134,17 @@ void Connection::call(const std::function<void()> &work, JobKind kind, const QSt
     waitForJob(*job);
     m_running = std::move(outer);
     if (!job->isDone()) {
-        if (job->tryAbandon()) {
+        if (job->giveUp()) {
+            if (kind == JobKind::Load) {
+                // The rows so far are the result, at once; the statement's
+                // cancel goes on on the thread, which the next statement
+                // leaves to it if it still holds it (leaveGivenUpLoad).
+                GivenUpLoad given;
+                given.cells = job->rowsSoFar(&given.fields);
+                given.rows = given.cells ? given.cells->rowCount() : 0;
+                return given;
+            }
             retireWorker();
-            if (kind == JobKind::Load)
-                throw GivenUpLoad(job);
             throw givenUpError(*job);
         }
         job->waitDone(std::chrono::hours(24 * 365)); // it was handing its result over
@@ -127,7 +153,7 @@ void Connection::call(const std::function<void()> &work, JobKind kind, const QSt
     if (job->linkCut() && m_backend == Backend::Odbc)
         m_dropped = true;
     if (!job->error())
-        return;
+        return std::nullopt;
     if (kind != JobKind::Write || !job->cancelRequested())
         std::rethrow_exception(job->error());
     try {
@@ -143,6 +169,15 @@ void Connection::call(const std::function<void()> &work, JobKind kind, const QSt
                           QStringLiteral("\r\n") + e.description(),
                       e.sqlState());
     }
+}
+
+void Connection::leaveGivenUpLoad()
+{
+    // The statement of a load given up on has mostly stopped by now, and
+    // its thread goes on with the next statement; one that still holds it
+    // (a server that does not answer) is left to it.
+    if (m_worker && m_worker->isStuck())
+        retireWorker();
 }
 
 void Connection::retireWorker()
@@ -330,7 +365,7 @@ int Connection::execute(const QString &sql, int)
     if (const QString why = fileChangeReason(); !why.isEmpty())
         throw DbError(why);
     ResultSet rs; // refuses more than one statement
-    rs.open(sql, this, adOpenForwardOnly, adLockReadOnly);
+    rs.open(sql, this);
     const int n = rs.rowsAffected();
     rs.close();
     return n;
@@ -406,6 +441,8 @@ bool Connection::noteFailure(const DbError &e)
 
 void Connection::reopenIfDropped()
 {
+    if (!onConnectionThread())
+        leaveGivenUpLoad();
     if (m_dropped && !m_connectionString.isEmpty())
         reopen();
 }

@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace nv {
@@ -92,6 +93,11 @@ public:
     /// marked dropped (opened again before the next statement).
     void call(const std::function<void()> &work, JobKind kind = JobKind::Read, const QString &what = {},
               WaitHooks hooks = {});
+    /// The same for a load (JobKind::Load), which a cancel gives up on at
+    /// once: then the rows it had read are returned and the work goes on
+    /// without its caller (it touches nothing of the caller's any more).
+    std::optional<GivenUpLoad> load(const std::function<void()> &work, const QString &what = {},
+                                    WaitHooks hooks = {});
     /// From the thread that waits: stops the work running now (nothing when there is none).
     void cancelRunning();
     /// True on the connection's own thread.
@@ -125,8 +131,13 @@ public:
 private:
     void openHere();
     void closeHandle();
-    /// After a load was given up on: its thread is left to it (see call()).
+    std::optional<GivenUpLoad> run(const std::function<void()> &work, JobKind kind, const QString &what,
+                                   WaitHooks hooks);
+    /// Work given up on: its thread is left to it, and the connection opens
+    /// afresh on a thread of its own before its next statement.
     void retireWorker();
+    /// Before a statement: the thread still held by a load given up on is left to it.
+    void leaveGivenUpLoad();
     /// For an opened database file: why it can no longer be written to; empty while it can.
     QString fileChangeReason() const;
     /// Makes the connection refuse changes, or let them through again.

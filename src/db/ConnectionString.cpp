@@ -111,6 +111,13 @@ bool isSqlServerDriverName(const QString &d)
            || (d.startsWith(u"ODBC Driver", Qt::CaseInsensitive) && d.endsWith(u"for SQL Server", Qt::CaseInsensitive));
 }
 
+// psqlODBC, by its registered names ("PostgreSQL Unicode", "PostgreSQL ANSI",
+// "PostgreSQL ODBC Driver(UNICODE)") or its library.
+bool isPostgreSqlDriverName(const QString &d)
+{
+    return d.contains(u"PostgreSQL", Qt::CaseInsensitive) || d.contains(u"psqlodbc", Qt::CaseInsensitive);
+}
+
 bool isSqlServerProvider(const QString &p)
 {
     return p.compare(u"SQLOLEDB", Qt::CaseInsensitive) == 0 || p.startsWith(u"SQLOLEDB.", Qt::CaseInsensitive)
@@ -309,8 +316,10 @@ ConnectionTarget mapSqlServer(const ConnectionAttributes &a, const SqlServerDriv
     s += appendAttr(QStringLiteral("PWD"), password);
     if (!database.isEmpty())
         s += appendAttr(QStringLiteral("Database"), database);
+    // Packets of 32 KiB rather than the server's 4 KiB: a big table's rows
+    // come in an eighth of the reads (the server may answer with less).
     if (drv.freeTds)
-        s += QStringLiteral("ClientCharset=UTF-8;TDS_Version=7.4;");
+        s += QStringLiteral("ClientCharset=UTF-8;TDS_Version=7.4;PacketSize=32767;");
     // Driver 18 encrypts by default and then refuses a certificate it cannot
     // verify, and a 用友 server has only the self-signed one SQL Server makes
     // for itself. Encrypt=yes;TrustServerCertificate=yes rather than
@@ -421,6 +430,12 @@ ConnectionTarget mapConnectionString(const QString &connectionString, const SqlS
         t.odbcString = connectionString.trimmed();
         if (!t.odbcString.endsWith(u';'))
             t.odbcString += u';';
+        // psqlODBC otherwise takes a selection's whole result into memory
+        // before it hands over the first row: with a cursor it reads the
+        // rows a block at a time, and a big table's first screen is there
+        // at once. What the string itself says about it stands.
+        if (isPostgreSqlDriverName(driver) && !hasAny(a, {"UseDeclareFetch", "Fetch"}))
+            t.odbcString += QStringLiteral("UseDeclareFetch=1;Fetch=2000;");
         return t;
     }
     if (!provider.isEmpty())

@@ -1,6 +1,7 @@
 #include "db/DbJob.h"
 
 #include "db/CellStore.h"
+#include "db/ResultSet.h"
 #include "db/OdbcApi.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <sqlite3.h>
 
 namespace nv {
@@ -26,6 +28,12 @@ std::atomic<int> g_writeTimeoutMs{30000};
 
 CancelPoint *CancelPoint::current() { return t_point; }
 void CancelPoint::setCurrent(CancelPoint *p) { t_point = p; }
+
+void CancelPoint::setJob(const DbJob *job)
+{
+    std::lock_guard l(m_mutex);
+    m_job = job;
+}
 
 void CancelPoint::setSqlite(void *handle)
 {
@@ -59,9 +67,12 @@ bool CancelPoint::leaveStatement(void *hstmt)
     return true;
 }
 
-void CancelPoint::interrupt()
+void CancelPoint::interrupt(const DbJob *job)
 {
     std::lock_guard l(m_mutex);
+    // A cancel that comes late finds the next job running: that one goes on.
+    if (m_job != job)
+        return;
     if (m_sqlite)
         sqlite3_interrupt(static_cast<sqlite3 *>(m_sqlite));
     if (!m_statements.empty() && odbc::api().ok)
@@ -88,18 +99,90 @@ bool DbJob::currentCancelled() { return t_job && t_job->cancelRequested(); }
 
 bool DbJob::currentAbandoned() { return t_job && t_job->isAbandoned(); }
 
-bool DbJob::tryAbandon()
+bool DbJob::moveTo(JobState to)
 {
-    std::lock_guard l(m_hookMutex);
-    if (m_delivered)
+    const JobState from = m_state.load(std::memory_order_relaxed);
+    bool allowed = false;
+    switch (from) {
+    case JobState::Queued:
+        allowed = to == JobState::Running || to == JobState::Cancelling;
+        break;
+    case JobState::Running:
+        allowed = to == JobState::Cancelling || to == JobState::Done || to == JobState::Failed;
+        break;
+    case JobState::Cancelling:
+        allowed = to == JobState::Done || to == JobState::Failed || (to == JobState::GivenUp && mayGiveUpLocked());
+        break;
+    case JobState::GivenUp:
+    case JobState::Done:
+    case JobState::Failed:
+        break;
+    }
+    if (allowed)
+        m_state.store(to, std::memory_order_release);
+    return allowed;
+}
+
+bool DbJob::mayGiveUpLocked() const
+{
+    if (m_delivering)
         return false;
-    m_abandoned.store(true, std::memory_order_release);
+    // A load once its reader has what it needs of the caller's; other work
+    // only where the link cannot be cut, after the moment, when it allows it.
+    if (m_kind == JobKind::Load)
+        return m_reported;
+    return m_giveUpAllowed && m_graceOver && !m_cut && !ServerLink::canCut();
+}
+
+bool DbJob::isSettled() const
+{
+    switch (state()) {
+    case JobState::Done:
+    case JobState::Failed:
+    case JobState::GivenUp:
+        return true;
+    case JobState::Cancelling: {
+        std::lock_guard l(m_mutex);
+        return mayGiveUpLocked();
+    }
+    default:
+        return false;
+    }
+}
+
+void DbJob::wakeLocked()
+{
+    ++m_wakes;
+    if (m_onWake)
+        m_onWake();
+    m_cv.notify_all();
+}
+
+void DbJob::allowGiveUp()
+{
+    std::lock_guard l(m_mutex);
+    m_giveUpAllowed = true;
+}
+
+bool DbJob::deliver()
+{
+    std::lock_guard l(m_mutex);
+    if (state() == JobState::GivenUp)
+        return false;
+    m_delivering = true;
     return true;
+}
+
+bool DbJob::giveUp()
+{
+    std::lock_guard hooks(m_hookMutex);
+    std::lock_guard l(m_mutex);
+    return moveTo(JobState::GivenUp);
 }
 
 bool DbJob::enterCommit()
 {
-    std::lock_guard l(m_commitMutex);
+    std::lock_guard l(m_mutex);
     if (cancelRequested())
         return false;
     m_committing = true;
@@ -108,11 +191,17 @@ bool DbJob::enterCommit()
 
 bool DbJob::commitEntered() const
 {
-    std::lock_guard l(m_commitMutex);
+    std::lock_guard l(m_mutex);
     return m_committing;
 }
 
 bool DbJob::enterCommitCurrent() { return !t_job || t_job->enterCommit(); }
+
+bool DbJob::linkCut() const
+{
+    std::lock_guard l(m_mutex);
+    return m_cut;
+}
 
 void DbJob::setRows(std::shared_ptr<const std::vector<FieldInfo>> fields, std::shared_ptr<const CellStore> cells)
 {
@@ -123,6 +212,20 @@ void DbJob::setRows(std::shared_ptr<const std::vector<FieldInfo>> fields, std::s
     }
 }
 
+void DbJob::rowsRead(qint64 rows)
+{
+    m_rows.store(rows, std::memory_order_relaxed);
+    const qint64 at = m_wakeAt.load(std::memory_order_relaxed);
+    const bool wake = at > 0 && rows >= at && m_wakeAt.exchange(0, std::memory_order_relaxed) > 0;
+    if (m_reported && !wake)
+        return; // m_reported is only ever set here, on this thread
+    std::lock_guard l(m_mutex);
+    m_reported = true;
+    // A cancel that came before the reader reported may be given up on now.
+    if (wake || state() == JobState::Cancelling)
+        wakeLocked();
+}
+
 std::shared_ptr<const CellStore> DbJob::rowsSoFar(std::shared_ptr<const std::vector<FieldInfo>> *fields) const
 {
     std::lock_guard l(m_mutex);
@@ -131,104 +234,175 @@ std::shared_ptr<const CellStore> DbJob::rowsSoFar(std::shared_ptr<const std::vec
     return m_cells;
 }
 
-bool DbJob::waitSettled(std::chrono::milliseconds ms) const
+// The waits are timed by the system clock: the thread sanitizer of GCC 12
+// does not see the lock taken back inside the monotonic clock's wait.
+bool DbJob::waitSettled(std::chrono::milliseconds ms, quint64 *wakesSeen) const
 {
     std::unique_lock l(m_mutex);
-    return m_doneCv.wait_until(l, std::chrono::system_clock::now() + ms, [this] { return isSettled(); });
+    auto settled = [&] {
+        if (wakesSeen && m_wakes != *wakesSeen) {
+            *wakesSeen = m_wakes;
+            return true;
+        }
+        const JobState s = state();
+        return s == JobState::Done || s == JobState::Failed || s == JobState::GivenUp ||
+               (s == JobState::Cancelling && mayGiveUpLocked());
+    };
+    return m_cv.wait_until(l, std::chrono::system_clock::now() + ms, settled);
 }
 
-void DbJob::wake()
+bool DbJob::waitDone(std::chrono::milliseconds ms) const
 {
-    std::function<void()> f;
-    {
-        std::lock_guard l(m_mutex);
-        f = std::move(m_onDone);
-        m_onDone = nullptr;
-        if (f)
-            f();
-    }
-    m_doneCv.notify_all();
+    std::unique_lock l(m_mutex);
+    return m_cv.wait_until(l, std::chrono::system_clock::now() + ms, [this] { return isDone(); });
+}
+
+void DbJob::setOnWake(std::function<void()> f)
+{
+    std::lock_guard l(m_mutex);
+    m_onWake = std::move(f);
 }
 
 void DbJob::run()
 {
+    {
+        std::lock_guard l(m_mutex);
+        m_wakeAt.store(m_hooks.wakeAtRows, std::memory_order_relaxed);
+        if (!moveTo(JobState::Running)) {
+            // Cancelled before it ran: it never runs.
+            moveTo(JobState::Done);
+            m_work = nullptr;
+            wakeLocked();
+            return;
+        }
+    }
     DbJob *outer = t_job;
     t_job = this;
+    std::exception_ptr error;
     try {
-        if (!cancelRequested())
-            m_work();
+        m_work();
     } catch (...) {
-        m_error = std::current_exception();
+        error = std::current_exception();
     }
     t_job = outer;
     m_work = nullptr; // what it captured goes with the work
-    std::function<void()> onDone;
+    std::lock_guard l(m_mutex);
+    // A job given up on keeps that state: its caller has gone.
+    if (state() != JobState::GivenUp) {
+        m_error = error;
+        moveTo(error ? JobState::Failed : JobState::Done);
+    }
+    wakeLocked();
+}
+
+void DbJob::cancel() { stop(Stop::Cancel); }
+
+void DbJob::timeOut() { stop(Stop::TimeLimit); }
+
+void DbJob::stop(Stop cause)
+{
     {
         std::lock_guard l(m_mutex);
-        m_done.store(true, std::memory_order_release);
-        onDone = std::move(m_onDone);
-        m_onDone = nullptr;
-        // Called under the lock, so that a waiter that takes it back has no call in flight.
-        if (onDone)
-            onDone();
-    }
-    m_doneCv.notify_all();
-}
-
-// The waits are timed by the system clock: the thread sanitizer of GCC 12
-// does not see the lock taken back inside the monotonic clock's wait.
-bool DbJob::waitDone(std::chrono::milliseconds ms) const
-{
-    std::unique_lock l(m_mutex);
-    return m_doneCv.wait_until(l, std::chrono::system_clock::now() + ms, [this] { return isDone(); });
-}
-
-void DbJob::setOnDone(std::function<void()> f)
-{
-    std::unique_lock l(m_mutex);
-    if (isSettled()) {
-        l.unlock();
-        if (f)
-            f();
-        return;
-    }
-    m_onDone = std::move(f);
-}
-
-void DbJob::cancel()
-{
-    {
-        std::lock_guard l(m_commitMutex);
-        if (m_cancel.exchange(true))
+        if (m_cause.load(std::memory_order_relaxed) != Stop::None || !moveTo(JobState::Cancelling))
             return;
+        m_cause.store(cause, std::memory_order_release);
+        wakeLocked();
     }
-    if (isDone())
+    if (!m_point)
         return;
     // The interrupt may itself wait on the network (psqlODBC's cancel
-    // request opens a connection of its own): it runs on a thread of its own.
-    std::thread([self = shared_from_this()] {
-        if (self->m_point)
-            self->m_point->interrupt();
-        if (self->waitDone(std::chrono::milliseconds(CutAfterMs)) || !self->m_point)
-            return;
-        const bool cuttable = ServerLink::canCut();
-        if (self->m_kind == JobKind::Load || (!cuttable && self->m_mayGiveUp.load(std::memory_order_acquire))) {
-            // The caller keeps the rows so far (a load) and goes on without it.
-            self->m_giveUp.store(true, std::memory_order_release);
-            self->wake();
-            return;
-        }
-        if (!cuttable)
-            return; // nothing else stops it here: the driver's own time limits end it
-        self->m_cut.store(true, std::memory_order_release);
-        self->m_point->cutLink();
-    }).detach();
+    // request opens a connection of its own): it runs on a thread of its
+    // own, which ends with that call.
+    std::thread([point = m_point, self = shared_from_this()] { point->interrupt(self.get()); }).detach();
 }
 
-void DbJob::timeOut()
+void DbJob::graceOver()
 {
-    m_timedOut.store(true, std::memory_order_release);
-    cancel();
+    bool cut = false;
+    {
+        std::lock_guard l(m_mutex);
+        if (state() != JobState::Cancelling || m_graceOver)
+            return;
+        m_graceOver = true;
+        if (m_kind != JobKind::Load && m_point && ServerLink::canCut()) {
+            // The server undoes what was not committed.
+            m_cut = cut = true;
+        }
+        wakeLocked();
+    }
+    if (cut)
+        m_point->cutLink();
+}
+
+// ---- JobProgress ------------------------------------------------------------
+
+namespace {
+
+// The reader's interval: the largest divisor of the caller's that is no
+// more than the rows the waiter wants at once, so that the caller is told
+// at its own interval and the waiter woken soon after its rows are there.
+qint64 readerInterval(qint64 callers, qint64 wanted)
+{
+    if (wanted <= 0 || wanted >= callers)
+        return callers;
+    for (qint64 d = wanted; d > 1; --d)
+        if (callers % d == 0)
+            return d;
+    return 1;
+}
+
+} // namespace
+
+JobProgress::JobProgress(LoadProgress *inner, DbJob *job)
+    : m_inner(inner), m_job(job), m_innerEvery(inner ? std::max<qint64>(1, inner->interval()) : 1024)
+{
+    m_every = readerInterval(m_innerEvery, job ? job->hooks().wakeAtRows : 0);
+    m_innerNext = m_innerEvery;
+}
+
+template <typename F>
+bool JobProgress::toCaller(F call)
+{
+    std::unique_lock<std::mutex> l;
+    if (m_job) {
+        l = std::unique_lock(m_job->hookMutex());
+        if (m_job->isAbandoned())
+            return false;
+    }
+    if (m_inner)
+        call();
+    return true;
+}
+
+bool JobProgress::rowsFetched(qint64 rows)
+{
+    if (m_job) {
+        m_job->rowsRead(rows);
+        if (m_job->cancelRequested())
+            return false;
+    }
+    // The caller hears of the rows at its interval; of a statement still at
+    // work before its rows (the count unchanged) every time.
+    const bool idle = rows == m_last;
+    m_last = rows;
+    if (!m_inner || (rows > 0 && !idle && rows < m_innerNext))
+        return true;
+    if (rows >= m_innerNext)
+        m_innerNext = rows + m_innerEvery;
+    bool go = true;
+    return toCaller([&] { go = m_inner->rowsFetched(rows); }) && go;
+}
+
+void JobProgress::rowsBegin(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells)
+{
+    if (m_job)
+        m_job->setRows(std::make_shared<const std::vector<FieldInfo>>(fields), cells);
+    toCaller([&] { m_inner->rowsBegin(fields, std::move(cells)); });
+}
+
+void JobProgress::finished()
+{
+    toCaller([&] { m_inner->finished(); });
 }
 
 // ---- DbWorker -------------------------------------------------------------
@@ -291,7 +465,9 @@ void DbWorker::loop(std::shared_ptr<Queue> q, std::shared_ptr<CancelPoint> point
             q->jobs.erase(q->jobs.begin());
             q->running = job;
         }
+        point->setJob(job.get());
         job->run();
+        point->setJob(nullptr);
         std::lock_guard l(q->mutex);
         q->running.reset();
     }
@@ -312,8 +488,11 @@ void setWriteTimeoutMs(int ms) { g_writeTimeoutMs.store(std::max(ms, 0)); }
 
 void waitForJob(DbJob &job)
 {
-    // Most statements answer at once: no event loop for them.
-    if (job.waitSettled(std::chrono::milliseconds(15)))
+    // Most statements answer at once: no event loop for them. A read that
+    // has stored the rows its waiter wants wakes it at once, so that they
+    // are shown without waiting for the rest.
+    quint64 wakes = 0;
+    if (job.waitSettled(std::chrono::milliseconds(15), &wakes) && job.isSettled())
         return;
     if (g_waiter)
         g_waiter->wait(job);
@@ -321,16 +500,50 @@ void waitForJob(DbJob &job)
         waitDefault(job);
 }
 
+namespace {
+
+// Off the application's thread: blocks, timing a write out and marking the
+// moment after a cancel.
+void waitBlocking(DbJob &job)
+{
+    using namespace std::chrono;
+    const auto start = system_clock::now();
+    std::optional<system_clock::time_point> cancelled;
+    quint64 wakes = 0;
+    for (;;) {
+        if (job.isSettled())
+            return;
+        const auto now = system_clock::now();
+        auto until = now + hours(24);
+        if (job.cancelRequested()) {
+            if (!cancelled)
+                cancelled = now;
+            const auto grace = *cancelled + milliseconds(DbJob::CutAfterMs);
+            if (now >= grace)
+                job.graceOver();
+            else
+                until = grace;
+        } else if (job.timeoutMs() > 0) {
+            const auto limit = start + milliseconds(job.timeoutMs());
+            if (now >= limit) {
+                job.timeOut();
+                continue;
+            }
+            until = limit;
+        }
+        job.waitSettled(duration_cast<milliseconds>(until - now) + milliseconds(1), &wakes);
+    }
+}
+
+} // namespace
+
 void waitDefault(DbJob &job)
 {
     if (job.isSettled())
         return;
     QCoreApplication *app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread()) {
-        const auto limit = std::chrono::milliseconds(job.timeoutMs());
-        if (job.timeoutMs() > 0 && !job.waitSettled(limit))
-            job.timeOut();
-        job.waitSettled(std::chrono::hours(24 * 365));
+        waitBlocking(job);
         return;
     }
     waitInEventLoop(job, job.hooks().tick ? std::function<void()>([&job] { job.hooks().tick(job); }) : nullptr);
@@ -339,22 +552,43 @@ void waitDefault(DbJob &job)
 void waitInEventLoop(DbJob &job, const std::function<void()> &eachTick)
 {
     QEventLoop loop;
-    QTimer timeout;
+    QTimer timeout, grace, ticker;
     timeout.setSingleShot(true);
+    grace.setSingleShot(true);
     QObject::connect(&timeout, &QTimer::timeout, [&job] { job.timeOut(); });
+    QObject::connect(&grace, &QTimer::timeout, [&job] { job.graceOver(); });
     if (job.timeoutMs() > 0)
         timeout.start(job.timeoutMs());
-    QTimer ticker;
-    if (eachTick) {
-        QObject::connect(&ticker, &QTimer::timeout, eachTick);
-        ticker.start(25);
-    }
-    job.setOnDone([&loop] { QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection); });
+    bool graceStarted = false, inTick = false;
+    // Whenever the job wakes its waiter, and now and then: the loop ends once
+    // the job is settled; a cancel starts its moment; the caller's tick runs
+    // (not inside itself, should it turn an event loop of its own).
+    auto look = [&] {
+        if (job.isSettled()) {
+            loop.quit();
+            return;
+        }
+        if (job.cancelRequested() && !graceStarted) {
+            graceStarted = true;
+            grace.start(DbJob::CutAfterMs);
+        }
+        if (!eachTick || inTick)
+            return;
+        inTick = true;
+        eachTick();
+        inTick = false;
+        if (job.isSettled())
+            loop.quit();
+    };
+    QObject::connect(&ticker, &QTimer::timeout, look);
+    ticker.start(TickMs);
+    QObject wakes; // lives on this thread: the job's wake-ups come to it as queued calls
+    job.setOnWake([&wakes, &look] { QMetaObject::invokeMethod(&wakes, look, Qt::QueuedConnection); });
+    look();
     if (!job.isSettled())
         loop.exec();
-    job.setOnDone(nullptr);
-    // The quit may still be on its way to the loop: it goes with it.
-    job.waitSettled(std::chrono::hours(24 * 365));
+    // Once replaced no wake-up is on its way from the job; one already posted goes with `wakes`.
+    job.setOnWake(nullptr);
 }
 
 } // namespace nv

@@ -1,4 +1,5 @@
 #include "db/Connection.h"
+#include "db/ConnectionString.h"
 #include "db/DbError.h"
 #include "db/DbLoad.h"
 #include "db/DbTypes.h"
@@ -84,6 +85,21 @@ void findBaseTable(Connection &conn, void *dbc, const QString &sql, LoadedResult
     r.tableSql = tableSql;
 }
 
+// FreeTDS converts character data to the client character set the
+// connection string names; when that is UTF-8, text asked for as SQL_C_CHAR
+// comes as UTF-8 (characters beyond the BMP too), without a round through
+// UTF-16. Not under Wine: its odbc32 may convert narrow data on the way.
+bool utf8ClientCharset(const QString &odbcString)
+{
+#ifdef _WIN32
+    Q_UNUSED(odbcString);
+    return false;
+#else
+    const QString charset = attribute(parseConnectionString(odbcString), QStringLiteral("ClientCharset"));
+    return charset.compare(u"UTF-8", Qt::CaseInsensitive) == 0 || charset.compare(u"UTF8", Qt::CaseInsensitive) == 0;
+#endif
+}
+
 } // namespace
 
 LoadedResult loadOdbc(Connection &conn, const QString &sql, LoadProgress *progress, bool keepAll)
@@ -98,7 +114,7 @@ LoadedResult loadOdbc(Connection &conn, const QString &sql, LoadProgress *progre
     // after them: only a single plain selection (a table load) is read so.
     const bool freeTds = odbc::infoText(dbc, SQL_DRIVER_NAME).contains(QLatin1String("tdsodbc"));
     const bool blocks = !freeTds || parseSimpleSelect(sql).simple;
-    LoadedResult r = runOdbc(dbc, sql, progress, blocks, keepAll);
+    LoadedResult r = runOdbc(dbc, sql, progress, blocks, freeTds && utf8ClientCharset(db.databaseName()), keepAll);
     if (r.hasRows && r.lostConnection)
         r.notUpdatableWhy = QStringLiteral("读取时与服务器的连接断开了，请在服务器恢复后刷新再修改");
     else if (r.hasRows)

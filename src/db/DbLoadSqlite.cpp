@@ -288,6 +288,12 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
                     char buf[ShortestChars];
                     const size_t len = appendShortest(sqlite3_column_double(st.p, c), buf);
                     cells->appendCell(QByteArrayView(buf, qsizetype(len)));
+                } else if (storage == SQLITE_INTEGER) {
+                    // The same digits SQLite's own text gives, without its
+                    // conversion of the value in place.
+                    char buf[ShortestChars];
+                    const auto res = std::to_chars(buf, buf + sizeof buf, sqlite3_column_int64(st.p, c));
+                    cells->appendCell(QByteArrayView(buf, qsizetype(res.ptr - buf)));
                 } else if (storage == SQLITE_BLOB) {
                     const void *b = sqlite3_column_blob(st.p, c);
                     cells->appendCell(QByteArrayView(static_cast<const char *>(b), sqlite3_column_bytes(st.p, c)));

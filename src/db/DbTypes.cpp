@@ -136,44 +136,62 @@ DataKind dataKindOfTypeText(const QString &typeText)
 namespace {
 
 // Rewrites to_chars' shortest scientific form ("1.5e-01") in plain digits
-// where the exponent is small.
+// where the exponent is small. In fixed buffers: a loaded table's every
+// floating point cell comes here.
 template <typename T>
 size_t shortestText(T v, char *out)
 {
     char sci[40];
     const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
-    const std::string_view s(sci, size_t(res.ptr - sci));
-    const size_t e = s.find('e');
-    if (e == std::string_view::npos) { // inf, nan
-        std::memcpy(out, s.data(), s.size());
-        return s.size();
+    const size_t n = size_t(res.ptr - sci);
+    const char *e = static_cast<const char *>(std::memchr(sci, 'e', n));
+    if (!e) { // inf, nan
+        std::memcpy(out, sci, n);
+        return n;
     }
+    const char *p = e + 1;
+    const bool negativeExp = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
     int exp = 0;
-    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exp);
+    for (; p < res.ptr; ++p)
+        exp = exp * 10 + (*p - '0');
+    if (negativeExp)
+        exp = -exp;
     if (exp < -5 || exp > 15) {
-        std::memcpy(out, s.data(), s.size());
-        return s.size();
+        std::memcpy(out, sci, n);
+        return n;
     }
-    const bool negative = s[0] == '-';
-    std::string digits;
-    for (size_t i = negative ? 1 : 0; i < e; ++i)
-        if (s[i] != '.')
-            digits += s[i];
-    std::string t = negative ? "-" : "";
+    const bool negative = sci[0] == '-';
+    char digits[40];
+    size_t count = 0;
+    for (const char *q = sci + (negative ? 1 : 0); q < e; ++q)
+        if (*q != '.')
+            digits[count++] = *q;
+    size_t len = 0;
+    if (negative)
+        out[len++] = '-';
     if (exp < 0) {
-        t += "0.";
-        t.append(size_t(-exp - 1), '0');
-        t += digits;
-    } else if (size_t(exp) + 1 >= digits.size()) {
-        t += digits;
-        t.append(size_t(exp) + 1 - digits.size(), '0');
+        out[len++] = '0';
+        out[len++] = '.';
+        for (int k = 0; k < -exp - 1; ++k)
+            out[len++] = '0';
+        std::memcpy(out + len, digits, count);
+        len += count;
+    } else if (size_t(exp) + 1 >= count) {
+        std::memcpy(out + len, digits, count);
+        len += count;
+        for (size_t k = count; k < size_t(exp) + 1; ++k)
+            out[len++] = '0';
     } else {
-        t += digits.substr(0, size_t(exp) + 1);
-        t += '.';
-        t += digits.substr(size_t(exp) + 1);
+        const size_t whole = size_t(exp) + 1;
+        std::memcpy(out + len, digits, whole);
+        len += whole;
+        out[len++] = '.';
+        std::memcpy(out + len, digits + whole, count - whole);
+        len += count - whole;
     }
-    std::memcpy(out, t.data(), t.size());
-    return t.size();
+    return len;
 }
 
 } // namespace

@@ -55,7 +55,7 @@ void trimFraction(std::string &time)
     time.resize(len == dot + 1 ? dot : len);
 }
 
-Column planColumn(SQLSMALLINT sqlType, SQLULEN size, bool utf8Bytes)
+Column planColumn(SQLSMALLINT sqlType, SQLULEN size, bool utf8Bytes, bool utf8Chars)
 {
     Column c;
     switch (sqlType) {
@@ -133,6 +133,14 @@ Column planColumn(SQLSMALLINT sqlType, SQLULEN size, bool utf8Bytes)
             c.kind = Kind::Bytes;
             c.cType = SQL_C_BINARY;
             chars = chars * 3; // UTF-8 bytes of as many UTF-16 units
+        }
+        if (character && !utf8Bytes && utf8Chars && chars > 0 && chars <= MaxBoundChars) {
+            // UTF-8 from the driver: as many characters as the column holds
+            // take at most three bytes per UTF-16 unit (a pair: four bytes).
+            c.kind = Kind::Bytes;
+            c.cType = SQL_C_CHAR;
+            c.width = SQLLEN(chars * 3 + 1);
+            break;
         }
         c.bounded = sqlType != SQL_LONGVARCHAR && sqlType != SQL_WLONGVARCHAR && chars > 0 && chars <= MaxBoundChars;
         c.width = c.bounded ? SQLLEN((chars + 1) * (c.cType != SQL_C_WCHAR ? 1 : sizeof(SQLWCHAR))) : 0;

@@ -33,8 +33,10 @@ void appendUtf8(const char16_t *s, size_t n, std::string &out);
 void trimFraction(std::string &time);
 /// How to read a column of the given SQL type and size. utf8Bytes: the
 /// driver hands this column's character data as UTF-8 bytes when asked for
-/// binary data.
-Column planColumn(SQLSMALLINT sqlType, SQLULEN size, bool utf8Bytes);
+/// binary data. utf8Chars: the driver hands character data as UTF-8 when
+/// asked for SQL_C_CHAR (FreeTDS with ClientCharset=UTF-8), so text of a
+/// bounded column is read so, without a conversion to UTF-16 and back.
+Column planColumn(SQLSMALLINT sqlType, SQLULEN size, bool utf8Bytes, bool utf8Chars = false);
 /// A bound cell's value did not fit its buffer.
 bool truncated(const Column &c, SQLLEN ind);
 /// One cell's text from a fixed-size value or from text or bytes of known length.

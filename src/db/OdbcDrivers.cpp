@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <mutex>
+#include <optional>
 
 namespace nv {
 
@@ -78,7 +80,82 @@ SqlServerDriver chooseOnWindows(const QList<InstalledOdbcDriver> &installed)
     return drv;
 }
 
+// Microsoft's drivers that no longer reach SQL Server 2000: every "ODBC
+// Driver N for SQL Server" (from 11 on) and Native Client 11.0 say so as
+// "... does not support connections to SQL Server 2000 or earlier
+// versions" with SQLSTATE 08001 and then "Client unable to establish
+// connection"; Native Client 10.0 and 2005's still reach it.
+bool leftSqlServer2000Behind(const QString &name)
+{
+    const double rank = microsoftRank(name);
+    return rank >= 1000 || (rank >= 100 + 11 && rank < 1000);
+}
+
+// SQL Server's own errors of a refused login, whatever SQLSTATE a driver
+// gives them: login failed, untrusted domain, account disabled, locked out,
+// password expired or to be changed, the default or named database refused.
+bool refusedLogin(const QString &sqlState, int nativeError)
+{
+    static const int refused[] = {18456, 18452, 18470, 18486, 18487, 18488, 4060, 4064};
+    if (sqlState.startsWith(QLatin1String("28")))
+        return true;
+    for (const int n : refused)
+        if (nativeError == n)
+            return true;
+    return false;
+}
+
+// A server never reached, or one that spoke an older protocol than the
+// driver takes: the connection-exception class 08 (08001 for everything a
+// Microsoft driver cannot establish: an old server refused as such, "Encryption
+// not supported on SQL Server" from Driver 18 at a server without a
+// certificate, an SSL provider or "TCP Provider: Error code 0x2746" (10054)
+// failure where the server knows only the old TLS versions; 08S01 a link
+// that broke during the handshake) and a login time limit that ran out (HYT00,
+// HYT01), as an old server may leave a new driver waiting.
+bool notReached(const QString &sqlState)
+{
+    return sqlState.startsWith(QLatin1String("08")) || sqlState == u"HYT00" || sqlState == u"HYT01";
+}
+
+std::mutex &chosenMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::optional<SqlServerDriver> &chosenDriver()
+{
+    static std::optional<SqlServerDriver> d;
+    return d;
+}
+
 } // namespace
+
+SqlServerDriver nextSqlServerDriver(const QList<InstalledOdbcDriver> &installed, const SqlServerDriver &tried,
+                                    const QString &sqlState, int nativeError, OdbcSystem system)
+{
+    if (system != OdbcSystem::Windows || !tried.microsoft || !leftSqlServer2000Behind(tried.driver))
+        return {};
+    if (refusedLogin(sqlState.trimmed(), nativeError) || !notReached(sqlState.trimmed()))
+        return {};
+    for (const InstalledOdbcDriver &d : installed)
+        if (d.name.trimmed().compare(u"SQL Server", Qt::CaseInsensitive) == 0 && !isFreeTds(d))
+            return chooseOnWindows({d});
+    return {};
+}
+
+SqlServerDriver findSqlServerDriver()
+{
+    const std::lock_guard lock(chosenMutex());
+    return chosenDriver() ? *chosenDriver() : machineSqlServerDriver();
+}
+
+void useSqlServerDriver(const SqlServerDriver &drv)
+{
+    const std::lock_guard lock(chosenMutex());
+    chosenDriver() = drv;
+}
 
 void readFreeTdsVersion(const QString &library, SqlServerDriver &drv)
 {

@@ -42,9 +42,27 @@ enum class OdbcSystem {
     Windows,
 };
 
+/// The system this program was built for.
+#ifdef _WIN32
+constexpr OdbcSystem ThisOdbcSystem = OdbcSystem::Windows;
+#else
+constexpr OdbcSystem ThisOdbcSystem = OdbcSystem::Linux;
+#endif
+
 /// The driver of the list that the program of the system uses for SQL
 /// Server; an empty driver when none of them serves SQL Server.
 SqlServerDriver chooseSqlServerDriver(const QList<InstalledOdbcDriver> &installed, OdbcSystem system);
+
+/// The driver to try a login with once more after the driver tried failed
+/// with the given SQLSTATE and native error; an empty driver when there is
+/// none. Only on Windows, only from a driver that does not reach SQL Server
+/// 2000 ("ODBC Driver N for SQL Server", Native Client 11.0), only when the
+/// failure says the server was not reached or spoke an older protocol
+/// (SQLSTATE 08xxx, a login timeout), and only to Microsoft's "SQL Server",
+/// which still reaches it. Never after a refused login (28xxx, or SQL
+/// Server's own login errors), which a second try could lock out.
+SqlServerDriver nextSqlServerDriver(const QList<InstalledOdbcDriver> &installed, const SqlServerDriver &tried,
+                                    const QString &sqlState, int nativeError, OdbcSystem system);
 
 /// Reads FreeTDS's version into drv from its library file (nothing when the
 /// file has no version mark or cannot be read).
@@ -56,7 +74,13 @@ QList<InstalledOdbcDriver> installedOdbcDrivers();
 
 /// Looks the driver up once, among installedOdbcDrivers(), as this
 /// system's program chooses (on Linux also FreeTDS's library on disk).
-const SqlServerDriver &findSqlServerDriver();
+const SqlServerDriver &machineSqlServerDriver();
+
+/// The driver the program's SQL Server connections use: the one the last
+/// successful test login used (useSqlServerDriver), else the machine's.
+SqlServerDriver findSqlServerDriver();
+/// Makes drv the driver of the connections opened from now on (any thread).
+void useSqlServerDriver(const SqlServerDriver &drv);
 
 /// The message for a SQL Server name when no driver serves it.
 QString noSqlServerDriverMessage();

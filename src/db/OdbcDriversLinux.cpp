@@ -84,7 +84,7 @@ QList<InstalledOdbcDriver> installedOdbcDrivers()
     return out;
 }
 
-const SqlServerDriver &findSqlServerDriver()
+const SqlServerDriver &machineSqlServerDriver()
 {
     static const SqlServerDriver drv = lookUpDriver();
     return drv;

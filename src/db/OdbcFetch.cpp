@@ -35,8 +35,8 @@ SQLUSMALLINT getDataExtensions(SQLHDBC dbc)
 
 class RowReader {
 public:
-    RowReader(SQLHDBC dbc, SQLHSTMT st, LoadedResult &r, ProgressTicker &ticker, bool blocks)
-        : m_dbc(dbc), m_st(st), m_r(r), m_ticker(ticker), m_blocks(blocks)
+    RowReader(SQLHDBC dbc, SQLHSTMT st, LoadedResult &r, ProgressTicker &ticker, bool blocks, bool utf8Text)
+        : m_dbc(dbc), m_st(st), m_r(r), m_ticker(ticker), m_blocks(blocks), m_utf8Text(utf8Text)
     {
     }
 
@@ -57,7 +57,7 @@ public:
             f.name = fromWide(name, std::clamp<qsizetype>(nameLen, 0, qsizetype(std::size(name)) - 1));
             f.type = typeCodeFromOdbc(type);
             m_r.fields.push_back(f);
-            m_cols.push_back(planColumn(type, size, utf8Bytes() && isPgText(c)));
+            m_cols.push_back(planColumn(type, size, utf8Bytes() && isPgText(c), m_utf8Text));
         }
         m_r.cells = std::make_shared<CellStore>(n);
         if (announce)
@@ -126,7 +126,7 @@ private:
         SQLLEN rowBytes = 0;
         for (const Column &c : m_cols)
             rowBytes += c.width + SQLLEN(sizeof(SQLLEN));
-        return std::clamp<SQLULEN>(SQLULEN((4 << 20) / std::max<SQLLEN>(rowBytes, 1)), 1, 1024);
+        return std::clamp<SQLULEN>(SQLULEN((4 << 20) / std::max<SQLLEN>(rowBytes, 1)), 1, BlockRows);
     }
 
     void setAttr(SQLINTEGER attr, SQLPOINTER value)
@@ -139,9 +139,11 @@ private:
     {
         SQLULEN fetched = 0;
         std::vector<SQLUSMALLINT> status(rows);
+        // The first fetch asks for a screenful, the later ones for whole blocks.
+        SQLULEN asked = std::min<SQLULEN>(rows, FirstFetchRows);
         if (rows > 1) {
             setAttr(SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)));
-            setAttr(SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows));
+            setAttr(SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(asked));
             setAttr(SQL_ATTR_ROW_STATUS_PTR, status.data());
         }
         setAttr(SQL_ATTR_ROWS_FETCHED_PTR, &fetched);
@@ -164,6 +166,10 @@ private:
                 break;
             if (!SQL_SUCCEEDED(rc))
                 throw diagError(m_st);
+            if (asked < rows) {
+                asked = rows;
+                setAttr(SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(asked));
+            }
             for (SQLULEN i = 0; i < fetched && complete; ++i) {
                 if (rows > 1 && status[i] == SQL_ROW_ERROR)
                     throw diagError(m_st);
@@ -252,11 +258,12 @@ private:
     std::vector<Column> m_cols;
     int m_utf8Bytes = -1;
     bool m_blocks;
+    bool m_utf8Text;
 };
 
 } // namespace
 
-LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool blocks, bool keepAll)
+LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool blocks, bool utf8Text, bool keepAll)
 {
     if (!api().ok)
         throw DbError(QStringLiteral("The ODBC driver manager is not available."));
@@ -284,7 +291,7 @@ LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool
     std::optional<DbError> failure;
     ScriptError::Ran before, after;
     bool anyChange = false;
-    RowReader reader(dbc, st.h, r, ticker, blocks);
+    RowReader reader(dbc, st.h, r, ticker, blocks, utf8Text);
     for (int errors = 0; rc != SQL_NO_DATA;) {
         if (rc == SQL_ERROR && DbJob::currentCancelled()) {
             // Cancelled before its rows came: nothing of the text after it runs.
@@ -340,7 +347,7 @@ LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool
                 ++r.moreResults;
                 ++ran.statements;
                 LoadedResult more;
-                RowReader extra(dbc, st.h, more, ticker, blocks);
+                RowReader extra(dbc, st.h, more, ticker, blocks, utf8Text);
                 bool complete = false;
                 try {
                     complete = extra.read(cols, false);

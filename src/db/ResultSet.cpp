@@ -50,54 +50,6 @@ void mergeBatch(LoadedResult &into, LoadedResult &&batch)
         into.rowsAffected = anyChange ? int(changed) : -1;
 }
 
-// The reader's progress on the connection's thread: counts the rows for the
-// waiting thread, passes them on to the caller's progress, and stops the
-// read when the job is cancelled.
-class JobProgress : public LoadProgress {
-public:
-    JobProgress(LoadProgress *inner, DbJob *job) : m_inner(inner), m_job(job) {}
-    bool rowsFetched(qint64 rows) override
-    {
-        if (m_job) {
-            m_job->rows.store(rows, std::memory_order_relaxed);
-            if (m_job->cancelRequested())
-                return false;
-        }
-        bool go = true;
-        return toCaller([&] { go = m_inner->rowsFetched(rows); }) && go;
-    }
-    qint64 interval() const override { return m_inner ? m_inner->interval() : 1024; }
-    void rowsBegin(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells) override
-    {
-        if (m_job)
-            m_job->setRows(std::make_shared<const std::vector<FieldInfo>>(fields), cells);
-        toCaller([&] { m_inner->rowsBegin(fields, std::move(cells)); });
-    }
-    void finished() override
-    {
-        toCaller([&] { m_inner->finished(); });
-    }
-
-private:
-    // Calls the caller's progress, unless the job was given up on: false then.
-    template <typename F>
-    bool toCaller(F call)
-    {
-        std::unique_lock<std::mutex> l;
-        if (m_job) {
-            l = std::unique_lock(m_job->hookMutex());
-            if (m_job->isAbandoned())
-                return false;
-        }
-        if (m_inner)
-            call();
-        return true;
-    }
-
-    LoadProgress *m_inner;
-    DbJob *m_job;
-};
-
 } // namespace
 
 void ResultSet::openPreview(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells)
@@ -119,28 +71,21 @@ void ResultSet::openRows(const ResultRows &rows, const QString &reason)
     m_notUpdatableReason = reason;
 }
 
-void ResultSet::open(const QString &sql, Connection *conn, int cursorType, int lockType, int)
-{
-    Q_UNUSED(cursorType);
-    openText(sql, conn, lockType, false);
-}
+void ResultSet::open(const QString &sql, Connection *conn, ResultMode mode) { openText(sql, conn, mode, false); }
 
-void ResultSet::openScript(const QString &sql, Connection *conn, int cursorType, int lockType)
-{
-    Q_UNUSED(cursorType);
-    openText(sql, conn, lockType, true);
-}
+void ResultSet::openScript(const QString &sql, Connection *conn, ResultMode mode) { openText(sql, conn, mode, true); }
 
-void ResultSet::openText(const QString &sql, Connection *conn, int lockType, bool script)
+void ResultSet::openText(const QString &sql, Connection *conn, ResultMode mode, bool script)
 {
     close();
     if (conn)
         m_conn = conn;
-    if (!script)
+    if (!script) {
         if (m_conn)
             m_conn->requireOneStatementHere(sql);
         else
             Connection::requireOneStatement(sql);
+    }
     // A connection the server dropped earlier is opened again before this
     // statement runs; the statement that failed is never run again.
     if (m_conn)
@@ -151,38 +96,30 @@ void ResultSet::openText(const QString &sql, Connection *conn, int lockType, boo
     // cancel (the rows so far stay); anything that may change data is not
     // left running behind the user's back: its link is cut instead.
     const bool reading = isSingleReadingSelect(sql);
-    try {
-        m_conn->call([&] { openHere(sql, lockType, script); }, reading ? JobKind::Load : JobKind::Read, m_waitText,
-                     m_hooks);
-    } catch (const GivenUpLoad &given) {
-        openGivenUp(sql, given.job());
-    }
+    if (!reading)
+        m_conn->call([&] { openHere(sql, mode, script); }, JobKind::Read, m_waitText, m_hooks);
+    else if (const std::optional<GivenUpLoad> given =
+                 m_conn->load([&] { openHere(sql, mode, script); }, m_waitText, m_hooks))
+        openGivenUp(sql, *given);
 }
 
-void ResultSet::openGivenUp(const QString &sql, const DbJob &job)
+void ResultSet::openGivenUp(const QString &sql, const GivenUpLoad &given)
 {
     close();
-    std::shared_ptr<const std::vector<FieldInfo>> fields;
-    std::shared_ptr<const CellStore> sofar = job.rowsSoFar(&fields);
-    // The rows read until the cancel, copied: the reader may add more when its server comes back.
-    const qint64 rows = sofar ? sofar->rowCount() : 0;
-    m_cells = std::make_shared<CellStore>(sofar ? sofar->columnCount() : 0);
-    for (qint64 r = 0; r < rows; ++r)
-        for (int c = 0; c < sofar->columnCount(); ++c) {
-            bool null = false;
-            const QByteArrayView text = sofar->utf8(r, c, null);
-            null ? m_cells->appendNull() : m_cells->appendCell(text);
-        }
-    if (fields)
-        m_fields = *fields;
+    // The rows read until the cancel, where they are: the reader may store
+    // more when its server comes back, which this result never shows.
+    m_cells = given.cells ? std::const_pointer_cast<CellStore>(given.cells) : std::make_shared<CellStore>(0);
+    m_storedRows = given.cells ? given.rows : 0;
+    if (given.fields)
+        m_fields = *given.fields;
     m_sql = sql;
     m_open = true;
     m_partial = true;
     m_pos = 0;
-    m_notUpdatableReason = QStringLiteral("读取被取消时服务器没有回答，这些数据只能查看；服务器恢复后请刷新再修改");
+    m_notUpdatableReason = QStringLiteral("读取在完成前被取消了，这些数据只能查看；请刷新后再修改");
 }
 
-void ResultSet::openHere(const QString &sql, int lockType, bool script)
+void ResultSet::openHere(const QString &sql, ResultMode mode, bool script)
 {
     if (m_conn->state() != 1)
         throw DbError(kClosed);
@@ -294,7 +231,7 @@ void ResultSet::openHere(const QString &sql, int lockType, bool script)
     m_tableSql = r.tableSql;
     m_pos = 0;
     m_open = true;
-    const bool writable = lockType == adLockOptimistic || lockType == adLockPessimistic;
+    const bool writable = mode == ResultMode::Editable;
     if (r.hasRows && writable && !r.baseTableSql.isEmpty() && !m_conn->isReadOnly())
         m_baseTableSql = r.baseTableSql; // looked up when first needed
     else if (!r.hasRows)
@@ -328,6 +265,7 @@ void ResultSet::close()
     m_sql.clear();
     m_fields.clear();
     m_cells.reset();
+    m_storedRows = -1;
     m_written.clear();
     m_versionLost.clear();
     m_pending.clear();
@@ -382,7 +320,13 @@ void ResultSet::move(qint64 row)
     m_pos = std::clamp<qint64>(row, 0, recordCount());
 }
 
-qint64 ResultSet::recordCount() const { return m_open ? m_cells->rowCount() + m_added : 0; }
+qint64 ResultSet::storedRows() const
+{
+    const qint64 n = m_cells->rowCount();
+    return m_storedRows >= 0 ? std::min(n, m_storedRows) : n;
+}
+
+qint64 ResultSet::recordCount() const { return m_open ? storedRows() + m_added : 0; }
 
 int ResultSet::fieldIndex(const QString &name) const
 {
@@ -439,7 +383,7 @@ QVariant ResultSet::valueAt(qint64 row, int col) const
             return typedValue(type, w.toString().toUtf8());
         return w;
     }
-    if (row >= m_cells->rowCount())
+    if (row >= storedRows())
         return {};
     return typed(row, col);
 }
@@ -448,7 +392,7 @@ bool ResultSet::isNullAt(qint64 row, int col) const
 {
     if (auto it = m_written.find({row, col}); it != m_written.end())
         return it->second.isNull();
-    if (row >= m_cells->rowCount())
+    if (row >= storedRows())
         return true;
     return m_cells->isNull(row, col);
 }
@@ -464,7 +408,7 @@ QString ResultSet::textAt(qint64 row, int col) const
         const QByteArray text = cellText(it->second);
         return binary ? binaryText(text) : QString::fromUtf8(text);
     }
-    if (row >= m_cells->rowCount() || m_cells->isNull(row, col))
+    if (row >= storedRows() || m_cells->isNull(row, col))
         return {};
     return binary ? binaryText(m_cells->utf8(row, col)) : m_cells->text(row, col);
 }

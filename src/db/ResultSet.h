@@ -18,9 +18,9 @@ namespace nv {
 class Connection;
 class LoadProgress;
 
-enum CursorType { adOpenUnspecified = -1, adOpenForwardOnly = 0, adOpenKeyset = 1, adOpenDynamic = 2, adOpenStatic = 3 };
-enum LockType { adLockUnspecified = -1, adLockReadOnly = 1, adLockPessimistic = 2, adLockOptimistic = 3 };
-enum CursorLocation { adUseServer = 2, adUseClient = 3 };
+/// What the caller means to do with a result: only read it, or edit its
+/// rows (written back by update() when the result is updatable).
+enum class ResultMode { ReadOnly, Editable };
 
 /// Numeric data-type codes of the fields, as the database-access component
 /// of the Windows tool reports them (shown in the view grid's type row).
@@ -74,16 +74,15 @@ struct ResultRows {
 };
 
 /// A client-side snapshot of a query's rows: field metadata, the rows in a
-/// shared CellStore, and the edits waiting to be written. Opened static and
-/// optimistic on a single base table it is updatable: update() writes the
-/// changed row with a parameterised UPDATE located by the primary key, or by
-/// all original values when the table has none.
+/// shared CellStore, and the edits waiting to be written. Opened editable
+/// (ResultMode::Editable) on a single base table it is updatable: update()
+/// writes the changed row with a parameterised UPDATE located by the primary
+/// key, or by all original values when the table has none.
 class ResultSet {
 public:
     ResultSet();
     ~ResultSet();
 
-    void setCursorLocation(int location) { m_cursorLocation = location; }
     void setActiveConnection(Connection *c) { m_conn = c; }
     Connection *activeConnection() const { return m_conn; }
 
@@ -94,13 +93,11 @@ public:
     /// refused before anything is sent (Connection::requireOneStatement);
     /// openScript runs the user's script as typed.
     /// \throws DbError
-    void open(const QString &sql, Connection *conn = nullptr, int cursorType = adOpenUnspecified,
-              int lockType = adLockUnspecified, int options = -1);
+    void open(const QString &sql, Connection *conn = nullptr, ResultMode mode = ResultMode::ReadOnly);
     /// The same for the user's script: every statement of the text runs, as
     /// typed, in order; the rows are those of the first that returns rows.
     /// \throws DbError
-    void openScript(const QString &sql, Connection *conn = nullptr, int cursorType = adOpenUnspecified,
-                    int lockType = adLockUnspecified);
+    void openScript(const QString &sql, Connection *conn = nullptr, ResultMode mode = ResultMode::ReadOnly);
 
     /// A read-only view of rows that another result is still reading (see
     /// DbJob::rowsSoFar): recordCount() grows as they come. Never updatable.
@@ -216,11 +213,13 @@ public:
     std::shared_ptr<const CellStore> cells() const { return m_cells; }
 
 private:
-    void openText(const QString &sql, Connection *conn, int lockType, bool script);
+    void openText(const QString &sql, Connection *conn, ResultMode mode, bool script);
     /// The open on the connection's thread.
-    void openHere(const QString &sql, int lockType, bool script);
+    void openHere(const QString &sql, ResultMode mode, bool script);
     /// A load given up on: the rows it had read, partial and only to view.
-    void openGivenUp(const QString &sql, const DbJob &job);
+    void openGivenUp(const QString &sql, const GivenUpLoad &given);
+    /// The rows of the store that are this result's.
+    qint64 storedRows() const;
     /// Looks the base table up when it is still to be looked up.
     void resolveBaseTable() const;
     QVariant typed(qint64 row, int col) const;
@@ -249,10 +248,10 @@ private:
     qint64 m_posBeforeAdd = 0;
 
     Connection *m_conn = nullptr;
-    int m_cursorLocation = adUseServer;
     QString m_sql;
     mutable std::vector<FieldInfo> m_fields;
     std::shared_ptr<CellStore> m_cells;
+    qint64 m_storedRows = -1; // a load given up on: its rows of m_cells (-1: all of them)
     // Written-back values by (row, col); they override m_cells.
     std::map<std::pair<qint64, int>, QVariant> m_written;
     // Rows written whose new row version could not be read back.

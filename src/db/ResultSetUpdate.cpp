@@ -4,6 +4,7 @@
 #include "db/OdbcApi.h"
 #include "db/OdbcWrite.h"
 #include "db/ResultSet.h"
+#include "db/Transaction.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -267,7 +268,16 @@ int runWrite(QSqlDatabase &db, const Connection &conn, const QString &sql, const
     // From here on nothing of the caller's is used until handOver().
     if (DbJob *job = DbJob::current())
         job->allowGiveUp();
-    const bool tx = exactlyOne && db.driver()->hasFeature(QSqlDriver::Transactions) && db.transaction();
+    // A write of one row runs in a transaction where the driver has them:
+    // rolled back when it goes without its commit (a failure, not one row, a cancel).
+    std::optional<Transaction> tx;
+    if (exactlyOne && db.driver()->hasFeature(QSqlDriver::Transactions)) {
+        try {
+            tx.emplace(db);
+        } catch (const DbError &) {
+            // None began: the statement commits by itself, as below.
+        }
+    }
     // A statement without a transaction commits by itself: not after a cancel.
     if (!tx && !DbJob::enterCommitCurrent())
         throw DbError(QStringLiteral("操作已取消，修改没有保存。"));
@@ -298,30 +308,24 @@ int runWrite(QSqlDatabase &db, const Connection &conn, const QString &sql, const
             failure = dbErrorFrom(q.lastError());
         q.finish();
     }
-    if (failure) {
-        if (tx)
-            db.rollback();
+    if (failure)
         throw *failure;
-    }
-    if (exactlyOne && n != 1) {
-        if (tx)
-            db.rollback();
+    if (exactlyOne && n != 1)
         throw NotOneRow{int(n)};
-    }
+    if (!tx)
+        return int(n);
     // Stopped by the user or the time limit before it was committed: undone.
-    if (tx && !DbJob::enterCommitCurrent()) {
-        db.rollback();
+    if (!DbJob::enterCommitCurrent())
         throw DbError(QStringLiteral("操作已取消，修改已撤销。"));
-    }
-    if (tx && !db.commit()) {
-        const QSqlError e = db.lastError();
-        db.rollback();
+    try {
+        tx->commitNow();
+    } catch (const DbError &e) {
         if (DbJob::currentCancelled())
             throw DbError(QStringLiteral("取消时修改正在提交，与服务器的连接已断开，不能确定修改是否已经保存。"
                                          "请在服务器恢复后刷新，核对这一行。") +
-                              QStringLiteral("\r\n") + dbErrorFrom(e).description(),
+                              QStringLiteral("\r\n") + e.description(),
                           WriteOutcomeUnknownState);
-        throw dbErrorFrom(e);
+        throw;
     }
     return int(n);
 }
@@ -481,7 +485,7 @@ QByteArray ResultSet::originalText(int col) const
     return m_cells->utf8(m_pos, col).toByteArray();
 }
 
-QString ResultSet::locate(QSqlDatabase &db, int col, QVariantList &values) const
+QString ResultSet::locate(QSqlDatabase & /*db*/, int col, QVariantList &values) const
 {
     const QString name = columnName(*m_conn, m_fields[size_t(col)]);
     if (isNullAt(m_pos, col))

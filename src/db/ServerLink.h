@@ -6,7 +6,7 @@
 namespace nv {
 
 /// The link of an open ODBC connection to its server, as a cancel cuts it
-/// when the server does not answer (DbJob::cancel): every call of the driver
+/// when the server does not answer (DbJob::graceOver): every call of the driver
 /// that waits on it returns at once, and the server undoes what was not
 /// committed.
 ///

@@ -5,7 +5,7 @@ namespace nv {
 // Windows has no table of a process's descriptors to find the driver's
 // sockets in, and a SOCKET cannot be taken by number from another module:
 // nothing is cut. A statement whose server does not answer SQLCancel is
-// given up on (DbJob::cancel); its thread ends when the driver lets it go.
+// given up on (DbJob::graceOver); its thread ends when the driver lets it go.
 
 struct ServerLink::OpenWatch::State {};
 

@@ -4,10 +4,10 @@
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
 #include "db/DbJob.h"
+#include "db/LoginAttempt.h"
+#include "db/OdbcDrivers.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <atomic>
+#include <QStringList>
 
 namespace nv {
 
@@ -21,40 +21,45 @@ QString testDatabaseLogin(const QString &server, const QString &user, const QStr
     // On master, which every login may enter: SQL Server refuses a login
     // whose own default database is gone unless it names another one.
     // Built here rather than by appending, so the values are escaped.
-    ConnectionTarget target;
-    try {
-        target = mapConnectionString(QStringLiteral("Provider=SQLOLEDB;Server=") + odbcEscape(server)
-                                     + QStringLiteral(";Database=master;Uid=") + odbcEscape(user)
-                                     + QStringLiteral(";Pwd=") + odbcEscape(password) + u';');
-    } catch (const DbError &e) {
-        return redactPassword(e.description(), password);
-    }
-    static std::atomic<int> counter{0};
-    const QString name = QStringLiteral("nv-test-login-%1").arg(++counter);
-    QString error;
+    const QString login = QStringLiteral("Provider=SQLOLEDB;Server=") + odbcEscape(server)
+                          + QStringLiteral(";Database=master;Uid=") + odbcEscape(user) + QStringLiteral(";Pwd=")
+                          + odbcEscape(password) + u';';
+    // The machine's newest driver first; on Windows, when it did not reach
+    // the server, once more with the old one that still reaches SQL Server
+    // 2000 (nextSqlServerDriver). The one that logged in serves the
+    // program's connections from now on.
+    SqlServerDriver driver = machineSqlServerDriver();
+    QStringList causes;
     // On a thread of its own, as every database call: the windows stay alive
     // while the driver waits for the server (up to the login time limit).
     DbWorker worker;
-    auto job = std::make_shared<DbJob>(
-        [&] {
-            {
-                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-                db.setDatabaseName(target.odbcString);
-                db.setConnectOptions(QStringLiteral("SQL_ATTR_ODBC_VERSION=SQL_OV_ODBC3;SQL_ATTR_LOGIN_TIMEOUT=%1")
-                                         .arg(timeoutSeconds > 0 ? timeoutSeconds : 5));
-                if (!db.open())
-                    error = dbErrorFrom(db.lastError()).description();
-                db.close();
-            }
-            QSqlDatabase::removeDatabase(name);
-        },
-        JobKind::Read, QStringLiteral("正在连接服务器……"), worker.cancelPoint());
-    worker.post(job);
-    waitForJob(*job);
-    // Which of the machine's drivers refused, for whoever looks into it.
-    if (!error.isEmpty())
-        error = error.trimmed() + QStringLiteral("（ODBC 驱动：%1）").arg(findSqlServerDriver().driver);
-    return redactPassword(error, password);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ConnectionTarget target;
+        try {
+            target = mapConnectionString(login, driver);
+        } catch (const DbError &e) {
+            causes << e.description();
+            break;
+        }
+        OdbcLoginResult result;
+        auto job = std::make_shared<DbJob>([&] { result = attemptOdbcLogin(target.odbcString, timeoutSeconds); },
+                                           JobKind::Read, QStringLiteral("正在连接服务器……"), worker.cancelPoint());
+        worker.post(job);
+        waitForJob(*job);
+        if (result.ok) {
+            useSqlServerDriver(driver);
+            return {};
+        }
+        // Which of the machine's drivers refused, for whoever looks into it.
+        causes << result.text.trimmed() + QStringLiteral("（ODBC 驱动：%1）").arg(driver.driver);
+        driver = ThisOdbcSystem == OdbcSystem::Windows
+                     ? nextSqlServerDriver(installedOdbcDrivers(), driver, result.sqlState, result.nativeError,
+                                           ThisOdbcSystem)
+                     : SqlServerDriver{};
+        if (driver.driver.isEmpty())
+            break;
+    }
+    return redactPassword(causes.join(QStringLiteral("；")), password);
 }
 
 } // namespace nv

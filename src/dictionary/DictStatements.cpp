@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/ResultSet.h"
+#include "db/Transaction.h"
 #include "db/WriteJournal.h"
 #include "journal/Journal.h"
 
@@ -66,11 +67,11 @@ DbError refusedRow(const CategoryRow &row, const DbError &error)
     return DbError(QStringLiteral("%1（ID %2，名称“%3”）无法保存：%4").arg(where, id, row.type, why), error.sqlState());
 }
 
-std::shared_ptr<ResultSet> openResult(Connection &conn, const QString &sql, int cursor, int lock)
+std::shared_ptr<ResultSet> openResult(Connection &conn, const QString &sql, ResultMode mode)
 {
     databaseOf(conn);
     auto rs = std::make_shared<ResultSet>();
-    rs->open(sql, &conn, cursor, lock, -1);
+    rs->open(sql, &conn, mode);
     return rs;
 }
 
@@ -90,34 +91,6 @@ void requireWritable(const Connection &conn)
                                                       : conn.readOnlyReason());
 }
 
-Transaction::Transaction(Connection &conn) : m_db(databaseOf(conn))
-{
-    if (!m_db.transaction())
-        throw dbErrorFrom(m_db.lastError());
-    m_open = true;
-}
-
-Transaction::~Transaction()
-{
-    if (m_open)
-        m_db.rollback();
-}
-
-void Transaction::commit()
-{
-    if (!m_open)
-        return;
-    if (DbJob::currentCancelled())
-        throw DbError(QStringLiteral("操作已取消，修改已撤销。")); // rolled back with the object
-    if (!m_db.commit()) {
-        const QSqlError e = m_db.lastError();
-        m_db.rollback();
-        m_open = false;
-        throw dbErrorFrom(e);
-    }
-    m_open = false;
-}
-
 QString QuoteLiteral(const QString &text)
 {
     QString s = text;
@@ -127,8 +100,7 @@ QString QuoteLiteral(const QString &text)
 
 QStringList categoryNames(Connection &conn)
 {
-    auto rs = openResult(conn, QStringLiteral("select Type from [数据表分类] order by ID"), adOpenStatic,
-                         adLockPessimistic);
+    auto rs = openResult(conn, QStringLiteral("select Type from [数据表分类] order by ID"), ResultMode::Editable);
     QStringList names;
     for (qint64 r = 0; r < rs->recordCount(); ++r)
         names << rs->textAt(r, 0);
@@ -185,13 +157,12 @@ QString tableListSql(const TableListQuery &q)
 
 std::shared_ptr<ResultSet> openTableList(Connection &conn, const TableListQuery &q)
 {
-    return openResult(conn, tableListSql(q), adOpenStatic, adLockOptimistic);
+    return openResult(conn, tableListSql(q), ResultMode::Editable);
 }
 
 std::shared_ptr<ResultSet> openCategoryGrid(Connection &conn)
 {
-    return openResult(conn, QStringLiteral("select * from [数据表分类] order by ID"), adOpenDynamic,
-                      adLockPessimistic);
+    return openResult(conn, QStringLiteral("select * from [数据表分类] order by ID"), ResultMode::Editable);
 }
 
 void saveCategories(Connection &conn, const std::vector<CategoryRow> &rows)
@@ -207,7 +178,7 @@ void saveCategories(Connection &conn, const std::vector<CategoryRow> &rows)
     conn.call(
         [&] {
             QSqlDatabase db = databaseOf(conn);
-            Transaction t(conn);
+            Transaction t(db);
             run(db, QStringLiteral("delete from [数据表分类]"), {});
             QSqlQuery insert(db);
             if (!insert.prepare(QStringLiteral("insert into [数据表分类] ([ID], [Type]) values (?, ?)")))
@@ -235,7 +206,7 @@ bool saveTableProperties(Connection &conn, const QString &engName, const QString
                                 QStringLiteral("select * from [数据库表文档] where rowid = (select rowid from "
                                                "[数据库表文档] where [表名] = '%1' collate nocase limit 1)")
                                     .arg(QuoteLiteral(engName)),
-                                adOpenStatic, adLockOptimistic);
+                                ResultMode::Editable);
     if (row->recordCount() == 0)
         return false;
     JournaledWrite journaled(*row, 0, {{row->fieldIndex(QStringLiteral("表中文名")), chiName},
@@ -291,12 +262,12 @@ QString columnCaptionsSql(const QString &fieldTable, const QString &columnName)
 
 std::shared_ptr<ResultSet> openTableFields(Connection &conn, const QString &fieldTable, const QString &tableName)
 {
-    return openResult(conn, tableFieldsSql(fieldTable, tableName), adOpenStatic, adLockPessimistic);
+    return openResult(conn, tableFieldsSql(fieldTable, tableName), ResultMode::Editable);
 }
 
 std::shared_ptr<ResultSet> openColumnCaptions(Connection &conn, const QString &fieldTable, const QString &columnName)
 {
-    return openResult(conn, columnCaptionsSql(fieldTable, columnName), adOpenStatic, adLockPessimistic);
+    return openResult(conn, columnCaptionsSql(fieldTable, columnName), ResultMode::Editable);
 }
 
 QString allFieldsSql(const QString &fieldTable)
@@ -315,7 +286,7 @@ FieldIndex::FieldIndex(std::vector<FieldEntry> entries) : m_entries(std::move(en
 
 FieldIndex FieldIndex::load(Connection &conn, const QString &fieldTable)
 {
-    auto rs = openResult(conn, allFieldsSql(fieldTable), adOpenStatic, adLockReadOnly);
+    auto rs = openResult(conn, allFieldsSql(fieldTable), ResultMode::ReadOnly);
     std::vector<FieldEntry> entries;
     entries.reserve(size_t(rs->recordCount()));
     for (qint64 r = 0; r < rs->recordCount(); ++r)

@@ -34,23 +34,6 @@ Connection &openDictionary(Connection *conn);
 /// Throws DbError with the connection's read-only reason when it cannot be written.
 void requireWritable(const Connection &conn);
 
-/// A transaction on a connection that rolls back when it goes out of scope
-/// without commit().
-class Transaction {
-public:
-    /// \throws DbError when the transaction cannot begin
-    explicit Transaction(Connection &conn);
-    ~Transaction();
-    Transaction(const Transaction &) = delete;
-    Transaction &operator=(const Transaction &) = delete;
-    /// \throws DbError when the commit fails (the transaction is then rolled back)
-    void commit();
-
-private:
-    QSqlDatabase m_db;
-    bool m_open = false;
-};
-
 /// A text as the content of a quoted SQL literal: single quotes doubled.
 QString QuoteLiteral(const QString &text);
 

@@ -68,6 +68,10 @@ QString mapOperator(const QString &word)
         {QStringLiteral("小于等于"), QStringLiteral("<=")},
         {QStringLiteral("不等于"), QStringLiteral("<>")},
         {QStringLiteral("包含"), QStringLiteral("Like")},
+        {QStringLiteral("开头是"), QStringLiteral("Like")},
+        {QStringLiteral("结尾是"), QStringLiteral("Like")},
+        {QStringLiteral("为空"), QStringLiteral("Is Null")},
+        {QStringLiteral("不为空"), QStringLiteral("Is Not Null")},
         {QStringLiteral("在...范围"), QStringLiteral("Between...And")},
         {QStringLiteral("在...之间"), QStringLiteral("Between...And")},
     };
@@ -138,7 +142,22 @@ QString buildTerm(const QString &fieldName, const QString &typeName, const QStri
         term += u'(' + field + QStringLiteral(" Between ") + literal(b.lo) + QStringLiteral(" And ") + literal(b.hi) +
                 u')';
     } else if (op.contains(QStringLiteral("Like"))) {
-        term += u'(' + field + u' ' + op + u' ' + quoted(u'%' + value) + u')';
+        // The value's own "%" and "_" stay wildcards, as the user types them.
+        const QString word = getOperatorWord(cell);
+        const QString pattern = word == QStringLiteral("开头是")   ? value + u'%'
+                                : word == QStringLiteral("结尾是") ? u'%' + value
+                                                                   : u'%' + value + u'%';
+        term += u'(' + field + u' ' + op + u' ' + quoted(pattern) + u')';
+    } else if (op.startsWith(QStringLiteral("Is "))) {
+        // A text counts as empty when it is Null or holds no characters;
+        // Like '' also reads text and ntext columns, which take no "=".
+        const bool text = kind == ValueKind::Text;
+        if (op == QStringLiteral("Is Null"))
+            term += u'(' + field + QStringLiteral(" Is Null") +
+                    (text ? QStringLiteral(" Or ") + field + QStringLiteral(" Like ''") : QString()) + u')';
+        else
+            term += u'(' + field + QStringLiteral(" Is Not Null") +
+                    (text ? QStringLiteral(" And ") + field + QStringLiteral(" Not Like ''") : QString()) + u')';
     } else {
         term += u'(' + field + op + literal(value) + u')';
     }
@@ -169,11 +188,66 @@ QString conditionFromRows(const FlexGrid &list, const FlexGrid &data, SqlDialect
     return result;
 }
 
+bool takesNoValue(const QString &word)
+{
+    return word == QStringLiteral("为空") || word == QStringLiteral("不为空");
+}
+
+QStringList operatorWords(ValueKind kind)
+{
+    const QString eq = QStringLiteral("等于"), ne = QStringLiteral("不等于");
+    const QStringList empty = {QStringLiteral("为空"), QStringLiteral("不为空")};
+    switch (kind) {
+    case ValueKind::Number:
+        return QStringList{eq, QStringLiteral("大于"), QStringLiteral("小于"), QStringLiteral("大于等于"),
+                           QStringLiteral("小于等于"), ne, QStringLiteral("在...范围")} +
+               empty;
+    case ValueKind::Date:
+        return QStringList{eq, ne, QStringLiteral("在...之间")} + empty;
+    case ValueKind::Text:
+        return QStringList{eq, ne, QStringLiteral("包含"), QStringLiteral("开头是"), QStringLiteral("结尾是")} + empty;
+    case ValueKind::None:
+        break;
+    }
+    return {};
+}
+
+QString termWords(const QString &caption, const QString &cell)
+{
+    const QString word = getOperatorWord(cell);
+    const QString value = getConditionValue(cell);
+    return value.isEmpty() ? caption + u' ' + word : caption + u' ' + word + u' ' + value;
+}
+
+QString conditionWords(const FlexGrid &list, const FlexGrid &data)
+{
+    QStringList terms;
+    for (int r = 1; r < list.rows(); ++r) {
+        const QString cell = list.textMatrix(r, 1);
+        bool ok = false;
+        const int c = list.textMatrix(r, 2).toInt(&ok);
+        if (cell.isEmpty() || !ok)
+            continue;
+        terms << termWords(columnCaption(data, c), cell);
+    }
+    return terms.join(QStringLiteral(" 且 "));
+}
+
+QString columnCaption(const FlexGrid &data, int col)
+{
+    if (col < 0 || col >= data.cols())
+        return {};
+    const QString chinese = stripSortMark(data.textMatrix(0, col)).trimmed();
+    return chinese.isEmpty() ? stripSortMark(data.textMatrix(1, col)) : chinese;
+}
+
 QString checkCondition(const QString &word, const QString &value)
 {
     const QString op = mapOperator(word);
     if (op.isEmpty())
         return QStringLiteral("无法识别的条件“%1”，请从列表中选择一个条件。").arg(word);
+    if (takesNoValue(word))
+        return {};
     if (op.contains(QStringLiteral("Between"))) {
         const Bounds b = splitRange(value);
         if (!b.found || b.lo.isEmpty() || b.hi.isEmpty())

@@ -3,6 +3,7 @@
 #include "db/SqlNames.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace nv {
 
@@ -18,7 +19,8 @@ QString getOperatorWord(const QString &cell);
 /// The characters after the first "]" of a condition cell, trimmed.
 QString getConditionValue(const QString &cell);
 /// The SQL operator of an operator word: "=", ">", "<", ">=", "<=", "<>",
-/// "Like" or "Between...And"; empty text for any other word.
+/// "Like" (包含, 开头是, 结尾是), "Between...And", "Is Null" (为空) or
+/// "Is Not Null" (不为空); empty text for any other word.
 QString mapOperator(const QString &word);
 /// Number, date, text or none, by the exact (case-sensitive) type name.
 ValueKind columnKind(const QString &typeName);
@@ -35,8 +37,12 @@ QString sqlValue(const QString &value, ValueKind kind);
 /// sort mark "↓" or "↑".
 QString stripSortMark(const QString &headerText);
 
-/// One term " And (...)" for a condition cell on a field of the given type,
-/// in the SQL of the database the rows come from: a field name that is not
+/// One term " And (...)" for a condition cell on a field of the given type.
+/// 包含 matches the value anywhere ('%v%'), 开头是 at the start ('v%'),
+/// 结尾是 at the end ('%v'); the value's own "%" and "_" stay wildcards
+/// (a user's pattern, as typed). 为空 is Null, and for
+/// a text column also the empty text; 不为空 the opposite. Written in the
+/// SQL of the database the rows come from: a field name that is not
 /// a regular identifier delimited (sqlIdentifier), a date in the dialect's
 /// form that every language setting reads alike (sqlDateText).
 QString buildTerm(const QString &field, const QString &typeName, const QString &cell,
@@ -52,6 +58,20 @@ QString conditionFromRows(const FlexGrid &list, const FlexGrid &data, SqlDialect
 /// The SQL of the connection a grid's bound rows come from; SQLite's when
 /// it has none.
 SqlDialect dialectOf(const FlexGrid &data);
+
+/// The operator words the filter offers for a column of this kind, in the
+/// order its operator box lists them (none for kind none).
+QStringList operatorWords(ValueKind kind);
+/// True for the words that need no value ("为空", "不为空").
+bool takesNoValue(const QString &word);
+/// A condition in words, as the view shows it: caption, word and value
+/// ("数量 大于 5"; "备注 为空").
+QString termWords(const QString &caption, const QString &cell);
+/// The caption a column's condition is named by: its Chinese caption (row 0)
+/// without a sort mark, else its field name.
+QString columnCaption(const FlexGrid &data, int col);
+/// The conditions of a condition list in words, in list order, joined by " 且 ".
+QString conditionWords(const FlexGrid &list, const FlexGrid &data);
 
 /// Why a condition with this operator word and value cannot be added, or
 /// empty text when it can: the word must be one of the operator words, and

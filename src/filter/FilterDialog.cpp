@@ -3,10 +3,12 @@
 #include "filter/ConditionBuilder.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
+#include "settings/Settings.h"
 #include "ui/UiSeam.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QDate>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -68,6 +70,61 @@ void FilterDialog::showEvent(QShowEvent *event)
     if (!m_loaded)
         loadContents();
     QDialog::showEvent(event);
+}
+
+void FilterDialog::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placeControls();
+}
+
+void FilterDialog::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    saveSize();
+}
+
+bool FilterDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter in a date box adds its condition, as in the other value boxes.
+    if (event->type() == QEvent::KeyPress && (watched == m_dateFrom || watched == m_dateTo)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addCondition();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+std::optional<QSize> parseDialogSize(const QString &text)
+{
+    const QStringList parts = text.trimmed().split(u'x');
+    if (parts.size() != 2)
+        return std::nullopt;
+    bool okW = false, okH = false;
+    const int w = parts[0].toInt(&okW), h = parts[1].toInt(&okH);
+    if (!okW || !okH || w <= 0 || h <= 0 || w > 20000 || h > 20000)
+        return std::nullopt;
+    return QSize(w, h);
+}
+
+void FilterDialog::restoreSize()
+{
+    if (const auto size = parseDialogSize(readSetting(QStringLiteral("Filter"), QStringLiteral("DialogSize"), QString())))
+        resize(size->expandedTo(minimumSize()));
+    else
+        resize(minimumSize());
+    m_savedSize = size();
+}
+
+void FilterDialog::saveSize()
+{
+    if (size() == m_savedSize)
+        return;
+    m_savedSize = size();
+    writeSetting(QStringLiteral("Filter"), QStringLiteral("DialogSize"),
+                 QStringLiteral("%1x%2").arg(width()).arg(height()));
 }
 
 void FilterDialog::closeEvent(QCloseEvent *event)
@@ -213,6 +270,7 @@ void FilterDialog::showConditionEditor()
         m_noEditorLabel->show();
         break;
     }
+    updateValueBoxes();
 }
 
 FilterDialog::Parts FilterDialog::editorParts() const
@@ -242,6 +300,8 @@ QString FilterDialog::composeConditionCell() const
     if (!p.second.isEmpty())
         value += Separator + p.second;
     value = value.trimmed();
+    if (takesNoValue(p.word.trimmed()))
+        return u'[' + p.word.trimmed() + u']'; // 为空 / 不为空 need none
     if (value.isEmpty())
         return {};
     return u'[' + p.word + u']' + value;
@@ -260,6 +320,27 @@ QString FilterDialog::conditionFromRows() const
     return nv::conditionFromRows(*m_list, *m_viewGrid, dialectOf(*m_viewGrid));
 }
 
+QString FilterDialog::conditionWords() const
+{
+    return m_viewGrid ? nv::conditionWords(*m_list, *m_viewGrid) : QString();
+}
+
+bool FilterDialog::setColumnCondition(int column, const QString &cell)
+{
+    if (!m_loaded)
+        loadContents();
+    for (int r = 1; r < m_list->rows(); ++r) {
+        bool ok = false;
+        if (m_list->textMatrix(r, 2).toInt(&ok) == column && ok) {
+            m_list->setTextMatrix(r, 1, cell);
+            if (r == m_editorRow)
+                showConditionEditor(); // the editor shows what the row now holds
+            return true;
+        }
+    }
+    return false;
+}
+
 void FilterDialog::conditionRowClicked() { showConditionEditor(); }
 
 void FilterDialog::conditionRowChanged()
@@ -275,6 +356,7 @@ void FilterDialog::numberOperatorChosen()
     const bool range = m_numberOperatorBox->currentText() == QStringLiteral("在...范围");
     m_numberToEdit->setVisible(range);
     m_numberRangeLabel->setVisible(range);
+    updateValueBoxes();
 }
 
 void FilterDialog::dateOperatorChosen()
@@ -282,6 +364,21 @@ void FilterDialog::dateOperatorChosen()
     const bool range = m_dateOperatorBox->currentText() == QStringLiteral("在...之间");
     m_dateTo->setVisible(range);
     m_dateRangeLabel->setVisible(range);
+    updateValueBoxes();
+}
+
+void FilterDialog::textOperatorChosen() { updateValueBoxes(); }
+
+void FilterDialog::updateValueBoxes()
+{
+    // 为空 and 不为空 take no value: their boxes are off meanwhile.
+    const bool number = !takesNoValue(m_numberOperatorBox->currentText().trimmed());
+    m_numberFromEdit->setEnabled(number);
+    m_numberToEdit->setEnabled(number);
+    const bool date = !takesNoValue(m_dateOperatorBox->currentText().trimmed());
+    m_dateFrom->setEnabled(date);
+    m_dateTo->setEnabled(date);
+    m_textEdit->setEnabled(!takesNoValue(m_textOperatorBox->currentText().trimmed()));
 }
 
 void FilterDialog::addCondition()
@@ -317,6 +414,7 @@ void FilterDialog::clearAll() { clearConditions(); }
 void FilterDialog::runQuery()
 {
     m_condition = conditionFromRows();
+    m_words = conditionWords();
     accept();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -35,6 +36,14 @@ public:
     const FlexGrid *viewGrid() const { return m_viewGrid; }
     /// The condition text of the last 查询, handed over once.
     std::optional<QString> takeCondition() { return std::exchange(m_condition, std::nullopt); }
+    /// The same condition in words ("数量 大于 5 且 ..."), as of the last 查询.
+    const QString &lastConditionWords() const { return m_words; }
+    /// The list's conditions in words as they stand (conditionWords of ConditionBuilder).
+    QString conditionWords() const;
+    /// Puts a condition cell ("[word]value") on the list row of the view
+    /// grid's column, as 增加 would there; loads the list first when it is
+    /// not loaded. False when the column is not listed (hidden).
+    bool setColumnCondition(int column, const QString &cell);
 
     /// Rebuilds the list from the view grid's shown columns, with no conditions.
     void loadConditionList();
@@ -54,6 +63,7 @@ public:
     void conditionRowChanged();
     void numberOperatorChosen();
     void dateOperatorChosen();
+    void textOperatorChosen();
     void addCondition();
     void deleteCondition();
     void clearAll();
@@ -68,17 +78,29 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    /// Every hide (查询, 取消, the close box) keeps the size for the next time.
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Parts {
         QString word, first, second;
     };
     void buildControls();
+    /// Places the controls for the window's size (the design size or larger).
+    void placeControls();
+    /// The size of [Filter] DialogSize in Server.INI, at least the design size.
+    void restoreSize();
+    void saveSize();
     void loadContents();
     Parts editorParts() const;
+    void updateValueBoxes();
 
     const FlexGrid *m_viewGrid = nullptr;
     std::optional<QString> m_condition;
+    QString m_words;
+    QSize m_savedSize;
     std::unique_ptr<FlexGrid> m_list;
     bool m_loaded = false;
     int m_editorRow = -1;   // the list row the editor was last shown for
@@ -104,5 +126,8 @@ private:
     QPushButton *m_queryButton = nullptr;
     QPushButton *m_exitButton = nullptr;
 };
+
+/// "WIDTHxHEIGHT" as [Filter] DialogSize holds it; nothing for any other text.
+std::optional<QSize> parseDialogSize(const QString &text);
 
 } // namespace nv

@@ -1,5 +1,6 @@
 #include "filter/FilterDialog.h"
 
+#include "filter/ConditionBuilder.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
 
@@ -127,7 +128,9 @@ void FilterDialog::buildControls()
     setWindowTitle(QStringLiteral("过滤"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(twipsToPixels(FormWidth), twipsToPixels(FormHeight));
+    // As designed at first; larger as the user drags it (remembered, FilterDialogSize).
+    setMinimumSize(twipsToPixels(FormWidth), twipsToPixels(FormHeight));
+    setSizeGripEnabled(true);
 
     m_conditionGrid = new FlexGridView(m_list.get(), this);
     m_conditionGrid->setObjectName(QStringLiteral("grdCondition"));
@@ -141,27 +144,23 @@ void FilterDialog::buildControls()
     m_list->addItem(QString());
     m_list->setFixedRows(1);
 
-    const QStringList common = {QStringLiteral("等于"), QStringLiteral("不等于")};
     m_numberFrame = makeFrame(this, "fraNumber", QStringLiteral("数字"));
-    m_numberOperatorBox = makeOperatorBox(m_numberFrame, "cboNumber",
-                                {QStringLiteral("等于"), QStringLiteral("大于"), QStringLiteral("小于"),
-                                 QStringLiteral("大于等于"), QStringLiteral("小于等于"), QStringLiteral("不等于"),
-                                 QStringLiteral("在...范围")},
-                                QStringLiteral("数字条件"));
+    m_numberOperatorBox = makeOperatorBox(m_numberFrame, "cboNumber", operatorWords(ValueKind::Number),
+                                          QStringLiteral("数字条件"));
     m_numberFromEdit = makeTextBox(m_numberFrame, "txtNum1", FirstTop, QStringLiteral("数字"));
     m_numberRangeLabel = makeDash(m_numberFrame, "labNumber");
     m_numberToEdit = makeTextBox(m_numberFrame, "txtNum2", SecondTop, QStringLiteral("到数字"));
 
     m_dateFrame = makeFrame(this, "fraDate", QStringLiteral("时间"));
-    m_dateOperatorBox = makeOperatorBox(m_dateFrame, "cboDate", common + QStringList{QStringLiteral("在...之间")},
-                              QStringLiteral("时间条件"));
+    m_dateOperatorBox =
+        makeOperatorBox(m_dateFrame, "cboDate", operatorWords(ValueKind::Date), QStringLiteral("时间条件"));
     m_dateFrom = makeDatePicker(m_dateFrame, "date1", FirstTop, QStringLiteral("时间"));
     m_dateRangeLabel = makeDash(m_dateFrame, "labDate");
     m_dateTo = makeDatePicker(m_dateFrame, "date2", SecondTop, QStringLiteral("到时间"));
 
     m_textFrame = makeFrame(this, "fraText", QStringLiteral("文本"));
-    m_textOperatorBox = makeOperatorBox(m_textFrame, "cboText", common + QStringList{QStringLiteral("包含")},
-                              QStringLiteral("文本条件"));
+    m_textOperatorBox =
+        makeOperatorBox(m_textFrame, "cboText", operatorWords(ValueKind::Text), QStringLiteral("文本条件"));
     m_textEdit = makeTextBox(m_textFrame, "txtText", FirstTop, QStringLiteral("文本"));
 
     // A column whose type takes no condition (money, decimal, char ...)
@@ -195,11 +194,37 @@ void FilterDialog::buildControls()
     connect(m_list.get(), &FlexGrid::currentChanged, this, &FilterDialog::conditionRowChanged);
     connect(m_numberOperatorBox, &QComboBox::activated, this, &FilterDialog::numberOperatorChosen);
     connect(m_dateOperatorBox, &QComboBox::activated, this, &FilterDialog::dateOperatorChosen);
+    connect(m_textOperatorBox, &QComboBox::activated, this, &FilterDialog::textOperatorChosen);
     connect(m_addButton, &QPushButton::clicked, this, &FilterDialog::addCondition);
     connect(m_deleteButton, &QPushButton::clicked, this, &FilterDialog::deleteCondition);
     connect(m_clearButton, &QPushButton::clicked, this, &FilterDialog::clearAll);
     connect(m_queryButton, &QPushButton::clicked, this, &FilterDialog::runQuery);
     connect(m_exitButton, &QPushButton::clicked, this, &FilterDialog::leave);
+    // Enter in a value box adds its condition, as 增加 does.
+    for (QLineEdit *box : {m_numberFromEdit, m_numberToEdit, m_textEdit})
+        connect(box, &QLineEdit::returnPressed, this, &FilterDialog::addCondition);
+    for (QDateEdit *picker : {m_dateFrom, m_dateTo})
+        picker->installEventFilter(this);
+    restoreSize();
+}
+
+void FilterDialog::placeControls()
+{
+    // The list takes what the window gains; the editors and their buttons
+    // keep to its right edge, the button row to its bottom.
+    const int dx = std::max(0, pixelsToTwips(width()) - FormWidth);
+    const int dy = std::max(0, pixelsToTwips(height()) - FormHeight);
+    m_conditionGrid->setGeometry(twips(Margin, Margin, ListWidth + dx, ListHeight + dy));
+    for (QGroupBox *frame : {m_numberFrame, m_dateFrame, m_textFrame})
+        frame->setGeometry(twips(FrameLeft + dx, Margin, FrameWidth, FrameHeight + dy));
+    m_noEditorLabel->move(twipsToPixels(FrameLeft + dx), twipsToPixels(Margin + OperatorTop));
+    constexpr int EditButtonWidth = 1215, ButtonWidth = 1215, Gap = 120;
+    auto at = [&](QPushButton *b, int left) { b->move(twipsToPixels(left), twipsToPixels(ButtonTop + dy)); };
+    at(m_addButton, FrameLeft + dx);
+    at(m_deleteButton, FrameLeft + dx + FrameWidth - EditButtonWidth);
+    at(m_clearButton, Margin);
+    at(m_queryButton, Margin + ListWidth + dx - 2 * ButtonWidth - Gap);
+    at(m_exitButton, Margin + ListWidth + dx - ButtonWidth);
 }
 
 } // namespace nv

@@ -27,9 +27,8 @@ int columnIndex(const ResultSet &rs, const QString &column)
 std::unique_ptr<ResultSet> openTable(Connection &conn, const JournalEntry &e, bool rows)
 {
     auto rs = std::make_unique<ResultSet>();
-    rs->setCursorLocation(adUseClient);
     rs->open(QStringLiteral("select * from ") + e.tableSql + (rows ? QString() : QStringLiteral(" where 1=0")), &conn,
-             adOpenStatic, adLockOptimistic, -1);
+             ResultMode::Editable);
     return rs;
 }
 

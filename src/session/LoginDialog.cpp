@@ -4,7 +4,6 @@
 #include "session/LoginLogic.h"
 #include "settings/ProductProfile.h"
 #include "settings/Settings.h"
-#include "session/MainWindow.h"
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
@@ -367,6 +366,7 @@ QString LoginDialog::openDatabases()
             throw DbError(QStringLiteral("没有选择帐套。"));
         Session &s = *m_session;
         s.accountId = *id;
+        s.accountName = m_accountSetBox->currentText().section(u']', 1);
         s.productName = m_productBox->currentIndex() >= 0 ? m_productBox->currentText() : QString();
         const ProductCode code = s.productCode();
         if (code == 0)
@@ -395,15 +395,13 @@ void LoginDialog::confirm()
                        ui::Buttons::Ok, this);
         return;
     }
-    // The main window is shown before the dialog goes, so that the program
-    // never runs out of windows in between, and before its contents load,
-    // so that what their first load says stands on it.
-    auto *main = new MainWindow(std::move(m_session));
-    main->show();
-    main->loadContents();
-    main->showMaximized();
+    // What comes next (the shell's main window) is shown before the dialog
+    // goes, so that the program never runs out of windows in between.
+    emit confirmed();
     close();
 }
+
+std::unique_ptr<Session> LoginDialog::takeSession() { return std::move(m_session); }
 
 void LoginDialog::cancelLogin() { close(); }
 

@@ -20,7 +20,8 @@ class ProfileSnapshot;
 /// The login dialog, the program's first window. Server step (m_serverPanel):
 /// server, login name and password, checked by a test login. Account-set
 /// step (m_accountPanel): product, account set and year. 确认 saves the choices,
-/// opens the dictionary and account-set connections and shows the main window.
+/// opens the dictionary and account-set connections and hands the session
+/// over (confirmed, takeSession); then the dialog closes.
 class LoginDialog : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +31,9 @@ public:
     /// What the login has produced so far (the server login after 连接, the
     /// catalog connection after a product choice); null once handed over.
     const Session *session() const { return m_session.get(); }
+    /// Hands the session over, for whoever shows what follows a confirmed
+    /// login (at confirmed); null once taken.
+    std::unique_ptr<Session> takeSession();
 
     // Event handlers (public so that the window can be driven as the user would).
     void connectToServer();
@@ -40,6 +44,11 @@ public:
 
     /// Whether the year list is shown (for products with years).
     bool yearListShown() const;
+
+signals:
+    /// 确认 has opened the databases: the session is ready (takeSession).
+    /// The dialog closes right after.
+    void confirmed();
 
 private:
     Connection *catalog() const;
@@ -65,7 +74,7 @@ private:
     QComboBox *m_yearBox = nullptr;
     QPushButton *m_okButton = nullptr;
     QPushButton *m_cancelButton = nullptr;
-    /// What the login has produced so far; handed to the main window at 确认.
+    /// What the login has produced so far; handed over at 确认.
     std::unique_ptr<Session> m_session;
 };
 

@@ -78,7 +78,11 @@ bool serverUnreachable(const QString &cause)
                                               "name or service not known", "no route to host", "network-related",
                                               "network is unreachable", "tcp provider", "dbnetlib",
                                               "server was not found", "communication link failure",
-                                              "server is not found or not accessible"};
+                                              "server is not found or not accessible",
+                                              // Microsoft's newer drivers at a server they do not take
+                                              // (SQL Server 2000, old TLS only)
+                                              "client unable to establish connection",
+                                              "does not support connections to sql server", "ssl provider"};
     for (const char *w : refused)
         if (cause.contains(QLatin1String(w), Qt::CaseInsensitive))
             return false;

@@ -29,6 +29,8 @@ public:
     /// The profile of the last product chosen that has one.
     ProductProfile profile;
     QString accountId;
+    /// The account set's name, as the login lists it after "[id]".
+    QString accountName;
     QString year;
     /// The account-set database name formed from product, account set and year.
     QString databaseName;

@@ -28,7 +28,11 @@ void setUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const 
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+#ifndef _WIN32
+    // Windows users get the system's own dialog, in the system's language;
+    // elsewhere Qt's, whose texts the program's translation gives.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+#endif
     dialog.setNameFilters({XlsxFilter, CsvFilter});
     dialog.selectNameFilter(csv ? CsvFilter : XlsxFilter);
     dialog.setDefaultSuffix(csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));

@@ -65,10 +65,9 @@ QString testScript(const QString &script, Connection *conn, std::shared_ptr<Resu
         rs->setWaitText(QStringLiteral("正在执行脚本……"));
         if (kept) {
             // The kept result is the one the view shows and edits: client-side, optimistic.
-            rs->setCursorLocation(adUseClient);
-            rs->openScript(script, conn, adOpenStatic, adLockOptimistic);
+            rs->openScript(script, conn, ResultMode::Editable);
         } else {
-            rs->openScript(script, conn, adOpenStatic, adLockReadOnly);
+            rs->openScript(script, conn);
         }
         rs->setProgress(nullptr);
         if (batches)

@@ -25,7 +25,7 @@
 #include "tableview/ScriptWindow.h"
 #include "tableview/ColumnDialog.h"
 #include "tableview/JournalWindow.h"
-#include "tableview/LoadWatch.h"
+#include "tableview/TableLoad.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -129,7 +129,7 @@ void TableView::buildControls()
     placeTwips(m_captionModeBox, 10870, 120, 1695, 300);
 
     m_refreshButton = toolButton(QStringLiteral("cmdRefresh"), QStringLiteral("刷新(&R)"), m_topStrip, 12685, 1125);
-    m_filterButton = toolButton(QStringLiteral("cmdFilter"), QStringLiteral("过滤(&F)"), m_topStrip, 13930, 1125);
+    m_filterButton = toolButton(QStringLiteral("cmdFilter"), QStringLiteral("过滤(&L)"), m_topStrip, 13930, 1125);
     m_columnsButton = toolButton(QStringLiteral("cmdSetting"), QStringLiteral("设置(&S)"), m_topStrip, 15175, 1125);
 
     m_bottomStrip = new QWidget(this);
@@ -142,7 +142,7 @@ void TableView::buildControls()
     m_exportButton = toolButton(QStringLiteral("cmdExport"), QStringLiteral("导出(&E)"), m_bottomStrip, 13930, 1125);
     m_exportButton->setAccessibleName(QStringLiteral("导出"));
     m_exportButton->setToolTip(QStringLiteral("把表格中显示的数据导出为 Excel 或 CSV 文件"));
-    m_scriptButton = toolButton(QStringLiteral("cmdExecSQL"), QStringLiteral("脚本(&S)"), m_bottomStrip, 15175, 1125);
+    m_scriptButton = toolButton(QStringLiteral("cmdExecSQL"), QStringLiteral("脚本(&Q)"), m_bottomStrip, 15175, 1125);
     m_journalButton = toolButton(QStringLiteral("cmdJournal"), QStringLiteral("修改记录(&J)"), m_bottomStrip, 12445, 1365);
     m_journalButton->setToolTip(QStringLiteral("查看、导出和撤销写入数据库的修改"));
     m_stopButton = toolButton(QStringLiteral("cmdStopLoad"), QStringLiteral("停止读取(&P)"), m_bottomStrip, 1605, 1365);
@@ -169,6 +169,7 @@ void TableView::buildControls()
     m_editGridView->hide();
 
     buildFindAndKeys();
+    buildFilterBar();
 
     connect(m_chooseTableButton, &QPushButton::clicked, this, &TableView::openTablePicker);
     connect(m_captionModeBox, &QComboBox::activated, this, &TableView::captionModeChosen);
@@ -220,6 +221,7 @@ void TableView::initView()
     }
     m_captionModeBox->setCurrentIndex(m_captionModeBox->findText(CaptionBoth));
     m_tableLabel->clear();
+    m_tableCaption.clear();
     m_mode = Mode::Table;
     m_logo->setToolTip(ui::plainToolTip(m_session.notice.intro));
     loadTableData();
@@ -286,13 +288,14 @@ void TableView::openTablePicker()
         field = choice->field;
         m_tableName = choice->name;
         m_database = choice->database;
-        m_tableLabel->setText(choice->name + QStringLiteral("--") + choice->chineseName);
+        m_tableCaption = choice->name + QStringLiteral("--") + choice->chineseName;
+        m_tableLabel->setText(m_tableCaption);
         m_filter.reset();   // the filter list belongs to the table it was made for
         m_keptScriptResult.reset();
     }
     m_tableLabel->adjustSize();
     placeRowCount(); // the row count follows the new table name
-    if (!m_tableLabel->text().isEmpty()) {
+    if (!m_tableCaption.isEmpty()) {
         m_condition.clear();
         m_mode = Mode::Table;
         if (loadTableData() && !field.isEmpty())
@@ -336,8 +339,11 @@ void TableView::openFilter()
         m_filter = std::make_unique<FilterDialog>(this);
     m_filter->setViewGrid(&viewGrid());
     const bool searched = ui::execModal(*m_filter) == QDialog::Accepted; // 查询, not 取消
-    if (auto condition = m_filter->takeCondition())
+    if (auto condition = m_filter->takeCondition()) {
         m_condition = std::move(*condition);
+        m_conditionWords = m_filter->lastConditionWords();
+        m_wordsFor = m_condition;
+    }
     // A search reloads with a condition, and also without one when the rows
     // on screen are not the whole table (filtered, or none after a failure).
     if (!m_condition.isEmpty() || (searched && m_mode == Mode::Table && m_shownCondition != m_condition))
@@ -592,6 +598,7 @@ void TableView::applyLayout()
     m_exportButton->move(twipsToPixels(r.exportButtonLeft), m_exportButton->y());
     m_journalButton->move(twipsToPixels(r.journalButtonLeft), m_journalButton->y());
     placeRowCount(r.rowCountLeft);
+    placeFilterBar();
     placeFindBar();
 }
 

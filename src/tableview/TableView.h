@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 
 namespace nv {
@@ -25,6 +26,7 @@ class FindTarget;
 class FlexGrid;
 class FlexGridView;
 class TablePicker;
+class TableLoad;
 class LoadProgress;
 class ResultSet;
 class Session;
@@ -86,6 +88,23 @@ public:
     void openJournal();
     void toggleEditMode();
     void viewGridDoubleClicked();
+    /// The filter menu of the view grid's cell (row, col) (its context menu,
+    /// named "mnuCellFilter"): 按此值过滤, 不等于, 包含, 开头是, 结尾是, 为空,
+    /// 不为空 as the column's kind takes them (quickFilterCommands), and
+    /// 清除过滤 while a filter is on. Null where the cell takes none. The
+    /// caller owns it.
+    QMenu *cellFilterMenu(int row, int col);
+    /// Puts the condition of the operator word on the cell's column, as the
+    /// filter dialog's 增加 and 查询 would, and reads the rows again. The
+    /// conditions in force stay (one on the same column is replaced). False
+    /// when nothing was applied.
+    bool quickFilter(int row, int col, const QString &word);
+    /// 清除过滤: no condition any more (the filter dialog's list emptied too);
+    /// reads the rows again.
+    void clearFilter();
+    /// The condition of the rows shown, in words ("数量 大于 5 且 ..."), as
+    /// the line under the top strip shows it; empty while there is none.
+    QString filterWords() const;
     /// 停止读取 (shown while the rows still come): stops the load; the rows
     /// read so far stay, marked as part of the table.
     void stopLoad();
@@ -146,17 +165,21 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct LoadWatch;
+    friend class TableLoad;
     void buildControls();
     /// The find bar and the window's keys: Ctrl+F, F3, Shift+F3, F5 (刷新).
     void buildFindAndKeys();
+    /// The line under the top strip naming the condition in force, with 清除过滤.
+    void buildFilterBar();
+    /// While a condition is in force, its line takes the top of the grids' place.
+    void placeFilterBar();
+    /// Shows or hides the condition line for the rows now shown.
+    void updateFilterBar();
+    /// The table label: the chosen table in table mode, 脚本结果 in script mode.
+    void updateTableLabel();
+    void viewGridMenuRequested(const QPoint &pos);
     /// While the find bar shows, it takes the bottom of the grids' place.
     void placeFindBar();
-    /// While a load runs: puts the rows read so far on screen once a screen
-    /// of them is there, shows the progress window when none has come in
-    /// time, and tells the count in m_rowCountLabel.
-    void watchLoad(const DbJob &job);
-    void showRowsSoFar(const std::vector<FieldInfo> &fields, std::shared_ptr<const CellStore> cells);
     /// The commands that need the whole result, off while a load runs.
     void setCommandsEnabled(bool on);
     /// How many records the view grid shows at once.
@@ -194,6 +217,12 @@ private:
     QString m_tableName;
     QString m_database;
     QString m_condition;
+    /// The condition in words, and the condition text they were made for.
+    QString m_conditionWords, m_wordsFor;
+    /// The chosen table's label text (name--Chinese name), empty until a table is chosen.
+    QString m_tableCaption;
+    /// The table label names the script's result (script mode).
+    bool m_labelShowsScript = false;
     QString m_script;
     Mode m_mode = Mode::Table;
     bool m_reload = false;
@@ -227,6 +256,9 @@ private:
     FlexGridView *m_viewGridView = nullptr;
     EditGrid *m_editGridView = nullptr;
     FindBar *m_findBar = nullptr;
+    QWidget *m_filterStrip = nullptr;
+    QLabel *m_filterLabel = nullptr;
+    QPushButton *m_clearFilterButton = nullptr;
     std::unique_ptr<FindTarget> m_viewFind;
     std::unique_ptr<FindTarget> m_editFind;
 
@@ -249,7 +281,7 @@ private:
     LoadProgress *m_progressOverride = nullptr;
     int m_progressDelayMs = 500;
     QString m_rowCountText;
-    std::unique_ptr<LoadWatch> m_watch; // while a load runs
+    TableLoad *m_load = nullptr; // the load under way
 };
 
 } // namespace nv

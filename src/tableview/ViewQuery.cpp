@@ -15,14 +15,13 @@ std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn, 
     if (sql.trimmed().isEmpty())
         throw DbError(QStringLiteral("没有要查询的数据表或语句。"));
     auto rs = std::make_shared<ResultSet>();
-    rs->setCursorLocation(adUseClient);
     rs->setProgress(progress);
     rs->setWaitHooks(hooks);
     rs->setWaitText(waitText);
     if (kind == QueryText::Script)
-        rs->openScript(sql, conn, adOpenStatic, adLockOptimistic);
+        rs->openScript(sql, conn, ResultMode::Editable);
     else
-        rs->open(sql, conn, adOpenStatic, adLockOptimistic, -1);
+        rs->open(sql, conn, ResultMode::Editable);
     rs->setProgress(nullptr); // the progress object need not outlive the read
     rs->setWaitHooks({});
     return rs;

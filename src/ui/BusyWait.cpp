@@ -97,7 +97,7 @@ void BusyWaiter::wait(DbJob &job)
             return;
         // Once cancelled the window stays until the work has stopped.
         if (wanted || window->isCancelled()) {
-            window->setProgress(job.kind() != JobKind::Write ? job.rows.load() : -1, clock.elapsed());
+            window->setProgress(job.kind() != JobKind::Write ? job.rowCount() : -1, clock.elapsed());
             if (!window->isVisible()) {
                 window->show();
                 window->raise();

@@ -81,7 +81,7 @@ TEST(ConnectionString, ReadsServerNamesAsSqlServerUsersTypeThem)
 TEST(ConnectionString, MapsSqlServerStringsToFreeTds)
 {
     const QString tds = "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};";
-    const QString tail = "ClientCharset=UTF-8;TDS_Version=7.4;";
+    const QString tail = "ClientCharset=UTF-8;TDS_Version=7.4;PacketSize=32767;";
     const struct { QString given, odbc; } cases[] = {
         {catalog("db01", "sa", "pw"), tds + "Server=db01;UID=sa;PWD=pw;Database=UFSystem;" + tail},
         {catalog("db01,1433", "sa", "pw"), tds + "Server=db01;Port=1433;UID=sa;PWD=pw;Database=UFSystem;" + tail},
@@ -131,7 +131,7 @@ TEST(ConnectionString, ClosingBraceRefusedForOldFreeTdsOnly)
     }
     EXPECT_EQ(mapConnectionString(given, kNewTds).odbcString,
               "DRIVER={/opt/freetds/lib/libtdsodbc.so};Server=db01;UID=sa;PWD={pa}}ss};Database=UFSystem;"
-              "ClientCharset=UTF-8;TDS_Version=7.4;");
+              "ClientCharset=UTF-8;TDS_Version=7.4;PacketSize=32767;");
     EXPECT_EQ(mapConnectionString(given, kRegistered).odbcString,
               "DRIVER={SQL Server};Server=db01;UID=sa;PWD={pa}}ss};Database=UFSystem;");
 }
@@ -156,8 +156,11 @@ TEST(ConnectionString, FolderServerMapsToSqliteFile)
 TEST(ConnectionString, OtherStringsPassUnchanged)
 {
     const struct { const char *given, *odbc; } cases[] = {
+        // psqlODBC reads a selection through a cursor, unless the string says otherwise.
         {"Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=t;Uid=u;Pwd=;",
-         "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=t;Uid=u;Pwd=;"},
+         "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=t;Uid=u;Pwd=;UseDeclareFetch=1;Fetch=2000;"},
+        {"Driver={PostgreSQL Unicode};Server=h;UseDeclareFetch=0", "Driver={PostgreSQL Unicode};Server=h;UseDeclareFetch=0;"},
+        {"Driver=psqlodbcw.so;Server=h;Fetch=100;", "Driver=psqlodbcw.so;Server=h;Fetch=100;"},
         {"DSN=local;UID=x", "DSN=local;UID=x;"},
     };
     for (const auto &c : cases) {

@@ -1,11 +1,13 @@
 // Faults on the PostgreSQL test server through psqlODBC: the server ends the
 // session in the middle of a large load and at the moment an edited row is
 // written; two users edit the same row; Null, cleared and rejected values in
-// the edit grid. Each test works in a database of its own (created and
+// the edit grid; the server itself stopping (the case shared with the TDS
+// server, ServerStopsCases.h). Each test works in a database of its own (created and
 // dropped through a second connection), so the shared server keeps running
 // for the tests beside it.
 
 #include "DbTestSupport.h"
+#include "ServerStopsCases.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "grid/EditGrid.h"
@@ -80,7 +82,7 @@ protected:
     int backendPid(Connection &c)
     {
         ResultSet rs;
-        rs.open("select pg_backend_pid()", &c, adOpenStatic, adLockReadOnly);
+        rs.open("select pg_backend_pid()", &c);
         return rs.value(0).toInt();
     }
     /// Ends the session of the given backend from the admin connection and
@@ -88,7 +90,7 @@ protected:
     void terminate(int pid)
     {
         ResultSet rs;
-        rs.open(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid), &admin, adOpenStatic, adLockReadOnly);
+        rs.open(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid), &admin);
         ASSERT_EQ(rs.textAt(0, 0).toLower().left(1), "1") << rs.textAt(0, 0).toStdString();
     }
     /// A value read through a connection of its own ("<null>" for Null).
@@ -97,7 +99,7 @@ protected:
         Connection c;
         c.open(odbcStringFor(database));
         ResultSet rs;
-        rs.open(sql, &c, adOpenStatic, adLockReadOnly);
+        rs.open(sql, &c);
         if (rs.recordCount() == 0)
             return QStringLiteral("<none>");
         return rs.isNullAt(0, 0) ? QStringLiteral("<null>") : rs.textAt(0, 0);
@@ -105,8 +107,7 @@ protected:
     std::shared_ptr<ResultSet> openEditable(const QString &sql)
     {
         auto rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open(sql, &conn, adOpenStatic, adLockOptimistic);
+        rs->open(sql, &conn, ResultMode::Editable);
         EXPECT_TRUE(rs->isUpdatable()) << rs->notUpdatableReason().toStdString();
         return rs;
     }
@@ -148,18 +149,17 @@ TEST(ConnectionLost, ToldByStateOrDriverWords)
 }
 
 // The server ends the session while the rows stream in (the whole result is
-// read while the statement runs, as psqlODBC does by default).
+// read while the statement runs, as psqlODBC does without a cursor).
 TEST_F(PgFaults, SessionEndedWhileRowsStreamIsReportedAndTheNextLoadReopens)
 {
-    openConn();
+    openConn(QStringLiteral("UseDeclareFetch=0;"));
     conn.execute("create table big as select g as id, md5(g::text) as txt from generate_series(1, 60000) g");
     const int before = backendPid(conn);
     ResultSet rs;
-    rs.setCursorLocation(adUseClient);
     try {
         rs.open("select id, txt, case when id = 40000 then pg_terminate_backend(pg_backend_pid()) end as t "
                 "from big order by id",
-                &conn, adOpenStatic, adLockOptimistic);
+                &conn, ResultMode::Editable);
         FAIL() << "the load did not fail: " << rs.recordCount() << " rows";
     } catch (const DbError &e) {
         std::cout << "  mid-stream drop: [" << e.sqlState().toStdString() << "] " << e.description().toStdString()
@@ -173,7 +173,7 @@ TEST_F(PgFaults, SessionEndedWhileRowsStreamIsReportedAndTheNextLoadReopens)
 
     // Same connection object, no new login: opened again before the next read.
     ResultSet again;
-    again.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
+    again.open("select count(*) from big", &conn);
     EXPECT_EQ(again.value(0).toInt(), 60000);
     EXPECT_FALSE(conn.isDropped());
     EXPECT_NE(backendPid(conn), before);
@@ -188,10 +188,9 @@ TEST_F(PgFaults, SessionEndedDuringTheFetchKeepsTheRowsReadAndTheNextLoadReopens
     const int pid = backendPid(conn);
     test::AtRows progress(3000, [&] { terminate(pid); });
     auto rs = std::make_shared<ResultSet>();
-    rs->setCursorLocation(adUseClient);
     rs->setProgress(&progress);
     // The rows read before the session ended are kept, and said to be only part of the table.
-    ASSERT_NO_THROW(rs->open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic));
+    ASSERT_NO_THROW(rs->open("select * from big where 1=1 order by id", &conn, ResultMode::Editable));
     std::cout << "  mid-fetch drop: " << rs->partialReason().toStdString() << "\n";
     EXPECT_TRUE(progress.fired());
     EXPECT_TRUE(rs->isPartial());
@@ -202,7 +201,7 @@ TEST_F(PgFaults, SessionEndedDuringTheFetchKeepsTheRowsReadAndTheNextLoadReopens
     EXPECT_TRUE(conn.isDropped());
 
     rs->setProgress(nullptr);
-    rs->open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic);
+    rs->open("select * from big where 1=1 order by id", &conn, ResultMode::Editable);
     EXPECT_EQ(rs->recordCount(), 20000);
     EXPECT_TRUE(rs->isUpdatable()) << rs->notUpdatableReason().toStdString();
 }
@@ -273,10 +272,10 @@ TEST_F(PgFaults, ReopenFailsWhileTheDatabaseIsAwayAndWorksWhenItIsBack)
     EXPECT_EQ(conn.state(), 0);
     EXPECT_TRUE(conn.isDropped());
     ResultSet read;
-    EXPECT_THROW(read.open("select 1", &conn, adOpenStatic, adLockReadOnly), DbError);
+    EXPECT_THROW(read.open("select 1", &conn), DbError);
 
     admin.execute("alter database " + database + " allow_connections true");
-    read.open("select qty from item", &conn, adOpenStatic, adLockReadOnly);
+    read.open("select qty from item", &conn);
     EXPECT_EQ(read.value(0).toInt(), 10);
     rs->update(); // the user's next try writes the kept edit
     EXPECT_FALSE(rs->hasPendingChanges());
@@ -289,7 +288,7 @@ TEST_F(PgFaults, OrdinaryErrorsDoNotReopen)
     openConn();
     const int pid = backendPid(conn);
     ResultSet rs;
-    EXPECT_THROW(rs.open("select * from no_such_table", &conn, adOpenStatic, adLockReadOnly), DbError);
+    EXPECT_THROW(rs.open("select * from no_such_table", &conn), DbError);
     EXPECT_FALSE(conn.isDropped());
     EXPECT_EQ(backendPid(conn), pid);
 }
@@ -517,66 +516,36 @@ private:
 
 } // namespace
 
-// The server itself stops in the middle of a large load (rows fetched in
-// blocks) and stays away for a while: the rows read until then are kept and
-// said to be partial, reads and a write fail while it is away (the edit is
-// kept), and once it runs again the next load works on the same connection.
-TEST(PgServerStops, DuringALoadAndComesBack)
-{
+/// The server of the test's own, stopped and started by the shared case
+/// (ServerStopsCases.h): database postgres with table big, rows fetched in blocks.
+/// At global scope: the shared case's test name carries the name of its fixture.
+class PgServerStops : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
 #ifdef _WIN32
-    if (!test::hostShellThere())
-        GTEST_SKIP() << "the server of its own is made, started and stopped with the host's initdb and pg_ctl, "
-                        "which a Windows program runs only under Wine";
+        if (!test::hostShellThere())
+            GTEST_SKIP() << "the server of its own is made, started and stopped with the host's initdb and pg_ctl, "
+                            "which a Windows program runs only under Wine";
 #endif
-    if (test::postgresOdbcString().isEmpty() || qEnvironmentVariable("NORVANE_PG_BIN").isEmpty())
-        GTEST_SKIP() << "NORVANE_PG_PORT/NORVANE_PG_BIN are not set: no PostgreSQL test server";
-    OwnServer server;
-    ASSERT_TRUE(server.ok());
-    Connection conn;
-    conn.open(server.odbcString(QStringLiteral("UseDeclareFetch=1;Fetch=200;")));
-    conn.execute("create table big (id int primary key, txt varchar(40))");
-    conn.execute("insert into big select g, md5(g::text) from generate_series(1, 20000) g");
-
-    auto edited = std::make_shared<ResultSet>();
-    edited->setCursorLocation(adUseClient);
-    edited->open("select * from big where id <= 3 order by id", &conn, adOpenStatic, adLockOptimistic);
-    ASSERT_TRUE(edited->isUpdatable());
-
-    bool stopped = false;
-    test::AtRows progress(3000, [&] { stopped = server.stop(); });
-    ResultSet rs;
-    rs.setProgress(&progress);
-    // The rows read before the server went are kept, said to be only part of the table.
-    ASSERT_NO_THROW(rs.open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic));
-    std::cout << "  server stopped mid-load: " << rs.partialReason().toStdString() << "\n";
-    ASSERT_TRUE(stopped);
-    EXPECT_TRUE(rs.isPartial());
-    EXPECT_FALSE(rs.partialReason().isEmpty());
-    EXPECT_GE(rs.recordCount(), 3000);
-    EXPECT_LT(rs.recordCount(), 20000);
-    EXPECT_TRUE(conn.isDropped());
-    rs.setProgress(nullptr);
-
-    // Away: the reopen before the next read fails with its message.
-    try {
-        rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
-        FAIL() << "read while the server is away";
-    } catch (const DbError &e) {
-        std::cout << "  read while away: " << e.description().toStdString() << "\n";
-        EXPECT_FALSE(e.description().isEmpty());
+        if (test::postgresOdbcString().isEmpty() || qEnvironmentVariable("NORVANE_PG_BIN").isEmpty())
+            GTEST_SKIP() << "NORVANE_PG_PORT/NORVANE_PG_BIN are not set: no PostgreSQL test server";
+        server = std::make_unique<OwnServer>();
+        ASSERT_TRUE(server->ok());
+        conn.open(server->odbcString(QStringLiteral("UseDeclareFetch=1;Fetch=200;")));
+        conn.execute("create table big (id int primary key, txt varchar(40))");
+        conn.execute("insert into big select g, md5(g::text) from generate_series(1, 20000) g");
     }
-    edited->setValue(1, QStringLiteral("改过"));
-    EXPECT_THROW(edited->update(), DbError);
-    EXPECT_TRUE(edited->hasPendingChanges());
+    void TearDown() override { conn.close(); }
 
-    // Back: the next load opens the connection again, no new login.
-    ASSERT_TRUE(server.start());
-    rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
-    EXPECT_EQ(rs.value(0).toInt(), 20000);
-    ResultSet row;
-    row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
-    EXPECT_NE(row.value(0).toString(), QStringLiteral("改过")); // nothing half written
-    edited->update(); // the user's next try
-    row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
-    EXPECT_EQ(row.value(0).toString(), QStringLiteral("改过"));
-}
+    static constexpr int bigRows = 20000;
+    bool stopServer() { return server->stop(); }
+    bool startServer() { return server->start(); }
+
+    std::unique_ptr<OwnServer> server;
+    Connection conn;
+};
+
+namespace nv::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Postgres, ServerStops, PgServerStops);
+} // namespace nv::test

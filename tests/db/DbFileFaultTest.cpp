@@ -29,8 +29,7 @@ protected:
                                     "insert into T values (1, '北京')", "insert into T values (2, '上海')"});
         conn.open(test::embeddedString(dir.path(), "acc"));
         rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open("select * from T order by id", &conn, adOpenStatic, adLockOptimistic);
+        rs->open("select * from T order by id", &conn, ResultMode::Editable);
         ASSERT_TRUE(rs->isUpdatable()) << rs->notUpdatableReason().toStdString();
     }
     void TearDown() override { QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner); }
@@ -70,20 +69,20 @@ TEST_F(DbFileFault, RemovedFileRefusesChangesAndKeepsTheEdit)
 
     // Reads go on from the open file; a new result cannot be changed, a statement is refused.
     ResultSet again;
-    again.open("select count(*) from T", &conn, adOpenStatic, adLockOptimistic);
+    again.open("select count(*) from T", &conn, ResultMode::Editable);
     EXPECT_EQ(again.value(0).toInt(), 2);
     EXPECT_FALSE(again.isUpdatable());
     EXPECT_THROW(conn.execute("delete from T"), DbError);
     // A statement as the script window runs it is refused by the connection itself.
     try {
-        again.open("update T set name = 'x'", &conn, adOpenStatic, adLockOptimistic);
+        again.open("update T set name = 'x'", &conn, ResultMode::Editable);
         ADD_FAILURE() << "the statement ran";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.description().contains(QStringLiteral("无法保存"))) << e.description().toStdString();
     }
-    again.open("select count(*) from T where name = 'x'", &conn, adOpenStatic, adLockReadOnly);
+    again.open("select count(*) from T where name = 'x'", &conn);
     EXPECT_EQ(again.value(0).toInt(), 0);
-    again.open("select count(*) from T", &conn, adOpenStatic, adLockReadOnly);
+    again.open("select count(*) from T", &conn);
     EXPECT_EQ(again.value(0).toInt(), 2);
     EXPECT_FALSE(QFile::exists(file)); // nothing made a new, empty file in its place
 }
@@ -129,17 +128,17 @@ TEST_F(DbFileFault, ReadOnlyOrReplacedFileRefusesTheWrite)
         }
         EXPECT_TRUE(rs->hasPendingChanges());
         ResultSet script;
-        EXPECT_THROW(script.open("delete from T", &conn, adOpenStatic, adLockOptimistic), DbError);
+        EXPECT_THROW(script.open("delete from T", &conn, ResultMode::Editable), DbError);
         c.undo();
         EXPECT_FALSE(conn.isReadOnly());
         rs->update(); // the same file, writable again
         EXPECT_FALSE(rs->hasPendingChanges());
         ResultSet check;
-        check.open("select name from T where id = 2", &conn, adOpenStatic, adLockReadOnly);
+        check.open("select name from T where id = 2", &conn);
         EXPECT_EQ(check.value(0).toString(), QStringLiteral("广州"));
-        check.open("select count(*) from T", &conn, adOpenStatic, adLockReadOnly);
+        check.open("select count(*) from T", &conn);
         EXPECT_EQ(check.value(0).toInt(), 2);
-        script.open("update T set name = name where id = 1", &conn, adOpenStatic, adLockOptimistic);
+        script.open("update T set name = name where id = 1", &conn, ResultMode::Editable);
         EXPECT_EQ(script.rowsAffected(), 1);
         rs->move(1);
         rs->setValue(1, QStringLiteral("上海"));

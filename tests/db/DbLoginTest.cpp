@@ -69,11 +69,11 @@ TEST(DbLogin, AccessDictionaryOpensReadOnly)
     EXPECT_TRUE(c.readOnlyReason().contains("norvane-dict"));
     EXPECT_TRUE(c.readOnlyReason().contains("Access"));
     ResultSet tables;
-    tables.open("select name from sqlite_master where type = 'table' order by name", &c, adOpenStatic, adLockReadOnly);
+    tables.open("select name from sqlite_master where type = 'table' order by name", &c);
     ASSERT_GT(tables.recordCount(), 0);
     const QString first = tables.value(0).toString();
     ResultSet rs;
-    rs.open("select * from \"" + first + "\"", &c, adOpenStatic, adLockOptimistic);
+    rs.open("select * from \"" + first + "\"", &c, ResultMode::Editable);
     EXPECT_FALSE(rs.isUpdatable());
     EXPECT_EQ(rs.notUpdatableReason(), c.readOnlyReason());
     try {

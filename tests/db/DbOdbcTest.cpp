@@ -49,8 +49,7 @@ protected:
     int count(const QString &where, const QString &table = {})
     {
         ResultSet rs;
-        rs.open("select count(*) from " + (table.isEmpty() ? item : table) + " where " + where, &conn, adOpenStatic,
-                adLockReadOnly);
+        rs.open("select count(*) from " + (table.isEmpty() ? item : table) + " where " + where, &conn);
         return rs.value(0).toInt();
     }
 
@@ -62,8 +61,7 @@ TEST_F(DbOdbc, ConnectsAndReadsRowsNullsAndChineseText)
 {
     EXPECT_EQ(conn.backend(), Backend::Odbc);
     ResultSet rs;
-    rs.setCursorLocation(adUseClient);
-    rs.open("select * from " + item + " where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from " + item + " where 1=1 order by id", &conn, ResultMode::Editable);
     ASSERT_EQ(rs.recordCount(), 3);
     ASSERT_EQ(rs.fieldCount(), 10);
     EXPECT_EQ(rs.value("NAME").toString(), "北京用友");
@@ -87,7 +85,7 @@ TEST_F(DbOdbc, ConnectsAndReadsRowsNullsAndChineseText)
 TEST_F(DbOdbc, ReportsNumericTypeCodes)
 {
     ResultSet rs;
-    rs.open("select * from " + item, &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select * from " + item, &conn);
     const struct { const char *name; std::vector<int> codes; } cases[] = {
         {"id", {adInteger}},
         {"name", {adVarWChar, adVarChar}},
@@ -110,7 +108,7 @@ TEST_F(DbOdbc, ReportsNumericTypeCodes)
 TEST_F(DbOdbc, UpdatesARowByItsKey)
 {
     ResultSet rs;
-    rs.open("select * from " + item + " where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from " + item + " where 1=1 order by id", &conn, ResultMode::Editable);
     ASSERT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
     EXPECT_TRUE(rs.field(0).primaryKey);
     rs.moveNext();  // the row of Nulls
@@ -134,7 +132,7 @@ TEST_F(DbOdbc, UpdatesARowByItsKey)
 TEST_F(DbOdbc, UpdatesATableWithoutKeyByOriginalValues)
 {
     ResultSet rs;
-    rs.open("select txt, num from " + note + " order by txt", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select txt, num from " + note + " order by txt", &conn, ResultMode::Editable);
     ASSERT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
     rs.move(2);
     rs.setValue("num", 8);
@@ -149,7 +147,7 @@ TEST_F(DbOdbc, UpdatesATableWithoutKeyByOriginalValues)
 TEST_F(DbOdbc, DetectsAConflictingUpdate)
 {
     ResultSet rs;
-    rs.open("select * from " + item + " order by id", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from " + item + " order by id", &conn, ResultMode::Editable);
     Connection other;
     other.open(nv::test::postgresOdbcString());
     EXPECT_EQ(other.execute("update " + item + " set name = '别人' where id = 1"), 1);
@@ -169,7 +167,7 @@ TEST_F(DbOdbc, ErrorsCarryTheDriverDescriptionAndState)
 {
     ResultSet rs;
     try {
-        rs.open("select * from nv_no_such_table", &conn, adOpenStatic, adLockReadOnly);
+        rs.open("select * from nv_no_such_table", &conn);
         FAIL();
     } catch (const DbError &e) {
         EXPECT_TRUE(e.description().contains("nv_no_such_table")) << e.description().toStdString();
@@ -190,7 +188,7 @@ TEST_F(DbOdbc, ErrorsCarryTheDriverDescriptionAndState)
 TEST_F(DbOdbc, NonRowStatementRunsOnce)
 {
     ResultSet rs;
-    rs.open("insert into " + note + " values ('z', 26)", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("insert into " + note + " values ('z', 26)", &conn);
     EXPECT_EQ(rs.state(), 1);
     EXPECT_EQ(rs.fieldCount(), 0);
     EXPECT_TRUE(rs.eof());
@@ -205,12 +203,12 @@ TEST_F(DbOdbc, JoinsAndComputedColumnsAreNotUpdatable)
                                "select id, qty * 2 from " + item, "select count(*) from " + item,
                                "select distinct txt from " + note}) {
         ResultSet rs;
-        rs.open(sql, &conn, adOpenStatic, adLockOptimistic);
+        rs.open(sql, &conn, ResultMode::Editable);
         EXPECT_FALSE(rs.isUpdatable()) << sql.toStdString();
         EXPECT_FALSE(rs.notUpdatableReason().isEmpty());
     }
     ResultSet named;
-    named.open("select NAME, Qty as q from " + item + " order by id", &conn, adOpenStatic, adLockOptimistic);
+    named.open("select NAME, Qty as q from " + item + " order by id", &conn, ResultMode::Editable);
     ASSERT_TRUE(named.isUpdatable()) << named.notUpdatableReason().toStdString();
     named.setValue("q", 5);
     named.update();

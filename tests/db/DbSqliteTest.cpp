@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace nv;
 using nv::test::embeddedString;
@@ -35,7 +36,7 @@ protected:
     int countWhere(const QString &sql)
     {
         ResultSet rs;
-        rs.open(sql, &conn, adOpenStatic, adLockReadOnly);
+        rs.open(sql, &conn);
         return rs.value(0).toInt();
     }
 
@@ -49,7 +50,7 @@ TEST_F(DbSqlite, OpensTheFolderServerAndWalksRows)
     EXPECT_EQ(conn.backend(), Backend::Sqlite);
     EXPECT_FALSE(conn.isReadOnly());
     ResultSet rs;
-    rs.open("select * from Customer order by cCusCode", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from Customer order by cCusCode", &conn, ResultMode::Editable);
     EXPECT_EQ(rs.state(), 1);
     EXPECT_EQ(rs.recordCount(), 3);
     ASSERT_EQ(rs.fieldCount(), 6);
@@ -74,7 +75,7 @@ TEST_F(DbSqlite, OpensTheFolderServerAndWalksRows)
 TEST_F(DbSqlite, NullIsNotEmptyText)
 {
     ResultSet rs;
-    rs.open("select cCusCode, iCredit, cMemo from Customer order by cCusCode", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select cCusCode, iCredit, cMemo from Customer order by cCusCode", &conn);
     // Row 1: cMemo is '' ; row 2: iCredit and cMemo are Null.
     EXPECT_FALSE(rs.value("cMemo").isNull());
     EXPECT_TRUE(rs.value("cMemo").isValid());
@@ -128,7 +129,7 @@ TEST_F(DbSqlite, TypeCodesFollowDeclaredTypes)
     Connection c;
     c.open(embeddedString(dir.path(), "types"));
     ResultSet rs;
-    rs.open("select *, 1 + 1 as calc, 'x' as lit from T", &c, adOpenStatic, adLockReadOnly);
+    rs.open("select *, 1 + 1 as calc, 'x' as lit from T", &c);
     const std::vector<int> expected{adInteger, adSmallInt, adTinyInt, adBigInt, adBoolean, adDouble, adSingle,
                                     adCurrency, adNumeric, adDBTimeStamp, adDBTimeStamp, adChar, adWChar, adVarChar,
                                     adVarWChar, adLongVarChar, adLongVarWChar, adLongVarBinary, adGUID, adInteger,
@@ -143,8 +144,7 @@ TEST_F(DbSqlite, TypeCodesFollowDeclaredTypes)
 TEST_F(DbSqlite, UpdateByPrimaryKeyWritesOneRow)
 {
     ResultSet rs;
-    rs.setCursorLocation(adUseClient);
-    rs.open("select * from Customer where 1=1 order by cCusCode", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from Customer where 1=1 order by cCusCode", &conn, ResultMode::Editable);
     ASSERT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
     EXPECT_TRUE(rs.field(0).primaryKey);
     EXPECT_FALSE(rs.field(1).primaryKey);
@@ -168,7 +168,7 @@ TEST_F(DbSqlite, UpdateByPrimaryKeyWritesOneRow)
 TEST_F(DbSqlite, UpdateWithoutKeyIsLocatedByAllOriginalValues)
 {
     ResultSet rs;
-    rs.open("select * from Note order by cText", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from Note order by cText", &conn, ResultMode::Editable);
     ASSERT_TRUE(rs.isUpdatable());
     rs.move(2);  // ('b', Null): Null is located with IS NULL
     rs.setValue("iNum", 5);
@@ -194,7 +194,7 @@ TEST_F(DbSqlite, InexactDoublesLocateTheirRow)
     conn.execute("create table M (a float, b nvarchar(10))");
     conn.execute("insert into M values (0.1 + 0.2, 'x'), (1e300, 'y'), (2.0, 'z')");
     ResultSet rs;
-    rs.open("select * from M", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from M", &conn, ResultMode::Editable);
     EXPECT_EQ(rs.textAt(0, 0), "0.30000000000000004");
     EXPECT_EQ(rs.textAt(2, 0), "2");
     for (qint64 r = 0; r < 3; ++r) {
@@ -210,7 +210,7 @@ TEST_F(DbSqlite, DatesKeepTheirStoredForm)
     conn.execute("create table D (d datetime, n nvarchar(10))");
     conn.execute("insert into D values ('2024-01-05 10:30:00', 'x'), ('2024-01-06', 'y')");
     ResultSet rs;
-    rs.open("select * from D", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from D", &conn, ResultMode::Editable);
     rs.setValue("n", "changed");  // located by the date as stored
     rs.update();
     rs.moveNext();
@@ -230,7 +230,7 @@ TEST_F(DbSqlite, DatesKeepTheirStoredForm)
 TEST_F(DbSqlite, ConflictWithAnotherConnectionKeepsTheEdit)
 {
     ResultSet rs;
-    rs.open("select * from Customer order by cCusCode", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from Customer order by cCusCode", &conn, ResultMode::Editable);
     Connection other;
     other.open(embeddedString(dir.path(), "ufdata_001_2024"));
     EXPECT_EQ(other.execute("update Customer set cCusName = '别人改的' where cCusCode = '001'"), 1);
@@ -263,7 +263,7 @@ TEST_F(DbSqlite, ConflictWithAnotherConnectionKeepsTheEdit)
 TEST_F(DbSqlite, NonRowStatementRunsOnceAndCountsRows)
 {
     ResultSet rs;
-    rs.open("insert into Note values ('z', 26)", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("insert into Note values ('z', 26)", &conn);
     EXPECT_EQ(rs.state(), 1);
     EXPECT_EQ(rs.fieldCount(), 0);
     EXPECT_TRUE(rs.eof());
@@ -271,11 +271,11 @@ TEST_F(DbSqlite, NonRowStatementRunsOnceAndCountsRows)
     EXPECT_EQ(rs.rowsAffected(), 1);
     EXPECT_FALSE(rs.isUpdatable());
     EXPECT_EQ(countWhere("select count(*) from Note where cText = 'z'"), 1);
-    rs.open("update Note set iNum = 0 where cText = 'a'", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("update Note set iNum = 0 where cText = 'a'", &conn);
     EXPECT_EQ(rs.rowsAffected(), 2);
     EXPECT_EQ(conn.execute("delete from Note where cText = 'nobody'"), 0);
     // A script: the statements run in order, the rows are the selection's.
-    rs.openScript("insert into Note values ('y', 1); select count(*) from Note", &conn, adOpenStatic, adLockReadOnly);
+    rs.openScript("insert into Note values ('y', 1); select count(*) from Note", &conn);
     EXPECT_EQ(rs.value(0).toInt(), 5);
     // The dictionary's Jet form of a delete.
     EXPECT_EQ(conn.execute("Delete * from Note"), 5);
@@ -283,16 +283,17 @@ TEST_F(DbSqlite, NonRowStatementRunsOnceAndCountsRows)
 
 TEST_F(DbSqlite, JoinsAndComputedColumnsAreNotUpdatable)
 {
-    const struct { const char *sql; int lock; } cases[] = {
-        {"select c.cCusCode, n.cText from Customer c, Note n", adLockOptimistic},
-        {"select cCusCode, iCredit * 2 from Customer", adLockOptimistic},
-        {"select count(*) from Customer", adLockOptimistic},
-        {"select * from Customer", adLockReadOnly},
-        {"select * from Customer", adLockUnspecified},
+    // Without a mode a result is opened read only.
+    const struct { const char *sql; std::optional<ResultMode> mode; } cases[] = {
+        {"select c.cCusCode, n.cText from Customer c, Note n", ResultMode::Editable},
+        {"select cCusCode, iCredit * 2 from Customer", ResultMode::Editable},
+        {"select count(*) from Customer", ResultMode::Editable},
+        {"select * from Customer", ResultMode::ReadOnly},
+        {"select * from Customer", std::nullopt},
     };
     for (const auto &c : cases) {
         ResultSet rs;
-        rs.open(c.sql, &conn, adOpenStatic, c.lock);
+        c.mode ? rs.open(c.sql, &conn, *c.mode) : rs.open(c.sql, &conn);
         EXPECT_FALSE(rs.isUpdatable()) << c.sql;
         EXPECT_FALSE(rs.notUpdatableReason().isEmpty()) << c.sql;
         try {
@@ -307,7 +308,7 @@ TEST_F(DbSqlite, JoinsAndComputedColumnsAreNotUpdatable)
 TEST_F(DbSqlite, AddNewInsertsARow)
 {
     ResultSet rs;
-    rs.open("select * from Note where 1=0", &conn, adOpenDynamic, adLockPessimistic);
+    rs.open("select * from Note where 1=0", &conn, ResultMode::Editable);
     ASSERT_TRUE(rs.isUpdatable());
     EXPECT_EQ(rs.fieldCount(), 2);
     rs.addNew();
@@ -329,7 +330,7 @@ TEST_F(DbSqlite, ErrorsCarryTheDriverText)
 {
     ResultSet rs;
     try {
-        rs.open("select * from NoSuchTable", &conn, adOpenStatic, adLockReadOnly);
+        rs.open("select * from NoSuchTable", &conn);
         FAIL();
     } catch (const DbError &e) {
         EXPECT_TRUE(e.description().contains("no such table: NoSuchTable")) << e.description().toStdString();
@@ -349,7 +350,7 @@ TEST_F(DbSqlite, JetStringOpensASqliteDictionary)
     c.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='" + dir.path() + "\\Dict.mdb"
            + "';Persist Security Info=False;Jet OLEDB:DataBase Password=''");
     ResultSet rs;
-    rs.open("select Type from [数据表分类] order by ID", &c, adOpenStatic, adLockPessimistic);
+    rs.open("select Type from [数据表分类] order by ID", &c, ResultMode::Editable);
     EXPECT_EQ(rs.value("type").toString(), "基础档案");
     EXPECT_FALSE(c.isReadOnly());
     Connection missing;

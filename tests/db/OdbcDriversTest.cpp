@@ -5,6 +5,7 @@
 #include "db/DbError.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace nv;
 
@@ -147,10 +148,10 @@ TEST(OdbcDrivers, EachDriverGetsItsOwnConnectionString)
     const QList<Case> cases = {
         {"FreeTDS on Linux: its own port attribute, version and character set", linuxTds, "db01,1433",
          "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};Server=db01;Port=1433;UID=sa;PWD=pw;"
-         "Database=ufdata_001_2024;ClientCharset=UTF-8;TDS_Version=7.4;"},
+         "Database=ufdata_001_2024;ClientCharset=UTF-8;TDS_Version=7.4;PacketSize=32767;"},
         {"FreeTDS under Wine: by its name, an instance", on(OdbcSystem::Windows, {kFreeTds}), "db01\\U8",
          "DRIVER={FreeTDS};Server=db01\\U8;UID=sa;PWD=pw;Database=ufdata_001_2024;ClientCharset=UTF-8;TDS_Version=7."
-         "4;"},
+         "4;PacketSize=32767;"},
         {"SQL Server: the port after a comma, nothing of FreeTDS's", on(OdbcSystem::Windows, {kLegacy}), "db01,1433",
          "DRIVER={SQL Server};Server=db01,1433;UID=sa;PWD=pw;Database=ufdata_001_2024;"},
         {"SQL Server: an instance", on(OdbcSystem::Windows, {kLegacy}), "db01\\U8",
@@ -204,4 +205,120 @@ TEST(OdbcDrivers, TheMachinesDriverIsOneItLists)
         listed = listed || d.name == chosen.driver;
     EXPECT_TRUE(listed) << chosen.driver.toStdString();
 #endif
+}
+
+TEST(OdbcDrivers, AServerNotReachedIsTriedOnceMoreWithTheOldDriverNeverARefusedLogin)
+{
+    const auto windows = [](QList<InstalledOdbcDriver> installed) {
+        return chooseSqlServerDriver(installed, OdbcSystem::Windows);
+    };
+    const QList<InstalledOdbcDriver> withLegacy = {kAccess, kLegacy, kOdbc17, kOdbc18};
+    struct Case {
+        const char *label;
+        OdbcSystem system;
+        QList<InstalledOdbcDriver> installed;
+        SqlServerDriver tried;
+        QString sqlState;
+        int nativeError;
+        QString next; // the driver tried next, empty: none
+    };
+    const QList<Case> cases = {
+        // How SQL Server 2000 answers the newer drivers.
+        {"Driver 18 refused as too new for SQL Server 2000", OdbcSystem::Windows, withLegacy, windows(withLegacy),
+         "08001", 0, "SQL Server"},
+        {"Driver 18 at a server without a certificate", OdbcSystem::Windows, withLegacy, windows(withLegacy), "08001",
+         21, "SQL Server"},
+        {"Driver 17: connection reset in the TLS handshake", OdbcSystem::Windows, withLegacy,
+         windows({kLegacy, kOdbc17}), "08001", 10054, "SQL Server"},
+        {"Driver 18: link broken during the handshake", OdbcSystem::Windows, withLegacy, windows(withLegacy), "08S01",
+         0, "SQL Server"},
+        {"Driver 18: login time limit", OdbcSystem::Windows, withLegacy, windows(withLegacy), "HYT00", 0, "SQL Server"},
+        {"Native Client 11.0 does not reach SQL Server 2000 either",
+         OdbcSystem::Windows,
+         {kLegacy, kNative11},
+         windows({kNative11}),
+         "08001",
+         0,
+         "SQL Server"},
+        {"blanks around the state", OdbcSystem::Windows, withLegacy, windows(withLegacy), " 08001 ", 0, "SQL Server"},
+        // A refused login is never tried again: a lockout policy would count it.
+        {"login failed", OdbcSystem::Windows, withLegacy, windows(withLegacy), "28000", 18456, {}},
+        {"account locked out", OdbcSystem::Windows, withLegacy, windows(withLegacy), "28000", 18486, {}},
+        {"password expired", OdbcSystem::Windows, withLegacy, windows(withLegacy), "28000", 18487, {}},
+        {"refused without SQL Server's number", OdbcSystem::Windows, withLegacy, windows(withLegacy), "28000", 0, {}},
+        {"SQL Server's login error under another state",
+         OdbcSystem::Windows,
+         withLegacy,
+         windows(withLegacy),
+         "08001",
+         18456,
+         {}},
+        {"database of the login refused", OdbcSystem::Windows, withLegacy, windows(withLegacy), "42000", 4060, {}},
+        {"any other failure", OdbcSystem::Windows, withLegacy, windows(withLegacy), "IM002", 0, {}},
+        {"no state known", OdbcSystem::Windows, withLegacy, windows(withLegacy), {}, 0, {}},
+        // Only from a driver that left SQL Server 2000 behind, only to "SQL Server".
+        {"SQL Server itself failed", OdbcSystem::Windows, withLegacy, windows({kLegacy}), "08001", 17, {}},
+        {"Native Client 10.0 still reaches SQL Server 2000",
+         OdbcSystem::Windows,
+         {kLegacy, kNative10},
+         windows({kNative10}),
+         "08001",
+         0,
+         {}},
+        {"no SQL Server driver beside Driver 18",
+         OdbcSystem::Windows,
+         {kOdbc18, kOdbc17},
+         windows({kOdbc18}),
+         "08001",
+         0,
+         {}},
+        {"FreeTDS registered as SQL Server is not Microsoft's",
+         OdbcSystem::Windows,
+         {kTdsAsSqlServer, kOdbc18},
+         windows({kOdbc18}),
+         "08001",
+         0,
+         {}},
+        {"Wine: the host's FreeTDS", OdbcSystem::Windows, {kFreeTds, kLegacy}, windows({kFreeTds}), "08001", 0, {}},
+        // Linux keeps FreeTDS alone.
+        {"Linux",
+         OdbcSystem::Linux,
+         {kFreeTds, kLegacy, kOdbc18},
+         chooseSqlServerDriver({kFreeTds}, OdbcSystem::Linux),
+         "08001",
+         20009,
+         {}},
+        {"Linux, even a Microsoft driver tried", OdbcSystem::Linux, withLegacy, windows(withLegacy), "08001", 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const SqlServerDriver next = nextSqlServerDriver(c.installed, c.tried, c.sqlState, c.nativeError, c.system);
+        EXPECT_EQ(next.driver, c.next);
+        if (next.driver.isEmpty())
+            continue;
+        EXPECT_NE(next.driver, c.tried.driver);
+        // Written for as "SQL Server" is: the port after a comma, no encryption it cannot do.
+        EXPECT_EQ(mapConnectionString(account("db01,1433"), next).odbcString,
+                  "DRIVER={SQL Server};Server=db01,1433;UID=sa;PWD=pw;Database=ufdata_001_2024;");
+        // Tried once more only: from "SQL Server" there is nothing further.
+        EXPECT_TRUE(nextSqlServerDriver(c.installed, next, c.sqlState, c.nativeError, c.system).driver.isEmpty());
+    }
+}
+
+TEST(OdbcDrivers, TheDriverThatLoggedInServesTheConnectionsOpenedAfterwards)
+{
+    struct Restore {
+        SqlServerDriver before = findSqlServerDriver();
+        ~Restore() { useSqlServerDriver(before); }
+    } restore;
+    const SqlServerDriver legacy = chooseSqlServerDriver({kLegacy}, OdbcSystem::Windows);
+    useSqlServerDriver(legacy);
+    // As a session's connection opens it, on its own thread.
+    QString odbc;
+    std::thread([&] { odbc = mapConnectionString(account("db01,1433")).odbcString; }).join();
+    EXPECT_EQ(odbc, "DRIVER={SQL Server};Server=db01,1433;UID=sa;PWD=pw;Database=ufdata_001_2024;");
+    EXPECT_EQ(findSqlServerDriver().driver, "SQL Server");
+    // The machine's own choice is unchanged by it.
+    useSqlServerDriver(machineSqlServerDriver());
+    EXPECT_EQ(findSqlServerDriver().driver, machineSqlServerDriver().driver);
 }

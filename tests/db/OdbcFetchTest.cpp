@@ -43,7 +43,7 @@ protected:
     void expectSameAsQt(const QString &sql, qint64 expectedRows)
     {
         ResultSet rs;
-        rs.open(sql, &conn, adOpenStatic, adLockReadOnly);
+        rs.open(sql, &conn);
         ASSERT_EQ(rs.recordCount(), expectedRows);
         conn.call([&] { compareWithQt(rs, sql, expectedRows); });
     }
@@ -102,7 +102,7 @@ TEST_F(OdbcFetch, EveryKindOfValueReadsAsQtGivesIt)
         emoji + "', '', '', '', '', null)");
     expectSameAsQt("select * from " + table + " order by id", 3);
     ResultSet rs;
-    rs.open("select vcn, vc from " + table + " order by id", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select vcn, vc from " + table + " order by id", &conn);
     EXPECT_EQ(rs.textAt(0, 0), longText); // longer than the size the driver reports
     EXPECT_EQ(rs.textAt(2, 1), emoji);
 }
@@ -121,7 +121,7 @@ TEST_F(OdbcFetch, ManyRowsAcrossBlocksAndLongTextInPieces)
         huge += QString::fromUtf8(i % 7 ? "😀" : "字");
     conn.execute("update " + table + " set memo = '" + huge + "' where id = 2");
     ResultSet rs;
-    rs.open("select memo from " + table + " where id = 2", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select memo from " + table + " where id = 2", &conn);
     EXPECT_EQ(rs.textAt(0, 0), huge);
 }
 
@@ -135,13 +135,13 @@ TEST_F(OdbcFetch, AStoppedReadKeepsTheRowsReadAndTheConnectionWorksOn)
     } stop;
     ResultSet rs;
     rs.setProgress(&stop);
-    rs.open("select * from " + table + " order by id", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from " + table + " order by id", &conn, ResultMode::Editable);
     EXPECT_TRUE(rs.isPartial());
     ASSERT_EQ(rs.recordCount(), 1500);
     EXPECT_EQ(rs.textAt(1499, 1), "n1500");
     EXPECT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
     rs.setProgress(nullptr);
-    rs.open("select count(*) from " + table, &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select count(*) from " + table, &conn);
     EXPECT_FALSE(rs.isPartial());
     EXPECT_EQ(rs.value(0).toInt(), 5000);
 }
@@ -152,15 +152,14 @@ TEST_F(OdbcFetch, ATextOfStatementsGivesTheRowsOfItsSelect)
     ResultSet rs;
     rs.openScript("insert into " + table + " values (1, 'a'); insert into " + table + " values (2, 'b'); select * from " +
                 table + " order by id",
-            &conn, adOpenStatic, adLockReadOnly);
+            &conn);
     ASSERT_EQ(rs.recordCount(), 2);
     EXPECT_EQ(rs.textAt(1, 1), "b");
-    rs.openScript("update " + table + " set name = 'c'; delete from " + table + " where id = 1", &conn, adOpenStatic,
-            adLockReadOnly);
+    rs.openScript("update " + table + " set name = 'c'; delete from " + table + " where id = 1", &conn);
     EXPECT_EQ(rs.fieldCount(), 0);
     EXPECT_EQ(rs.rowsAffected(), 3);
     try {
-        rs.openScript("select * from " + table + "; select nope from " + table, &conn, adOpenStatic, adLockReadOnly);
+        rs.openScript("select * from " + table + "; select nope from " + table, &conn);
         FAIL() << "a failing statement after the select was not reported";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.description().contains("nope")) << e.description().toStdString();

@@ -133,7 +133,7 @@ protected:
     QString count(const QString &table)
     {
         ResultSet rs;
-        rs.open("select count(*) from " + table, &conn, adOpenStatic, adLockReadOnly);
+        rs.open("select count(*) from " + table, &conn);
         return rs.textAt(0, 0);
     }
     /// Runs a text as the program runs the statements it builds: refused or run.
@@ -141,8 +141,7 @@ protected:
     {
         try {
             ResultSet rs;
-            rs.setCursorLocation(adUseClient);
-            rs.open(sql, &conn, adOpenStatic, adLockOptimistic);
+            rs.open(sql, &conn, ResultMode::Editable);
         } catch (const DbError &e) {
             return e.description();
         }
@@ -179,7 +178,7 @@ TEST_P(OneStatementOnServer, TheUsersScriptRunsAsTyped)
 {
     ResultSet rs;
     rs.openScript("insert into " + log + " values (1); insert into " + log + " values (2); select count(*) from " + log,
-                  &conn, adOpenStatic, adLockReadOnly);
+                  &conn);
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.textAt(0, 0), "2");
     EXPECT_EQ(count(log), "2"); // each statement once

@@ -37,13 +37,12 @@ protected:
     QString text(const QString &sql)
     {
         ResultSet r;
-        r.open(sql, &conn, adOpenStatic, adLockReadOnly);
+        r.open(sql, &conn);
         return r.recordCount() ? r.textAt(0, 0) : QStringLiteral("<none>");
     }
     void open(ResultSet &rs)
     {
-        rs.setCursorLocation(adUseClient);
-        rs.open("select * from " + table + " order by c", &conn, adOpenStatic, adLockOptimistic);
+        rs.open("select * from " + table + " order by c", &conn, ResultMode::Editable);
         ASSERT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
     }
 

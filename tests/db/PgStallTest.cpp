@@ -1,10 +1,10 @@
 // A PostgreSQL backend that stops answering (SIGSTOP) in the middle of a load
-// and while a row is written, through psqlODBC: the caller's event loop keeps
-// turning, 取消 (and the write time limit) gives control back at once, the
-// rows read so far stay, a write is never half done nor done later behind
-// the user's back, the edit stays, and the connection works again.
+// and while a row is written, through psqlODBC: the cases shared with the
+// TDS server (StallCases.h) on this back end, and a backend stopped at any
+// moment of a load.
 
 #include "DbTestSupport.h"
+#include "StallCases.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/DbJob.h"
@@ -38,18 +38,9 @@ QString odbcStringFor(const QString &database, const QString &extra = {}, int po
         .arg(database, test::postgresUser(), extra);
 }
 
+} // namespace
 
-/// Counts the ticks of a 50 ms timer while it lives: the event loop turned.
-struct Ticks {
-    QTimer timer;
-    int count = 0;
-    Ticks()
-    {
-        QObject::connect(&timer, &QTimer::timeout, [this] { ++count; });
-        timer.start(50);
-    }
-};
-
+// At global scope: the shared cases' test names carry the name of their fixture.
 class PgStall : public ::testing::Test {
 protected:
     void SetUp() override
@@ -73,7 +64,7 @@ protected:
 #else
         conn.open(odbcStringFor(database, QStringLiteral("UseDeclareFetch=1;Fetch=2000;")));
 #endif
-        pid = backendPid(conn);
+        pid = sessionPid(conn);
     }
     void TearDown() override
     {
@@ -84,10 +75,10 @@ protected:
         setWriteTimeoutMs(30000);
     }
 
-    static int backendPid(Connection &c)
+    static int sessionPid(Connection &c)
     {
         ResultSet rs;
-        rs.open("select pg_backend_pid()", &c, adOpenStatic, adLockReadOnly);
+        rs.open("select pg_backend_pid()", &c);
         return rs.value(0).toInt();
     }
     void stop()
@@ -123,20 +114,37 @@ protected:
     {
         for (int i = 0; i < 100; ++i) {
             ResultSet rs;
-            rs.open(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend), &admin,
-                    adOpenStatic, adLockReadOnly);
+            rs.open(QStringLiteral("select count(*) from pg_stat_activity where pid = %1").arg(backend), &admin);
             if (rs.value(0).toInt() == 0)
                 return;
             QThread::msleep(100);
         }
         ADD_FAILURE() << "backend " << backend << " still there";
     }
-    QString valueOf(const QString &sql)
+    static constexpr int bigRows = 200000;
+    void makeBigTable()
+    {
+        run({"create table stall_big (id int primary key, txt varchar(40))",
+             "insert into stall_big select g, md5(g::text) from generate_series(1, 200000) g"});
+    }
+    void run(const QStringList &statements)
+    {
+        for (const QString &sql : statements) {
+            try {
+                conn.execute(sql);
+            } catch (const DbError &e) {
+                FAIL() << sql.toStdString() << ": " << e.description().toStdString();
+            }
+        }
+    }
+    static QString text(int n) { return QStringLiteral("varchar(%1)").arg(n); }
+    static QString literal(const QString &s) { return u'\'' + QString(s).replace(u'\'', QLatin1String("''")) + u'\''; }
+    QString stored(const QString &sql)
     {
         Connection other;
         other.open(odbcStringFor(database));
         ResultSet rs;
-        rs.open(sql, &other, adOpenStatic, adLockReadOnly);
+        rs.open(sql, &other);
         return rs.textAt(0, 0);
     }
 
@@ -150,119 +158,9 @@ protected:
 #endif
 };
 
-} // namespace
-
-TEST_F(PgStall, ALoadFromAStoppedBackendIsCancelledAtOnceAndKeepsItsRows)
-{
-    conn.execute("create table big (id int primary key, txt varchar(40))");
-    conn.execute("insert into big select g, md5(g::text) from generate_series(1, 200000) g");
-    pid = backendPid(conn);
-
-    test::AtRows progress(3000, [this] { stop(); });
-    QElapsedTimer sinceCancel;
-    int ticksBeforeCancel = -1;
-    Ticks ticks;
-    // One second after the backend stopped, the user presses 取消.
-    QTimer cancel;
-    QElapsedTimer sinceStop;
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        if (!stopped)
-            return;
-        if (!sinceStop.isValid())
-            sinceStop.start();
-        if (sinceStop.elapsed() < 1000 || sinceCancel.isValid())
-            return;
-        ticksBeforeCancel = ticks.count;
-        sinceCancel.start();
-        conn.cancelRunning();
-    });
-    cancel.start(20);
-    ResultSet rs;
-    rs.setProgress(&progress);
-    ASSERT_NO_THROW(rs.open("select * from big order by id", &conn, adOpenStatic, adLockOptimistic));
-    const qint64 cancelMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
-    std::cout << "  cancel of a stalled load took " << cancelMs << " ms\n";
-    ASSERT_TRUE(sinceCancel.isValid());
-    EXPECT_LT(cancelMs, 5000);
-    // The loop turned while the server hung: about 20 ticks in the second before the cancel.
-    EXPECT_GE(ticksBeforeCancel, 10);
-    EXPECT_TRUE(rs.isPartial());
-    EXPECT_GE(rs.recordCount(), 3000);
-    EXPECT_LT(rs.recordCount(), 200000);
-    for (qint64 r : {qint64(0), rs.recordCount() - 1})
-        EXPECT_EQ(rs.textAt(r, 0), QString::number(r + 1));
-
-    // The server answers again: the connection works (opened anew if it had to be cut).
-    resume();
-    rs.setProgress(nullptr);
-    rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
-    EXPECT_EQ(rs.value(0).toInt(), 200000);
-}
-
-// A row written to a backend that does not answer: cancelled by the user, or
-// by the write time limit. Control comes back, the edit stays, the row is
-// not changed, not even once the backend runs again; the user's next try
-// writes it once.
-TEST_F(PgStall, AWriteToAStoppedBackendIsCancelledTheEditKeptAndNothingWritten)
-{
-    conn.execute("create table t (id int primary key, txt varchar(20))");
-    conn.execute("insert into t values (1, 'old'), (2, 'other')");
-    enum class How { Cancel, TimeLimit };
-    for (const How how : {How::Cancel, How::TimeLimit}) {
-        SCOPED_TRACE(how == How::Cancel ? "cancel" : "time limit");
-        conn.execute("update t set txt = 'old' where id = 1");
-        pid = backendPid(conn);
-        setWriteTimeoutMs(how == How::TimeLimit ? 1500 : 0);
-        ResultSet edited;
-        edited.setCursorLocation(adUseClient);
-        edited.open("select * from t order by id", &conn, adOpenStatic, adLockOptimistic);
-        ASSERT_TRUE(edited.isUpdatable());
-        edited.moveFirst();
-        edited.setValue(1, QStringLiteral("new"));
-
-        stop();
-        const int stalled = pid;
-        Ticks ticks;
-        QElapsedTimer clock;
-        clock.start();
-        QTimer cancel;
-        cancel.setSingleShot(true);
-        QObject::connect(&cancel, &QTimer::timeout, [&] { conn.cancelRunning(); });
-        if (how == How::Cancel)
-            cancel.start(1000);
-        QString message;
-        try {
-            edited.update();
-            ADD_FAILURE() << "the write to a stopped backend succeeded";
-        } catch (const DbError &e) {
-            message = e.description();
-        }
-        const qint64 ms = clock.elapsed();
-        std::cout << "  write stopped after " << ms << " ms: " << message.toStdString() << "\n";
-        EXPECT_LT(ms, 6000);
-        EXPECT_GE(ticks.count, 10);
-        EXPECT_TRUE(message.contains(QStringLiteral("修改没有保存"))) << message.toStdString();
-        if (how == How::TimeLimit) {
-            EXPECT_TRUE(message.contains(QStringLiteral("2 秒没有回答"))) << message.toStdString();
-        }
-        EXPECT_TRUE(edited.hasPendingChanges());
-        EXPECT_EQ(edited.value(1).toString(), QStringLiteral("new"));
-
-        // The backend runs again and ends its cut session: what it was sent is undone.
-        resume();
-        waitUntilGone(stalled);
-        EXPECT_EQ(valueOf("select txt from t where id = 1"), QStringLiteral("old"));
-        EXPECT_EQ(valueOf("select txt from t where id = 2"), QStringLiteral("other"));
-
-        // The user's next try: written once, on the row chosen.
-        setWriteTimeoutMs(30000);
-        edited.update();
-        EXPECT_FALSE(edited.hasPendingChanges());
-        EXPECT_EQ(valueOf("select txt from t where id = 1"), QStringLiteral("new"));
-        EXPECT_EQ(valueOf("select count(*) from t where txt = 'new'"), QStringLiteral("1"));
-        EXPECT_EQ(valueOf("select txt from t where id = 2"), QStringLiteral("other"));
-    }
-}
+namespace nv::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Postgres, Stall, PgStall);
+} // namespace nv::test
 
 // The backend stops at any moment of the load, also in the middle of a
 // message, seen from the window's thread (a timer), as the user meets it:
@@ -274,7 +172,7 @@ TEST_F(PgStall, ABackendStoppedAtAnyMomentOfALoadIsCancelledEveryTime)
                  "from generate_series(1, 300000) g");
     for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
-        pid = backendPid(conn);
+        pid = sessionPid(conn);
         QElapsedTimer clock, sinceCancel;
         QTimer timer;
         bool cancelled = false;
@@ -291,18 +189,19 @@ TEST_F(PgStall, ABackendStoppedAtAnyMomentOfALoadIsCancelledEveryTime)
         timer.start(1);
         clock.start();
         ResultSet rs;
-        ASSERT_NO_THROW(rs.open("select * from big order by id", &conn, adOpenStatic, adLockOptimistic));
+        ASSERT_NO_THROW(rs.open("select * from big order by id", &conn, ResultMode::Editable));
         timer.stop();
         if (cancelled) {
             EXPECT_LT(sinceCancel.elapsed(), 5000);
             EXPECT_TRUE(rs.isPartial());
         }
-        if (rs.recordCount() > 0)
+        if (rs.recordCount() > 0) {
             for (qint64 r : {qint64(0), rs.recordCount() - 1})
                 EXPECT_EQ(rs.textAt(r, 0), QString::number(r + 1));
+        }
         resume();
     }
     ResultSet rs;
-    rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select count(*) from big", &conn);
     EXPECT_EQ(rs.value(0).toInt(), 300000);
 }

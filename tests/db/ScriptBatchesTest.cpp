@@ -54,7 +54,7 @@ protected:
     QString sum()
     {
         ResultSet rs;
-        rs.open("select sum(n) from T", &conn, adOpenForwardOnly, adLockReadOnly);
+        rs.open("select sum(n) from T", &conn);
         return rs.textAt(0, 0);
     }
     QTemporaryDir dir;
@@ -65,14 +65,14 @@ TEST_F(SqliteScripts, BatchesRunInOrderAndTheFirstRowsAreShown)
 {
     ResultSet rs;
     rs.openScript("update T set n = n + 1\nGO 2\nselect * from T order by id\ngo\nselect 1\nGO\nupdate T set n = n + 10 where id = 1",
-            &conn, adOpenStatic, adLockOptimistic);
+            &conn, ResultMode::Editable);
     ASSERT_EQ(rs.recordCount(), 3);
     EXPECT_EQ(rs.textAt(0, 1), "2");
     EXPECT_EQ(rs.moreResultCount(), 1);
     EXPECT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
     EXPECT_EQ(sum(), "16");
 
-    rs.openScript("update T set n = 0\nGO\nupdate T set n = 1 where id = 2", &conn, adOpenStatic, adLockReadOnly);
+    rs.openScript("update T set n = 0\nGO\nupdate T set n = 1 where id = 2", &conn);
     EXPECT_EQ(rs.fieldCount(), 0);
     EXPECT_EQ(rs.rowsAffected(), 4);
 }
@@ -84,7 +84,7 @@ TEST_F(SqliteScripts, EveryResultOfAScriptIsKeptInItsOwnStore)
     ResultSet rs;
     rs.openScript("select id, n from T where id = 1; update T set n = n + 1 where id = 1; "
                   "select count(*) as c from T\nGO\nselect 'x' as a, null as b, 2.5 as c",
-                  &conn, adOpenStatic, adLockOptimistic);
+                  &conn, ResultMode::Editable);
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.textAt(0, 1), "0");
     EXPECT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
@@ -113,7 +113,7 @@ TEST_F(SqliteScripts, EveryResultOfAScriptIsKeptInItsOwnStore)
     EXPECT_THROW(view.setValue(0, QStringLiteral("y")), DbError);
 
     // The program's own statement keeps none, and a new open forgets them.
-    rs.open("select * from T", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select * from T", &conn, ResultMode::ReadOnly);
     EXPECT_TRUE(rs.moreResults().empty());
 }
 
@@ -122,7 +122,7 @@ TEST_F(SqliteScripts, AFailureAfterStatementsThatRanSaysWhatTheyChanged)
     ResultSet rs;
     try {
         rs.openScript("update T set n = 5; update T set n = 6 where id = 1; select nope from T; update T set n = 7",
-                &conn, adOpenStatic, adLockReadOnly);
+                &conn);
         FAIL() << "the failing statement was not reported";
     } catch (const ScriptError &e) {
         EXPECT_TRUE(e.description().contains("nope")) << e.description().toStdString();
@@ -135,7 +135,7 @@ TEST_F(SqliteScripts, AFailureAfterStatementsThatRanSaysWhatTheyChanged)
     // A failing batch after one that ran: counted over the batches.
     try {
         rs.openScript("update T set n = 1\nGO\nupdate T set n = 2 where id = 3; insert into T values (1, 1)\nGO\nupdate T set n = 9",
-                &conn, adOpenStatic, adLockReadOnly);
+                &conn);
         FAIL() << "the failing batch was not reported";
     } catch (const ScriptError &e) {
         EXPECT_EQ(e.before().statements, 2);
@@ -145,7 +145,7 @@ TEST_F(SqliteScripts, AFailureAfterStatementsThatRanSaysWhatTheyChanged)
 
     // The first statement failing alone: just its error.
     try {
-        rs.openScript("select nope from T; update T set n = 0", &conn, adOpenStatic, adLockReadOnly);
+        rs.openScript("select nope from T; update T set n = 0", &conn);
         FAIL();
     } catch (const ScriptError &) {
         FAIL() << "nothing ran before the failure";

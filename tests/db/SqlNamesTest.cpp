@@ -93,7 +93,7 @@ TEST(SqlNamesSqlite, ColumnsWithDelimitersInTheirNamesAreWritten)
     conn.open(test::embeddedString(dir.path(), "acc"));
     EXPECT_EQ(conn.dialect(), SqlDialect::Sqlite);
     ResultSet rs;
-    rs.open("select * from " + sqlTableName(conn.dialect(), "odd table"), &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from " + sqlTableName(conn.dialect(), "odd table"), &conn, ResultMode::Editable);
     ASSERT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
     rs.setValue("x[1]", 10);
     rs.setValue("[br]", "b");
@@ -102,14 +102,13 @@ TEST(SqlNamesSqlite, ColumnsWithDelimitersInTheirNamesAreWritten)
     rs.setValue("group", 40);
     ASSERT_NO_THROW(rs.update());
     ResultSet check;
-    check.open("select \"x[1]\" || \"[br]\" || \"\"\"lead\" || \"trail\"\"\" || \"group\" from \"odd table\"", &conn,
-               adOpenStatic, adLockReadOnly);
+    check.open("select \"x[1]\" || \"[br]\" || \"\"\"lead\" || \"trail\"\"\" || \"group\" from \"odd table\"", &conn);
     EXPECT_EQ(check.textAt(0, 0), "10b203040");
 
-    rs.open("select * from \"no key\"", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from \"no key\"", &conn, ResultMode::Editable);
     rs.setValue("[br]", "c");
     ASSERT_NO_THROW(rs.update());
-    check.open("select \"x[1]\" || \"[br]\" from \"no key\"", &conn, adOpenStatic, adLockReadOnly);
+    check.open("select \"x[1]\" || \"[br]\" from \"no key\"", &conn);
     EXPECT_EQ(check.textAt(0, 0), "1c");
 }
 
@@ -126,14 +125,14 @@ TEST(SqlNamesOdbc, AColumnWithADotInItsNameIsWritten)
     conn.execute("create table " + t + " (id int primary key, \"a.b\" int, \"x[1]\" text, \"Mixed Case\" int)");
     conn.execute("insert into " + t + " values (1, 1, 'a', 2)");
     ResultSet rs;
-    rs.open("select * from " + t, &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from " + t, &conn, ResultMode::Editable);
     ASSERT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
     rs.setValue("a.b", 5);
     rs.setValue("x[1]", "b");
     rs.setValue("Mixed Case", 6);
     EXPECT_NO_THROW(rs.update());
     ResultSet check;
-    check.open("select \"a.b\" || \"x[1]\" || \"Mixed Case\" from " + t, &conn, adOpenStatic, adLockReadOnly);
+    check.open("select \"a.b\" || \"x[1]\" || \"Mixed Case\" from " + t, &conn);
     EXPECT_EQ(check.textAt(0, 0), "5b6");
     conn.execute("drop table " + t);
 }

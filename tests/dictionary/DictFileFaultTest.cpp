@@ -70,8 +70,7 @@ const Fault kFaults[] = {
 QString categoriesSeenByTheProgram(Connection *conn)
 {
     ResultSet rs;
-    rs.open(QStringLiteral("select [ID] || ':' || [Type] from [数据表分类] order by [ID]"), conn, adOpenStatic,
-            adLockReadOnly);
+    rs.open(QStringLiteral("select [ID] || ':' || [Type] from [数据表分类] order by [ID]"), conn);
     QStringList out;
     for (qint64 r = 0; r < rs.recordCount(); ++r)
         out << rs.textAt(r, 0);
@@ -149,8 +148,7 @@ TEST_P(DictFileFault, PropertiesEditorRefusesAndTheTableKeepsItsName)
     EXPECT_TRUE(seam.lastText().contains(QStringLiteral("无法保存"))) << seam.lastText().toStdString();
     EXPECT_TRUE(visibleAfter);
     ResultSet rs;
-    rs.open(QStringLiteral("select [表中文名] from [数据库表文档] where [表名] = 'GL_accvouch'"), f->connection(),
-            adOpenStatic, adLockReadOnly);
+    rs.open(QStringLiteral("select [表中文名] from [数据库表文档] where [表名] = 'GL_accvouch'"), f->connection());
     EXPECT_EQ(rs.textAt(0, 0), QStringLiteral("凭证"));
 }
 

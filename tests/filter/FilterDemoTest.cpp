@@ -68,8 +68,7 @@ protected:
     std::set<qint64> viewIds(const QString &condition)
     {
         ResultSet rs;
-        rs.open(QStringLiteral("select * from GL_accvouch where 1=1 ") + condition, &data, adOpenStatic,
-                adLockReadOnly);
+        rs.open(QStringLiteral("select * from GL_accvouch where 1=1 ") + condition, &data);
         const int id = rs.fieldIndex(QStringLiteral("i_id"));
         std::set<qint64> ids;
         for (qint64 r = 0; r < rs.recordCount(); ++r)

@@ -1,6 +1,8 @@
 #include "filter/FilterFixture.h"
 #include "filter/FilterDialog.h"
 #include "grid/FlexGridView.h"
+#include "settings/AppFolders.h"
+#include "settings/Settings.h"
 #include "support/TestSeam.h"
 
 #include <QComboBox>
@@ -10,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -100,10 +104,13 @@ TEST_F(FilterDialogTest, WindowControlsAndCaptions)
             l << box->itemText(i);
         return l;
     };
+    // The designed items first (their order is their item data), then the
+    // words every kind takes: 为空 and 不为空; text also 开头是 and 结尾是.
     EXPECT_EQ(items(w<QComboBox>("cboNumber")),
-              QStringList({"等于", "大于", "小于", "大于等于", "小于等于", "不等于", "在...范围"}));
-    EXPECT_EQ(items(w<QComboBox>("cboDate")), QStringList({"等于", "不等于", "在...之间"}));
-    EXPECT_EQ(items(w<QComboBox>("cboText")), QStringList({"等于", "不等于", "包含"}));
+              QStringList({"等于", "大于", "小于", "大于等于", "小于等于", "不等于", "在...范围", "为空", "不为空"}));
+    EXPECT_EQ(items(w<QComboBox>("cboDate")), QStringList({"等于", "不等于", "在...之间", "为空", "不为空"}));
+    EXPECT_EQ(items(w<QComboBox>("cboText")),
+              QStringList({"等于", "不等于", "包含", "开头是", "结尾是", "为空", "不为空"}));
     for (const char *box : {"cboNumber", "cboDate", "cboText"})
         EXPECT_TRUE(w<QComboBox>(box)->isEditable()) << box;
     EXPECT_EQ(w<FlexGridView>("grdCondition")->size(), QSize(twipsToPixels(5055), twipsToPixels(3135)));
@@ -549,3 +556,79 @@ TEST_F(FilterReopen, NewTableGetsANewDialog)
 }
 
 } // namespace
+
+// The dialog grows as the user drags it, the list taking the room, and opens
+// at that size the next time ([Filter] DialogSize in Server.INI).
+TEST_F(FilterDialogTest, ResizesAndRemembersItsSize)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString before = appFolder();
+    setAppFolder(folder.path());
+    const auto restore = qScopeGuard([&] { setAppFolder(before); });
+    open();
+    const QSize design(twipsToPixels(8175), twipsToPixels(3885));
+    EXPECT_EQ(dialog->minimumSize(), design);
+    const QRect searchBefore = w<QPushButton>("cmdSearch")->geometry();
+    dialog->resize(design + QSize(300, 200));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w<FlexGridView>("grdCondition")->size(), QSize(twipsToPixels(5055), twipsToPixels(3135)) + QSize(300, 200));
+    EXPECT_NEAR(w<QPushButton>("cmdSearch")->x(), searchBefore.x() + 300, 2);
+    EXPECT_NEAR(w<QPushButton>("cmdSearch")->y(), searchBefore.y() + 200, 2);
+    EXPECT_EQ(w<QGroupBox>("fraText")->x(), twipsToPixels(120 + 5055 + 165) + 300);
+    w<QPushButton>("cmdEixt")->click();
+    EXPECT_EQ(readSetting(QStringLiteral("Filter"), QStringLiteral("DialogSize"), QString()),
+              QStringLiteral("%1x%2").arg(design.width() + 300).arg(design.height() + 200));
+    FilterDialog again;
+    EXPECT_EQ(again.size(), design + QSize(300, 200));
+    // A size smaller than the design, or no size at all, gives the design size.
+    for (const char *text : {"100x50", "junk", "0x0", ""}) {
+        writeSetting(QStringLiteral("Filter"), QStringLiteral("DialogSize"), QString::fromLatin1(text));
+        FilterDialog d;
+        EXPECT_EQ(d.size(), design) << text;
+    }
+}
+
+// Enter in a value box adds the condition, as 增加 does; 为空 and 不为空 take
+// no value on every kind of column.
+TEST_F(FilterDialogTest, EnterAddsAndEmptyWordsNeedNoValue)
+{
+    open();
+    test::clickListRow(*dialog, 1); // 客户编码, text
+    w<QLineEdit>("txtText")->setText(QStringLiteral("C01"));
+    QTest::keyClick(w<QLineEdit>("txtText"), Qt::Key_Return);
+    EXPECT_EQ(cell(1), QStringLiteral("[等于]C01"));
+    test::clickListRow(*dialog, 2); // 数量, number
+    w<QLineEdit>("txtNum1")->setText(QStringLiteral("7"));
+    QTest::keyClick(w<QLineEdit>("txtNum1"), Qt::Key_Enter);
+    EXPECT_EQ(cell(2), QStringLiteral("[等于]7"));
+    test::clickListRow(*dialog, 3); // 日期, date
+    QTest::keyClick(w<QDateEdit>("date1"), Qt::Key_Return);
+    EXPECT_EQ(cell(3), QStringLiteral("[等于]") + Today);
+    EXPECT_TRUE(dialog->isVisible()); // Enter never presses 查询 or 取消
+    const struct {
+        int row;
+        const char *box, *value;
+        int item;
+        const char *cell;
+    } empties[] = {
+        {1, "cboText", "txtText", 5, "[为空]"},
+        {2, "cboNumber", "txtNum1", 8, "[不为空]"},
+        {3, "cboDate", "date1", 3, "[为空]"},
+    };
+    for (const auto &e : empties) {
+        SCOPED_TRACE(e.cell);
+        test::clickListRow(*dialog, e.row);
+        test::chooseItem(w<QComboBox>(e.box), e.item);
+        EXPECT_FALSE(w<QWidget>(e.value)->isEnabled());
+        add();
+        EXPECT_EQ(cell(e.row), QString::fromUtf8(e.cell));
+        test::clickListRow(*dialog, e.row); // shown again as stored
+        EXPECT_EQ(w<QComboBox>(e.box)->currentText(), QString::fromUtf8(e.cell).mid(1).chopped(1));
+    }
+    EXPECT_TRUE(seam.messages.empty());
+    w<QPushButton>("cmdSearch")->click();
+    EXPECT_EQ(viewCondition(), QStringLiteral(" And (cCusCode Is Null Or cCusCode Like '') And (iQuantity Is Not Null)"
+                                              " And (dDate Is Null)"));
+    EXPECT_EQ(dialog->lastConditionWords(), QStringLiteral("客户编码 为空 且 数量 不为空 且 日期 为空"));
+}

@@ -64,7 +64,7 @@ protected:
     std::vector<int> viewIds(const QString &condition)
     {
         ResultSet rs;
-        rs.open(QStringLiteral("select * from T where 1=1 ") + condition, &conn, adOpenStatic, adLockReadOnly);
+        rs.open(QStringLiteral("select * from T where 1=1 ") + condition, &conn);
         std::vector<int> ids;
         for (qint64 r = 0; r < rs.recordCount(); ++r)
             ids.push_back(rs.textAt(r, 0).toInt());
@@ -128,6 +128,12 @@ TEST_F(FilterSqlite, InjectionInEveryValueBoxStaysOneFilteredSelect)
         {"txtText equals", RowName, 0, false, "cName = ?", false},
         {"txtText not equal", RowName, 1, false, "cName <> ?", false},
         {"txtText contains", RowName, 2, false, "cName like ?", true},
+        {"txtText starts with", RowName, 3, false, "cName like ?", true},
+        {"txtText ends with", RowName, 4, false, "cName like ?", true},
+    };
+    // The pattern the filter means: the value's own wildcards stay wildcards.
+    auto pattern = [](int item, QString p) {
+        return item == 3 ? p + u'%' : item == 4 ? u'%' + p : u'%' + p + u'%';
     };
     for (const Box &b : boxes) {
         for (const QString &p : payloads) {
@@ -147,7 +153,7 @@ TEST_F(FilterSqlite, InjectionInEveryValueBoxStaysOneFilteredSelect)
             EXPECT_EQ(seam.messages.size(), messages);
             std::vector<int> got;
             ASSERT_NO_THROW(got = viewIds(condition)) << condition.toStdString();
-            EXPECT_EQ(got, handIds(QString::fromUtf8(b.where), {b.pattern ? QStringLiteral("%") + p : p}))
+            EXPECT_EQ(got, handIds(QString::fromUtf8(b.where), {b.pattern ? pattern(b.item, p) : p}))
                 << condition.toStdString();
             EXPECT_EQ(handIds(QStringLiteral("1=1")), std::vector<int>({1, 2, 3, 4, 5, 6, 7, 8}));
             EXPECT_EQ(handIds(QStringLiteral("cName = 'hacked'")), std::vector<int>());

@@ -275,8 +275,7 @@ TEST(HeaderSortBound, TheResultsFieldTypesDecideAndNullsComeFirstAscending)
     nv::Connection conn;
     conn.open(nv::test::embeddedString(dir.path(), "data"));
     auto rs = std::make_shared<nv::ResultSet>();
-    rs->setCursorLocation(nv::adUseClient);
-    rs->open("select * from V", &conn, nv::adOpenStatic, nv::adLockOptimistic);
+    rs->open("select * from V", &conn, nv::ResultMode::Editable);
     FlexGrid g;
     g.setRows(1);
     g.setDataSource(rs);

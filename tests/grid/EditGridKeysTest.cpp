@@ -48,7 +48,7 @@ protected:
     QString stored(const QString &sql)
     {
         ResultSet r;
-        r.open(sql, &conn, adOpenStatic, adLockReadOnly);
+        r.open(sql, &conn);
         const QVariant v = r.value(0);
         return v.isNull() ? QStringLiteral("<null>") : v.toString();
     }

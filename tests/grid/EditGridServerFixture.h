@@ -88,8 +88,7 @@ protected:
     {
         grid.setDataSource(nullptr);
         rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open(sql, &conn, adOpenStatic, adLockOptimistic);
+        rs->open(sql, &conn, ResultMode::Editable);
         ASSERT_TRUE(rs->isUpdatable()) << rs->notUpdatableReason().toStdString();
         grid.setDataSource(rs);
     }

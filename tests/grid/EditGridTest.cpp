@@ -34,7 +34,7 @@ protected:
     QString stored(const QString &sql)
     {
         ResultSet r;
-        r.open(sql, &conn, adOpenStatic, adLockReadOnly);
+        r.open(sql, &conn);
         const QVariant v = r.value(0);
         return v.isNull() ? QStringLiteral("<null>") : v.toString();
     }
@@ -168,8 +168,7 @@ TEST_F(EditGridTest, SubmitPendingReportsFailure)
 TEST_F(EditGridTest, ResultsThatCannotBeWrittenAreReadOnly)
 {
     auto counted = std::make_shared<ResultSet>();
-    counted->setCursorLocation(adUseClient);
-    counted->open("select count(*) as n from T", &conn, adOpenStatic, adLockOptimistic);
+    counted->open("select count(*) as n from T", &conn, ResultMode::Editable);
     ASSERT_FALSE(counted->isUpdatable());
     grid.setDataSource(counted);
     EXPECT_EQ(grid.gridModel().rowCount(), 1);

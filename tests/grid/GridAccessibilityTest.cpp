@@ -104,8 +104,7 @@ protected:
                               "insert into T values (3, 'abc', 100)"});
         conn.open(test::embeddedString(dir.path(), "a11y"));
         rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open("select * from T order by id", &conn, adOpenStatic, adLockOptimistic);
+        rs->open("select * from T order by id", &conn, ResultMode::Editable);
     }
 
     /// The view grid's layout: captions, field names, type names (hidden) as

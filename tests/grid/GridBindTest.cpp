@@ -25,8 +25,7 @@ protected:
     std::shared_ptr<ResultSet> open(const QString &sql)
     {
         auto rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open(sql, &conn, adOpenStatic, adLockOptimistic);
+        rs->open(sql, &conn, ResultMode::Editable);
         return rs;
     }
 
@@ -152,7 +151,7 @@ TEST_F(GridBind, AMillionRowsShareTheStore)
                           "insert into B select printf('k%06d', (i * 7919) % 200000), i from n"});
     Connection big;
     big.open(test::embeddedString(dir.path(), "big"));
-    rs->open("select * from B", &big, adOpenStatic, adLockOptimistic);
+    rs->open("select * from B", &big, ResultMode::Editable);
     FlexGrid g;
     g.setDataSource(rs);
     ASSERT_EQ(g.rows(), 200001);

@@ -201,8 +201,7 @@ TEST(GridFind, BoundRowsAreSearchedAsTheyShow)
     Connection conn;
     conn.open(test::embeddedString(dir.path(), "find"));
     auto rs = std::make_shared<ResultSet>();
-    rs->setCursorLocation(adUseClient);
-    rs->open("select * from T order by id", &conn, adOpenStatic, adLockReadOnly);
+    rs->open("select * from T order by id", &conn);
     FlexGrid g;
     g.setDataSource(rs);                  // one fixed row of field names
     g.setTextMatrix(2, 1, U("现金存入")); // written over the second record

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace nv;
@@ -40,8 +41,7 @@ protected:
              "insert into T values (2, 'short', 100, 3, 12345)", "insert into T values (3, null, 0.125, null, -1)"});
         conn.open(test::embeddedString(dir.path(), "read"));
         rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open("select * from T order by id", &conn, adOpenStatic, adLockOptimistic);
+        rs->open("select * from T order by id", &conn, ResultMode::Editable);
         view.grid().setDataSource(rs);
         for (int c = 0; c < view.grid().cols(); ++c)
             view.grid().setColWidth(c, 1200);
@@ -104,10 +104,13 @@ TEST_F(GridRead, CutValuesShowWholeInTheTooltip)
     EXPECT_EQ(view.cutTextAt(whole), QString());
     EXPECT_EQ(view.cutTextAt(view.visualCellRect(3, 1).center()), QString()); // Null: nothing to show
 
-    // The text drawn ends in "…": the ink reaches the cell's right padding.
+    // The text drawn ends in "…": the ink reaches the cell's right padding,
+    // short of it by less than the character that did not fit (a width that
+    // depends on the system's font).
     const QImage img = view.viewport()->grab().toImage();
     const QRect cell = view.visualCellRect(1, 1);
-    EXPECT_GE(inkSpan(img, cell).second, cell.right() - FlexGridView::TextPadding - 12);
+    const int oneCharacter = std::max(12, view.fontMetrics().horizontalAdvance(QChar(0x4E2D)) + 4);
+    EXPECT_GE(inkSpan(img, cell).second, cell.right() - FlexGridView::TextPadding - oneCharacter);
 
     // The tooltip event shows it.
     QHelpEvent help(QEvent::ToolTip, cut, view.viewport()->mapToGlobal(cut));

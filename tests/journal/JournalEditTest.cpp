@@ -76,8 +76,7 @@ protected:
     std::shared_ptr<ResultSet> load()
     {
         auto rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open("select * from " + table + " order by id", &conn, adOpenStatic, adLockOptimistic);
+        rs->open("select * from " + table + " order by id", &conn, ResultMode::Editable);
         return rs;
     }
     /// Loads the rows and writes one cell through the edit grid's model.
@@ -332,8 +331,7 @@ int refusedEdit(const QString &dataFolder, const QString &journalPath, rlim_t fi
     try {
         conn.open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=acc;Uid=sa;Pwd=x;").arg(dataFolder));
         auto rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open("select * from T order by id", &conn, adOpenStatic, adLockOptimistic);
+        rs->open("select * from T order by id", &conn, ResultMode::Editable);
         if (!rs->isUpdatable())
             return 11;
         EditGridModel model;

@@ -11,7 +11,7 @@
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
 #include "journal/JournalFixture.h"
-#include "session/MainWindow.h"
+#include "shell/MainWindow.h"
 #include "tableview/TableView.h"
 #include "tableview/TableViewFixture.h"
 
@@ -98,8 +98,7 @@ TEST_F(JournalWindowTest, ListsNewestFirstFiltersAndSearches)
     other->execute("insert into Item values (1, 'x')");
     {
         auto rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open("select * from Item", other.get(), adOpenStatic, adLockOptimistic);
+        rs->open("select * from Item", other.get(), ResultMode::Editable);
         JournaledWrite write(*rs, 0, {{1, QStringLiteral("y")}});
         rs->setValue(1, QStringLiteral("y"));
         rs->update();
@@ -346,14 +345,13 @@ TEST_F(JournalWindowTest, MenuItemAndViewButtonOpenIt)
     button->click();
     EXPECT_EQ(windows, 1);
 
+    // The main window's 修改记录 opens it over its table view.
     MainWindow main(openSession());
-    MainWindow *opened = nullptr;
-    setJournalOpener([&](MainWindow &m) { opened = &m; });
+    main.loadContents();
     QAction *item = main.findChild<QAction *>(QStringLiteral("mnuFileJournal"));
     ASSERT_NE(item, nullptr);
     item->trigger();
-    setJournalOpener({});
-    EXPECT_EQ(opened, &main);
+    EXPECT_EQ(windows, 2);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ TEST_F(LoginFailure, WrongFolderOrHostKeepsTheServerStepAndTouchesNothing)
     for (const QString &typed : {dir.filePath(QStringLiteral("no-such-folder")), QStringLiteral("127.0.0.1,9")}) {
         seam.messages.clear();
         const QByteArray before = bytes(settingsPath());
-        LoginDriver d;
+        LoginDriver d(shell());
         d.edit("txtServerName")->setText(typed);
         d.edit("txtPwd")->setText(QStringLiteral("secret"));
         d.connectClick();
@@ -79,7 +79,7 @@ TEST_F(LoginFailure, FailedTestLoginNamesTheCauseTheDriverGave)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         seam.messages.clear();
-        LoginDriver d;
+        LoginDriver d(shell());
         d.edit("txtServerName")->setText(c.server);
         d.edit("txtPwd")->setText(c.password);
         d.connectClick();
@@ -97,7 +97,7 @@ TEST_F(LoginFailure, FailedTestLoginNamesTheCauseTheDriverGave)
 TEST_F(LoginFailure, CatalogThatCannotBeOpenedShowsTheServerMessage)
 {
     QFile::remove(serverFile(QStringLiteral("UFSystem.sqlite")));
-    LoginDriver d;
+    LoginDriver d(shell());
     d.connectClick();
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_EQ(firstLine(seam.messages[0].text), NoServer);
@@ -135,7 +135,7 @@ TEST_F(LoginFailure, EmptyOrFailingAccountListDisablesConfirm)
         demo::generateDemo(dir.path(), o);
         sql(serverFile(QStringLiteral("UFSystem.sqlite")), {c.statement});
         seam.messages.clear();
-        LoginDriver d;
+        LoginDriver d(shell());
         d.edit("txtServerName")->setText(server());
         d.connectClick();
         ASSERT_EQ(seam.messages.size(), 1u);
@@ -157,7 +157,7 @@ TEST_F(LoginFailure, EmptyOrFailingAccountListDisablesConfirm)
 
 TEST_F(LoginFailure, AccountSetWithoutYearsDisablesConfirm)
 {
-    LoginDriver d;
+    LoginDriver d(shell());
     d.connectClick();
     d.choose("cboZT", QStringLiteral("[003]新建未启用帐套"));
     ASSERT_EQ(seam.messages.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(LoginFailure, AccountSetWithoutYearsDisablesConfirm)
 TEST_F(LoginFailure, FailingYearQueryIsShownOnceAsAnEmptyList)
 {
     sql(serverFile(QStringLiteral("UFSystem.sqlite")), {QStringLiteral("drop table UA_Period")});
-    LoginDriver d;
+    LoginDriver d(shell());
     d.connectClick();
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_EQ(seam.messages[0].text, NoYears);
@@ -225,7 +225,7 @@ TEST_F(LoginFailure, ConfirmThatCannotOpenStillSavesTheChoices)
         writeSetting(QStringLiteral("Count"), QStringLiteral("Count"), QStringLiteral("8"));
         writeSetting(QStringLiteral("SoftNames"), QStringLiteral("Name8"), QStringLiteral("商贸通2005-2.1.2"));
         writeSetting(QStringLiteral("MdbPath"), QStringLiteral("Path8"), QStringLiteral("Dict_SMT.sqlite"));
-        LoginDriver d;
+        LoginDriver d(shell());
         d.edit("txtPwd")->setText(QStringLiteral("p;w=1"));
         d.connectClick();
         c.arrange(d);
@@ -251,7 +251,7 @@ TEST_F(LoginFailure, ConfirmThatCannotOpenStillSavesTheChoices)
 TEST_F(LoginFailure, ConfirmWithoutAnAccountSetFails)
 {
     sql(serverFile(QStringLiteral("UFSystem.sqlite")), {QStringLiteral("delete from UA_Account")});
-    LoginDriver d;
+    LoginDriver d(shell());
     d.connectClick();
     seam.messages.clear();
     d.dlg->confirm();  // the button is disabled; the handler itself still refuses

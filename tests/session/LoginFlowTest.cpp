@@ -13,7 +13,7 @@ class LoginFlow : public DemoFolder {};
 TEST_F(LoginFlow, LoadShowsSavedServerLoginAndPasswordAndTheProductList)
 {
     savePassword(QStringLiteral("s;e}cret"));
-    LoginDriver d;
+    LoginDriver d(shell());
     EXPECT_EQ(d.dlg->windowTitle(), QStringLiteral("  数据源配置"));
     EXPECT_EQ(d.edit("txtServerName")->text(), server());
     EXPECT_EQ(d.edit("txtUser")->text(), QStringLiteral("sa"));
@@ -33,13 +33,13 @@ TEST_F(LoginFlow, LoadShowsSavedServerLoginAndPasswordAndTheProductList)
 TEST_F(LoginFlow, PlainPasswordOfAnEarlierInstallationIsReadAsIt)
 {
     writeSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), QStringLiteral("plain123"));
-    LoginDriver d;
+    LoginDriver d(shell());
     EXPECT_EQ(d.edit("txtPwd")->text(), QStringLiteral("plain123"));
 }
 
 TEST_F(LoginFlow, ConnectRestoresTheSavedProductAccountSetAndYear)
 {
-    LoginDriver d;
+    LoginDriver d(shell());
     d.connectClick();
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     EXPECT_FALSE(d.panel("PicDB")->isVisible());
@@ -64,7 +64,7 @@ TEST_F(LoginFlow, SavedValuesNotInTheListsLeaveTheFirstEntries)
     writeSetting(QStringLiteral("ZTName"), QStringLiteral("ZT"), QStringLiteral("[009]不存在"));
     writeSetting(QStringLiteral("Year"), QStringLiteral("Year"), QStringLiteral("1999"));
     writeSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), QStringLiteral("已删除的产品"));
-    LoginDriver d;
+    LoginDriver d(shell());
     d.connectClick();
     // No product selected: the empty name classifies as T6 and lists the UFSystem account sets.
     EXPECT_EQ(d.combo("cboSoft")->currentIndex(), -1);
@@ -90,7 +90,7 @@ TEST_P(EachProduct, ConfirmFormsTheDatabaseNameOpensBothConnectionsAndShowsTheMa
     const ProductCase &c = GetParam();
     writeSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), QString::fromUtf8(c.product));
     savePassword(QStringLiteral("pw"));
-    LoginDriver d;
+    LoginDriver d(shell());
     d.connectClick();
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     EXPECT_EQ(d.combo("cboSoft")->currentText(), QString::fromUtf8(c.product));
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LoginFlow, ChoosingAnotherAccountSetAndYearOpensThatDatabase)
 {
-    LoginDriver d;
+    LoginDriver d(shell());
     d.connectClick();
     d.choose("cboZT", QStringLiteral("[002]华青机电设备有限公司"));
     EXPECT_EQ(LoginDriver::items(d.combo("cboYear")), QStringList{QStringLiteral("2024")});
@@ -156,7 +156,7 @@ TEST_F(LoginFlow, ChoosingAnotherAccountSetAndYearOpensThatDatabase)
 
 TEST_F(LoginFlow, HiddenYearListStillSavesItsText)
 {
-    LoginDriver d;
+    LoginDriver d(shell());
     d.connectClick();
     d.choose("cboYear", QStringLiteral("2023"));
     d.choose("cboSoft", QStringLiteral("商贸通标准版"));
@@ -172,7 +172,7 @@ TEST_F(LoginFlow, AnAccountIdWithAQuoteListsItsYears)
     sql(serverFile(QStringLiteral("UFSystem.sqlite")),
         {QStringLiteral("insert into UA_Account (cAcc_ID, cAcc_Name) values ('0''4', '引号帐套')"),
          QStringLiteral("insert into UA_Period (cAcc_ID, iYear, iId) values ('0''4', 2022, 1)")});
-    LoginDriver d;
+    LoginDriver d(shell());
     d.connectClick();
     d.choose("cboZT", QStringLiteral("[0'4]引号帐套"));
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
@@ -182,7 +182,7 @@ TEST_F(LoginFlow, AnAccountIdWithAQuoteListsItsYears)
 
 TEST_F(LoginFlow, CancelClosesTheDialog)
 {
-    LoginDriver d;
+    LoginDriver d(shell());
     d.button("cmdCancel")->click();
     flushDeletes();
     EXPECT_TRUE(d.dlg.isNull());

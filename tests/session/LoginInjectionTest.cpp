@@ -126,6 +126,7 @@ ConnectionAttributes driverAttributes(const Typed &t)
     out.append({QStringLiteral("Database"), QString::fromUtf8(t.database)});
     out.append({QStringLiteral("ClientCharset"), QStringLiteral("UTF-8")});
     out.append({QStringLiteral("TDS_Version"), QStringLiteral("7.4")});
+    out.append({QStringLiteral("PacketSize"), QStringLiteral("32767")});
     return out;
 }
 

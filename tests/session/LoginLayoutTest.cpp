@@ -11,7 +11,7 @@ class LoginLayout : public DemoFolder {};
 
 TEST_F(LoginLayout, PanelsControlsCaptionsAndColours)
 {
-    LoginDriver d;
+    LoginDriver d(shell());
     QWidget *db = d.panel("PicDB");
     QWidget *zt = d.panel("PicZT");
     EXPECT_EQ(db->size(), QSize(twipsToPixels(3255), twipsToPixels(3375)));
@@ -64,7 +64,7 @@ TEST_F(LoginLayout, PanelsControlsCaptionsAndColours)
 
 TEST_F(LoginLayout, MainWindowSizesInTwips)
 {
-    LoginDriver d;
+    LoginDriver d(shell());
     d.connectClick();
     d.okClick();
     const auto mains = openWindows<MainWindow>();

@@ -84,11 +84,11 @@ TEST_F(LoginLoad, ReadsTheSettingsFileOnceHoweverLongTheProductListIs)
 #ifdef _WIN32
     HostFileWatch watch({settingsPath()});
     ASSERT_TRUE(watch.ready());
-    LoginDriver d;
+    LoginDriver d(shell());
     EXPECT_EQ(watch.finish().count(QStringLiteral("open ") + hostFileName(settingsPath())), 1);
 #else
     OpenCounter counter(settingsPath());
-    LoginDriver d;
+    LoginDriver d(shell());
     EXPECT_EQ(counter.opens(), 1);
 #endif
     EXPECT_EQ(LoginDriver::items(d.combo("cboSoft")), expected);
@@ -102,7 +102,7 @@ TEST_F(LoginLoad, LongServerPathShowsItsBeginning)
     const QString longUser = QStringLiteral("operator_") + QString(60, u'u');
     writeSetting(QStringLiteral("ServerName"), QStringLiteral("Server"), longPath);
     writeSetting(QStringLiteral("UserName"), QStringLiteral("User"), longUser);
-    LoginDriver d;
+    LoginDriver d(shell());
     for (const char *name : {"txtServerName", "txtUser"}) {
         SCOPED_TRACE(name);
         QLineEdit *e = d.edit(name);

@@ -132,6 +132,18 @@ TEST(LoginCauses, AServerNeverReachedIsToldApartFromARefusedLogin)
         {"[Microsoft][ODBC Driver 18 for SQL Server]Login timeout expired", true},
         {"[Microsoft][ODBC Driver 18 for SQL Server]TCP Provider: Error code 0x2749", true},
         {"[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]Login failed for user 'sa'.", false},
+        {"[Microsoft][ODBC Driver 17 for SQL Server]ODBC Driver 17 for SQL Server does not support connections to "
+         "SQL Server 2000 or earlier versions. [Microsoft][ODBC Driver 17 for SQL Server]Client unable to establish "
+         "connection",
+         true},
+        {"[Microsoft][ODBC Driver 18 for SQL Server]Encryption not supported on SQL Server. [Microsoft][ODBC Driver "
+         "18 for SQL Server]Client unable to establish connection",
+         true},
+        // Both drivers tried: the old one's refusal decides.
+        {"[Microsoft][ODBC Driver 18 for SQL Server]Client unable to establish connection（ODBC 驱动：ODBC Driver 18 "
+         "for SQL Server）；[Microsoft][ODBC SQL Server Driver][SQL Server]Login failed for user 'sa'.（ODBC 驱动：SQL "
+         "Server）",
+         false},
         {"[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]Cannot open database \"x\" requested by the login.", false},
         // The program's own
         {"本机没有文件夹“/srv/x”（以文件夹为服务器时，它必须已经存在）。", true},

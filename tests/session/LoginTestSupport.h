@@ -5,7 +5,8 @@
 #include "session/LoginLogic.h"
 #include "settings/Settings.h"
 #include "session/LoginDialog.h"
-#include "session/MainWindow.h"
+#include "shell/MainWindow.h"
+#include "shell/Shell.h"
 #include "support/TestSeam.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace nv::test {
@@ -40,15 +42,15 @@ protected:
         setKeyFilePath(dir.filePath(QStringLiteral("config/key")));
         // The notice download goes to a closed local port: it fails at once.
         writeSetting(QStringLiteral("Notice"), QStringLiteral("BaseUrl"), QStringLiteral("127.0.0.1:9/files"));
-        setProgramEnder([this] { ++programEnds; });
-        setDocumentWindowFactory({});
         login::setTestLoginFunction({});
+        // The program's shell, on this folder's journal (beside the key).
+        m_shell = std::make_unique<Shell>();
+        QObject::connect(m_shell.get(), &Shell::finished, [this] { ++programEnds; });
     }
     void TearDown() override
     {
         closeWindows();
-        setProgramEnder({});
-        setDocumentWindowFactory({});
+        m_shell.reset();
         login::setTestLoginFunction({});
         setAppFolder(QString());
         setKeyFilePath(QString());
@@ -106,9 +108,15 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
+    Shell &shell() const { return *m_shell; }
+
     QTemporaryDir dir;
     TestSeam seam;
+    /// How often the shell said the program ends.
     int programEnds = 0;
+
+private:
+    std::unique_ptr<Shell> m_shell;
 };
 
 inline Session *DemoFolder::mainSession()
@@ -117,10 +125,10 @@ inline Session *DemoFolder::mainSession()
     return mains.size() == 1 ? &mains.front()->session() : nullptr;
 }
 
-/// The login dialog and its named controls.
+/// The login dialog the shell shows and its named controls.
 struct LoginDriver {
     QPointer<LoginDialog> dlg;
-    LoginDriver() : dlg(new LoginDialog) { dlg->show(); }
+    explicit LoginDriver(Shell &shell) : dlg(shell.showLogin()) {}
     template <class W>
     W *get(const char *name) const
     {

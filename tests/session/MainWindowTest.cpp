@@ -1,8 +1,10 @@
 #include "LoginTestSupport.h"
 
 #include "session/AboutBox.h"
+#include "session/WindowTitle.h"
 #include "db/Connection.h"
 #include "grid/FlexGrid.h"
+#include "tableview/TableView.h"
 #include "ui/ProgramIcon.h"
 
 #include <QAction>
@@ -23,7 +25,7 @@ protected:
     /// Logs in with the saved choices and returns the main window.
     MainWindow *login()
     {
-        LoginDriver d;
+        LoginDriver d(shell());
         d.connectClick();
         d.okClick();
         EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
@@ -43,7 +45,7 @@ TEST_F(MainWindowTest, HasTheCaptionMenusAndNoticeLine)
     for (QAction *a : m->menuBar()->actions())
         menus << a->menu()->objectName() + u'=' + a->text();
     EXPECT_EQ(menus, (QStringList{QStringLiteral("mnuFile=文件(&F)"), QStringLiteral("mnuSet=设置(S)"),
-                                  QStringLiteral("mnuHelp=帮助(&F)")}));
+                                  QStringLiteral("mnuHelp=帮助(&H)")}));
     auto *file = m->findChild<QMenu *>(QStringLiteral("mnuFile"));
     // 修改记录 (the edit journal) first, apart from the two of the login.
     ASSERT_EQ(file->actions().size(), 4);
@@ -67,58 +69,48 @@ TEST_F(MainWindowTest, HasTheCaptionMenusAndNoticeLine)
     EXPECT_EQ(m->documentArea()->subWindowList().size(), 1);
 }
 
-TEST_F(MainWindowTest, DocumentWindowComesFromTheInstalledFactory)
+TEST_F(MainWindowTest, TitleNamesServerAccountSetAndYear)
 {
-    int made = 0;
-    setDocumentWindowFactory([&made](QWidget *parent, Session &) {
-        ++made;
-        auto *w = new QWidget(parent);
-        w->setObjectName(QStringLiteral("mdiTableData"));
-        w->setProperty("fromFactory", true);
-        return w;
-    });
     MainWindow *m = login();
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(made, 1);
+    const Session &s = m->session();
+    ASSERT_FALSE(s.accountName.isEmpty());
+    const QString title = QStringLiteral("Norvane — ") + s.serverName + QStringLiteral(" — [") + s.accountId + u']' +
+                          s.accountName + u' ' + s.year;
+    EXPECT_EQ(mainWindowTitle(s), title);
+    EXPECT_TRUE(m->windowTitle().startsWith(title)) << m->windowTitle().toStdString();
+}
+
+TEST_F(MainWindowTest, TheDocumentWindowIsTheTableView)
+{
+    MainWindow *m = login();
+    ASSERT_NE(m, nullptr);
     ASSERT_NE(m->documentWindow(), nullptr);
-    EXPECT_TRUE(m->documentWindow()->property("fromFactory").toBool());
+    EXPECT_EQ(m->documentWindow()->objectName(), QStringLiteral("mdiTableData"));
+    EXPECT_EQ(m->findChildren<TableView *>().size(), 1);
     EXPECT_TRUE(m->documentArea()->subWindowList().front()->isMaximized());
-    setDocumentWindowFactory({});
 }
 
 TEST_F(MainWindowTest, WhatTheFirstLoadSaysStandsOnTheMainWindow)
 {
-    // The document window's first load fails (a product whose default table
-    // is not there) and says so from inside the window being made.
-    setDocumentWindowFactory([](QWidget *parent, Session &) {
-        auto *w = new QWidget(parent);
-        w->setObjectName(QStringLiteral("mdiTableData"));
-        ui::messageBox(QStringLiteral("数据读取失败，请查看！\r\n没有数据表 Accinformation"), ui::Icon::Exclamation, {},
-                       ui::Buttons::Ok, w);
-        return w;
-    });
-    LoginDriver d;
+    // The table view's first load fails (the product's default table is not
+    // there) and says so from inside the window being made.
+    sql(serverFile(QStringLiteral("ufdata_001_2024.sqlite")), {QStringLiteral("drop table Accinformation")});
+    LoginDriver d(shell());
     d.connectClick();
     ASSERT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     d.okClick();
     ASSERT_EQ(seam.messages.size(), 1u);
+    EXPECT_TRUE(seam.lastText().contains(QStringLiteral("Accinformation"))) << seam.lastText().toStdString();
     ASSERT_EQ(seam.anchors.size(), 1u);
     QWidget *anchor = seam.anchors.front();
     ASSERT_NE(anchor, nullptr) << "the box would stand in a corner of the screen";
     EXPECT_EQ(anchor->objectName(), QStringLiteral("frmMain"));
     EXPECT_TRUE(qobject_cast<MainWindow *>(anchor));
-    setDocumentWindowFactory({});
 }
 
 TEST_F(MainWindowTest, TheDocumentWindowStaysAndCarriesTheProgramsIcon)
 {
-    // A document of a size of its own, as the table view has.
-    setDocumentWindowFactory([](QWidget *parent, Session &) {
-        auto *w = new QWidget(parent);
-        w->setObjectName(QStringLiteral("mdiTableData"));
-        w->resize(200, 20);
-        return w;
-    });
     MainWindow *m = login();
     ASSERT_NE(m, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
@@ -149,7 +141,7 @@ TEST_F(MainWindowTest, TheDocumentWindowStaysAndCarriesTheProgramsIcon)
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(m->windowIcon().pixmap(32).toImage(), icon);
     EXPECT_EQ(frame->windowIcon().pixmap(32).toImage(), icon);
-    LoginDriver again;
+    LoginDriver again(shell());
     EXPECT_EQ(again.dlg->windowIcon().pixmap(32).toImage(), icon);
     delete again.dlg.data();
 
@@ -157,7 +149,6 @@ TEST_F(MainWindowTest, TheDocumentWindowStaysAndCarriesTheProgramsIcon)
     m->quitProgram();
     EXPECT_TRUE(frame.isNull());
     EXPECT_EQ(programEnds, 1);
-    setDocumentWindowFactory({});
 }
 
 TEST_F(MainWindowTest, LoginAgainThenConfirmGivesAFreshMainWindowAndNewConnections)

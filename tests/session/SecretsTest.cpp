@@ -81,7 +81,7 @@ protected:
     /// Connects and confirms with the password typed.
     void confirmWith(const QString &password)
     {
-        LoginDriver d;
+        LoginDriver d(shell());
         d.edit("txtPwd")->setText(password);
         d.connectClick();
         ASSERT_TRUE(d.panel("PicZT")->isVisible()) << seam.lastText().toStdString();
@@ -94,7 +94,7 @@ protected:
     void confirmRefusingTheKey(const QString &password, const QString &reason)
     {
         seam.messages.clear();
-        LoginDriver d;
+        LoginDriver d(shell());
         d.edit("txtPwd")->setText(password);
         d.connectClick();
         ASSERT_TRUE(d.panel("PicZT")->isVisible()) << seam.lastText().toStdString();
@@ -156,7 +156,7 @@ TEST_F(Secrets, ConfirmedLoginStoresThePasswordProtectedUnderAPrivateKey)
         expectNotInClear(pw.trimmed());
         EXPECT_EQ(savedPassword(), pw) << pw.toStdString();
     }
-    LoginDriver again;
+    LoginDriver again(shell());
     EXPECT_EQ(again.edit("txtPwd")->text(), QStringLiteral("//slash"));
     expectNoMessageShows(Secret);
 }
@@ -181,7 +181,7 @@ TEST_F(Secrets, WrongOrMissingKeyFallsBackWithoutShowingThePassword)
     }
     EXPECT_EQ(unprotectPassword(stored), stored);
     {
-        LoginDriver d;
+        LoginDriver d(shell());
         EXPECT_EQ(d.edit("txtPwd")->text(), stored);
         EXPECT_FALSE(d.edit("txtPwd")->text().contains(Secret));
     }
@@ -189,7 +189,7 @@ TEST_F(Secrets, WrongOrMissingKeyFallsBackWithoutShowingThePassword)
     QFile::remove(keyFile());
     EXPECT_EQ(unprotectPassword(stored), stored);
     {
-        LoginDriver d;
+        LoginDriver d(shell());
         EXPECT_EQ(d.edit("txtPwd")->text(), stored);
     }
     EXPECT_FALSE(QFileInfo::exists(keyFile()));
@@ -236,7 +236,7 @@ TEST_F(Secrets, EveryPasswordSqlServerTakesSurvivesASaveAndARestart)
         // Every line of the file holds at most 254 bytes of value.
         for (const QByteArray &line : bytes(settingsPath()).split('\n'))
             EXPECT_LE(line.size() - line.indexOf('=') - 1, 255) << line.toStdString();
-        LoginDriver restarted;
+        LoginDriver restarted(shell());
         EXPECT_EQ(restarted.edit("txtPwd")->text(), c.password);
         delete restarted.dlg.data();
     }
@@ -290,7 +290,7 @@ TEST_F(Secrets, FailedLoginsAndOpensNeverShowThePassword)
 {
     // The dialog's own failure messages.
     for (const QString &srv : {dir.filePath(QStringLiteral("no-such-folder")), QStringLiteral("127.0.0.1,9")}) {
-        LoginDriver d;
+        LoginDriver d(shell());
         d.edit("txtServerName")->setText(srv);
         d.edit("txtPwd")->setText(Secret);
         d.connectClick();

@@ -52,7 +52,8 @@ def wait_window(d, title, proc, present=True, seconds=60):
     while time.time() < end:
         if proc.poll() is not None and present:
             raise SystemExit(f"program ended ({proc.returncode}) while waiting for {title!r}")
-        found = [w for n, w in windows(d) if n == title]
+        # The main window's title goes on with what is open ("Norvane — server — ...").
+        found = [w for n, w in windows(d) if n == title or (title == MAIN_TITLE and n.startswith(title + " "))]
         if present and found:
             time.sleep(0.5)   # let it settle (layout, focus)
             return found[0]

@@ -16,8 +16,7 @@ namespace nv::test {
 inline void bindEditable(EditGrid &grid, std::shared_ptr<ResultSet> &rs, Connection &conn, const QString &sql)
 {
     rs = std::make_shared<ResultSet>();
-    rs->setCursorLocation(adUseClient);
-    rs->open(sql, &conn, adOpenStatic, adLockOptimistic);
+    rs->open(sql, &conn, ResultMode::Editable);
     ASSERT_TRUE(rs->isUpdatable()) << rs->notUpdatableReason().toStdString();
     grid.setDataSource(rs);
     grid.resize(500, 300);

@@ -48,7 +48,7 @@ bool isBabelfish(Connection &conn)
 {
     try {
         ResultSet rs;
-        rs.open(QStringLiteral("select @@version"), &conn, adOpenForwardOnly, adLockReadOnly);
+        rs.open(QStringLiteral("select @@version"), &conn);
         return rs.recordCount() > 0 && rs.textAt(0, 0).contains(QLatin1String("Babelfish"));
     } catch (const DbError &) {
         return false;

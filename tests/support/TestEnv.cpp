@@ -62,7 +62,7 @@ QString postgresOdbcString()
 void executeScript(Connection &conn, const QString &sql)
 {
     ResultSet rs;
-    rs.openScript(sql, &conn, adOpenForwardOnly, adLockReadOnly);
+    rs.openScript(sql, &conn);
     rs.close();
 }
 

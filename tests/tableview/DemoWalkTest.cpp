@@ -34,7 +34,7 @@ protected:
     qint64 count(const QString &sql)
     {
         ResultSet rs;
-        rs.open(sql, session->accountSet.get(), adOpenStatic, adLockReadOnly);
+        rs.open(sql, session->accountSet.get());
         return rs.recordCount() ? rs.textAt(0, 0).toLongLong() : -1;
     }
 

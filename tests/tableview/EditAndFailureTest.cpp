@@ -185,8 +185,9 @@ TEST_F(LoadFailure, ReportedThenTheNextLoadWorks)
         EXPECT_EQ(seam.messages.back().icon, ui::Icon::Exclamation);
         const FlexGrid &g = view->viewGrid();
         EXPECT_EQ(g.cols(), c.headerCols);
-        if (c.headerCols > 0)
+        if (c.headerCols > 0) {
             EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("cName"));
+        }
         EXPECT_FALSE(g.dataSource());
         EXPECT_FALSE(view->editGrid().dataSource());
         // Buttons still work on the empty grid.

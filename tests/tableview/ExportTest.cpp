@@ -128,8 +128,7 @@ protected:
     void load(const QString &sql)
     {
         auto rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open(sql, &conn, adOpenStatic, adLockOptimistic);
+        rs->open(sql, &conn, ResultMode::Editable);
         grid.clear();
         grid.setRows(1);
         grid.setDataSource(rs);

@@ -169,8 +169,8 @@ TEST_F(LayoutWindow, ControlsAndEditToggle)
 
     struct Named {
         const char *name, *caption;
-    } buttons[] = {{"CmdSelTable", "选择数据表(&T)"}, {"cmdRefresh", "刷新(&R)"}, {"cmdFilter", "过滤(&F)"},
-                   {"cmdSetting", "设置(&S)"},        {"cmdExecSQL", "脚本(&S)"}, {"cmdExport", "导出(&E)"}};
+    } buttons[] = {{"CmdSelTable", "选择数据表(&T)"}, {"cmdRefresh", "刷新(&R)"}, {"cmdFilter", "过滤(&L)"},
+                   {"cmdSetting", "设置(&S)"},        {"cmdExecSQL", "脚本(&Q)"}, {"cmdExport", "导出(&E)"}};
     for (const Named &b : buttons) {
         auto *w = view->findChild<QPushButton *>(QString::fromUtf8(b.name));
         ASSERT_NE(w, nullptr) << b.name;

@@ -8,7 +8,7 @@
 #include "filter/FilterDialog.h"
 #include "session/AboutBox.h"
 #include "session/LoginDialog.h"
-#include "session/MainWindow.h"
+#include "shell/MainWindow.h"
 #include "settings/Settings.h"
 #include "tableview/ColumnDialog.h"
 #include "tableview/ScriptWindow.h"
@@ -34,8 +34,6 @@ class PlainText : public TableViewTest {
 protected:
     void TearDown() override
     {
-        setDocumentWindowFactory({});
-        setProgramEnder({});
         setAppFolder(QString());
         TableViewTest::TearDown();
     }
@@ -80,8 +78,6 @@ TEST_F(PlainText, NoticeAboutBoxAndTableTextsShowAsTheyStand)
     readme.write(toCp936(QStringLiteral("[说明]\r\n作者=") + Big + QStringLiteral("\r\nQQ=") + Picture +
                          QStringLiteral("\r\n公司=<b>公司</b>\r\n简介=<i>简介</i> & <u>服务</u>\r\n")));
     readme.close();
-    setDocumentWindowFactory([](QWidget *parent, Session &s) -> QWidget * { return new TableView(s, parent); });
-    setProgramEnder([] {});
 
     MainWindow main(std::move(session));
     main.loadContents();
@@ -100,7 +96,7 @@ TEST_F(PlainText, NoticeAboutBoxAndTableTextsShowAsTheyStand)
     }
 
     AboutBox about;
-    about.setTexts({Big, QString(), Picture, QStringLiteral("<b>版权</b>")});  // short: the rights line wraps
+    about.setTexts({Big, QString(), Picture, QStringLiteral("<b>版权</b>"), QString()});  // short: the rights line wraps
     about.show();
     expectShownAsWritten(about.findChild<QLabel *>(QStringLiteral("LabToolText")), Big);
     expectShownAsWritten(about.findChild<QLabel *>(QStringLiteral("labMaker")), Picture);

@@ -29,7 +29,7 @@ protected:
     QString pgScalar(const QString &sql)
     {
         ResultSet rs;
-        rs.open(sql, session->accountSet.get(), adOpenStatic, adLockReadOnly);
+        rs.open(sql, session->accountSet.get());
         return rs.recordCount() ? rs.textAt(0, 0) : QStringLiteral("<none>");
     }
 };

@@ -189,8 +189,9 @@ TEST_F(ScriptWindowTest, TableModeRunsOneStatementWhereTheScriptRunsAsTyped)
         EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n"))) << seam.lastText().toStdString();
         // A table name that is no regular identifier goes out delimited (and is
         // not found); a condition with a second statement is refused whole.
-        if (*l.condition)
+        if (*l.condition) {
             EXPECT_TRUE(seam.lastText().contains(QStringLiteral("不止一条语句"))) << seam.lastText().toStdString();
+        }
         EXPECT_EQ(scalar("acc", "select count(*) from Plain"), QStringLiteral("1")) << l.table;
     }
 

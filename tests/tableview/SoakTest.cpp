@@ -111,7 +111,7 @@ TEST(Soak, LoadSortFilterEditReloadCycles)
 
     auto scalar = [&](const QString &sql) {
         ResultSet rs;
-        rs.open(sql, session->accountSet.get(), adOpenStatic, adLockReadOnly);
+        rs.open(sql, session->accountSet.get());
         return rs.recordCount() ? rs.textAt(0, 0) : QStringLiteral("<none>");
     };
     const qint64 all = scalar(QStringLiteral("select count(*) from GL_accvouch")).toLongLong();

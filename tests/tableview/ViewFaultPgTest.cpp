@@ -1,7 +1,8 @@
 // The table view when the PostgreSQL server ends its session: during a
-// reload (reported, the next 刷新 works without a new login) and when an
-// edited row is written on leaving edit mode (reported, the edit kept,
-// nothing written until the user tries again).
+// reload (reported, the next 刷新 works without a new login: the case shared
+// with the TDS server, ViewLinkLostCases.h) and when an edited row is
+// written on leaving edit mode (reported, the edit kept, nothing written
+// until the user tries again).
 
 #include "session/Session.h"
 #include "db/Connection.h"
@@ -12,11 +13,11 @@
 #include "support/TestEnv.h"
 #include "tableview/TableViewFixture.h"
 #include "tableview/TableView.h"
+#include "tableview/ViewLinkLostCases.h"
 
 using namespace nv;
 
-namespace {
-
+// At global scope: the shared case's test name carries the name of its fixture.
 class ViewFaultPg : public test::PostgresTableTest {
 protected:
     ViewFaultPg()
@@ -33,23 +34,41 @@ protected:
     void endSession()
     {
         ResultSet pid;
-        pid.open("select pg_backend_pid()", session->accountSet.get(), adOpenStatic, adLockReadOnly);
+        pid.open("select pg_backend_pid()", session->accountSet.get());
         ResultSet rs;
-        rs.open(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid.textAt(0, 0)), &admin, adOpenStatic,
-                adLockReadOnly);
+        rs.open(QStringLiteral("select pg_terminate_backend(%1, 10000)").arg(pid.textAt(0, 0)), &admin);
     }
     QString stored(const QString &sql)
     {
         ResultSet rs;
-        rs.open(sql, &admin, adOpenStatic, adLockReadOnly);
+        rs.open(sql, &admin);
         return rs.recordCount() ? rs.textAt(0, 0) : QStringLiteral("<none>");
     }
+
+    // The shared case: the link breaks when the server ends the session; the
+    // next statement opens a new one at once.
+    QString viewTable() const { return table; }
+    static QString firstText() { return QStringLiteral("螺丝"); }
+    static constexpr int narrowRows = 2, wideRows = 3;
+    static QString wideCondition() { return QStringLiteral(" order by id"); }
+    void breakLink() { endSession(); }
+    void whileBroken(TableView &view)
+    {
+        EXPECT_EQ(view.viewGrid().textMatrix(0, 1), QStringLiteral("名称"));
+    }
+    void mendLink() {}
+
     Connection admin;
 };
 
-} // namespace
+namespace nv::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Postgres, ViewLinkLost, ViewFaultPg);
+} // namespace nv::test
 
-TEST_F(ViewFaultPg, SessionEndedDuringAReloadAndBeforeAWrite)
+// An edit written when edit mode is left, after the session ended: reported,
+// the edit kept where the user can try again or drop it; 刷新 waits for the
+// row, and the user's next try writes it once.
+TEST_F(ViewFaultPg, EditAfterTheSessionEndedIsKeptAndWrittenOnce)
 {
     auto view = makeView(); // the default table is not on this server
     seam.messages.clear();
@@ -58,29 +77,10 @@ TEST_F(ViewFaultPg, SessionEndedDuringAReloadAndBeforeAWrite)
     ASSERT_TRUE(view->loadTableData()) << seam.lastText().toStdString();
     FlexGrid &g = view->viewGrid();
     ASSERT_EQ(g.rows(), 6);
-
-    // 刷新 after the server ended the session: the broken link is named, the
-    // driver's cause under it, and the rows read before stay.
-    endSession();
-    view->refresh();
-    ASSERT_EQ(seam.messages.size(), 1u);
-    std::cout << "  reload: " << seam.lastText().toStdString() << "\n";
-    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("与服务器的连接已断开"))) << seam.lastText().toStdString();
-    EXPECT_TRUE(seam.lastText().contains(QStringLiteral("\r\n")));
-    ASSERT_EQ(g.rows(), 6);
-    EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺丝"));
     EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("名称"));
-    // Marked dropped, not opened again at once: the next statement opens it first.
-    EXPECT_TRUE(session->accountSet->isDropped());
-    // The next 刷新 works on the same connection.
-    seam.messages.clear();
-    view->refresh();
-    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    ASSERT_EQ(g.rows(), 6);
-    EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺丝"));
 
-    // An edit written when edit mode is left, after the session ended.
     view->toggleEditMode();
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     EditGrid &edit = view->editGrid();
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(0, 1), QStringLiteral("螺丝钉")));
     endSession();

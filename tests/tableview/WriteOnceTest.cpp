@@ -9,7 +9,7 @@
 #include "filter/FilterDialog.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
-#include "session/MainWindow.h"
+#include "shell/MainWindow.h"
 #include "settings/Settings.h"
 #include "tableview/TableView.h"
 #include "tableview/TableViewFixture.h"
@@ -171,8 +171,6 @@ TEST_F(WriteOnce, QuitAndReloginWriteTheWaitingEditFirst)
     setAppFolder(dir.path());
     writeSetting(QStringLiteral("Notice"), QStringLiteral("BaseUrl"), QStringLiteral("127.0.0.1:9/files"));
     int ends = 0;
-    setProgramEnder([&ends] { ++ends; });
-    setDocumentWindowFactory([](QWidget *parent, Session &s) -> QWidget * { return new TableView(s, parent); });
     exec("acc", "create table Strict (id integer primary key, n integer not null check (n >= 0))");
     exec("acc", "insert into Strict values (1, 5)");
 
@@ -184,6 +182,7 @@ TEST_F(WriteOnce, QuitAndReloginWriteTheWaitingEditFirst)
     for (const auto &[name, leave] : ways) {
         SCOPED_TRACE(name);
         auto *main = new MainWindow(std::move(session));
+        QObject::connect(main, &MainWindow::quitRequested, [&ends] { ++ends; });
         QPointer<MainWindow> guard(main);
         main->loadContents();
         auto *view = qobject_cast<TableView *>(main->documentWindow());
@@ -210,11 +209,11 @@ TEST_F(WriteOnce, QuitAndReloginWriteTheWaitingEditFirst)
         exec("acc", "update Strict set n = 5");
 
         session = openSession();   // the next round's login
-        delete guard.data();
+        // The close box's own delete first: a window deleted with it still
+        // posted would meet it again in the wait for its connections' close.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete guard.data();
     }
-    setProgramEnder({});
-    setDocumentWindowFactory({});
     setAppFolder(QString());
 }
 

@@ -1,18 +1,56 @@
 #pragma once
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace nv::test {
 
-/// A TCP relay between one client and the TDS server on 127.0.0.1 that,
+namespace commitproxy {
+#ifdef _WIN32
+using Socket = SOCKET;
+using socklen_t = int;
+inline const Socket NoSocket = INVALID_SOCKET;
+inline void closeSocket(Socket s) { ::closesocket(s); }
+inline int pollSockets(pollfd *fds, size_t n, int ms) { return ::WSAPoll(fds, ULONG(n), ms); }
+inline long readSocket(Socket s, unsigned char *b, size_t n) { return ::recv(s, reinterpret_cast<char *>(b), int(n), 0); }
+inline void writeSocket(Socket s, const unsigned char *b, size_t n)
+{
+    (void)::send(s, reinterpret_cast<const char *>(b), int(n), 0);
+}
+struct Winsock {
+    Winsock()
+    {
+        WSADATA d;
+        WSAStartup(MAKEWORD(2, 2), &d);
+    }
+    ~Winsock() { WSACleanup(); }
+};
+#else
+using Socket = int;
+inline const Socket NoSocket = -1;
+inline void closeSocket(Socket s) { ::close(s); }
+inline int pollSockets(pollfd *fds, size_t n, int ms) { return ::poll(fds, nfds_t(n), ms); }
+inline long readSocket(Socket s, unsigned char *b, size_t n) { return long(::read(s, b, n)); }
+inline void writeSocket(Socket s, const unsigned char *b, size_t n) { (void)!::write(s, b, n); }
+struct Winsock {};
+#endif
+} // namespace commitproxy
+
+/// A TCP relay between one client at a time (the newest) and the TDS server
+/// on 127.0.0.1 that,
 /// once armed, passes the client's next COMMIT on to the server and from
 /// then on keeps every answer of the server from the client: the commit
 /// lands, its answer never comes. Packets are read by TDS's framing (type
@@ -23,12 +61,13 @@ class TdsCommitProxy {
 public:
     explicit TdsCommitProxy(int serverPort) : m_serverPort(serverPort)
     {
+        using namespace commitproxy;
         m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof a;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
+        if (m_listen == NoSocket || ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 ||
             ::listen(m_listen, 4) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len) != 0)
             return;
         m_port = ntohs(a.sin_port);
@@ -39,8 +78,8 @@ public:
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        if (m_listen >= 0)
-            ::close(m_listen);
+        if (m_listen != commitproxy::NoSocket)
+            commitproxy::closeSocket(m_listen);
     }
     TdsCommitProxy(const TdsCommitProxy &) = delete;
     TdsCommitProxy &operator=(const TdsCommitProxy &) = delete;
@@ -81,35 +120,44 @@ private:
 
     void run()
     {
-        std::vector<int> open;
-        int client = -1, server = -1;
+        using namespace commitproxy;
+        Socket client = NoSocket, server = NoSocket;
         std::vector<unsigned char> fromClient; // the bytes of a packet still to be seen whole
         bool swallowing = false;               // this client's answers are held back
         while (!m_stop) {
             std::vector<pollfd> fds{{m_listen, POLLIN, 0}};
-            if (client >= 0)
+            if (client != NoSocket)
                 fds.push_back({client, POLLIN, 0});
-            if (server >= 0)
+            if (server != NoSocket)
                 fds.push_back({server, POLLIN, 0});
-            if (::poll(fds.data(), nfds_t(fds.size()), 50) <= 0)
+            if (pollSockets(fds.data(), fds.size(), 50) <= 0)
                 continue;
             if (fds[0].revents & POLLIN) {
-                const int c = ::accept(m_listen, nullptr, nullptr);
-                if (c >= 0 && client < 0) {
+                const Socket c = ::accept(m_listen, nullptr, nullptr);
+                if (c != NoSocket && client != NoSocket) {
+                    // A new connection replaces the one held: where the link of a
+                    // statement given up on cannot be cut (Windows), that link
+                    // stays open while the program connects afresh. The commit
+                    // the server already has stays.
+                    closeSocket(client);
+                    closeSocket(server);
+                    client = server = NoSocket;
+                    fromClient.clear();
+                    swallowing = false;
+                }
+                if (c != NoSocket) {
                     sockaddr_in a{};
                     a.sin_family = AF_INET;
                     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
                     a.sin_port = htons(uint16_t(m_serverPort));
                     server = ::socket(AF_INET, SOCK_STREAM, 0);
                     if (::connect(server, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-                        ::close(server);
-                        server = -1;
-                        ::close(c);
+                        closeSocket(server);
+                        server = NoSocket;
+                        closeSocket(c);
                     } else {
                         client = c;
                     }
-                } else if (c >= 0) {
-                    ::close(c); // one client at a time
                 }
             }
             unsigned char buf[65536];
@@ -117,21 +165,21 @@ private:
                 if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
                     continue;
                 const bool fromTheClient = fds[i].fd == client;
-                const ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
+                const long got = readSocket(fds[i].fd, buf, sizeof buf);
                 if (got <= 0) {
-                    ::close(client);
-                    ::close(server);
-                    client = server = -1;
+                    closeSocket(client);
+                    closeSocket(server);
+                    client = server = NoSocket;
                     fromClient.clear();
                     swallowing = false;
                     break;
                 }
                 if (!fromTheClient) {
                     if (!swallowing)
-                        (void)!::write(client, buf, size_t(got));
+                        writeSocket(client, buf, size_t(got));
                     continue;
                 }
-                (void)!::write(server, buf, size_t(got));
+                writeSocket(server, buf, size_t(got));
                 fromClient.insert(fromClient.end(), buf, buf + got);
                 // Whole packets seen: is one of them the commit?
                 while (fromClient.size() >= 8) {
@@ -148,14 +196,15 @@ private:
                 }
             }
         }
-        if (client >= 0)
-            ::close(client);
-        if (server >= 0)
-            ::close(server);
+        if (client != NoSocket)
+            closeSocket(client);
+        if (server != NoSocket)
+            closeSocket(server);
     }
 
+    commitproxy::Winsock m_winsock;
     int m_serverPort;
-    int m_listen = -1;
+    commitproxy::Socket m_listen = commitproxy::NoSocket;
     int m_port = 0;
     std::atomic<bool> m_stop{false}, m_armed{false}, m_heldBack{false};
     std::thread m_thread;

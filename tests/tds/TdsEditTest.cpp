@@ -32,8 +32,7 @@ protected:
     std::shared_ptr<ResultSet> bind(const QString &sql)
     {
         auto rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open(sql, &conn(), adOpenStatic, adLockOptimistic);
+        rs->open(sql, &conn(), ResultMode::Editable);
         EXPECT_TRUE(rs->isUpdatable()) << rs->notUpdatableReason().toStdString();
         grid.setDataSource(rs);
         return rs;
@@ -105,7 +104,7 @@ TEST_F(TdsEdit, EveryWritableTypeRoundTripsThroughTheGrid)
     EXPECT_EQ(scalar("select count(*) from GoodsLog where id = 2"), "0");
 
     ResultSet again;
-    again.open("select * from Goods order by id", &conn(), adOpenStatic, adLockReadOnly);
+    again.open("select * from Goods order by id", &conn());
     for (const auto &c : cases)
         EXPECT_EQ(again.textAt(0, column(again, c.column)), QString::fromUtf8(c.shown)) << c.column;
     EXPECT_EQ(again.textAt(1, column(again, "cVar")), QStringLiteral("乙"));
@@ -262,7 +261,7 @@ TEST_F(TdsEdit, NamesThatAreNotRegularIdentifiersAreDelimited)
         ASSERT_TRUE(seam.messages.empty()) << rs->field(col).name.toStdString() << ": " << seam.lastText().toStdString();
     }
     ResultSet again;
-    again.open("select * from \"Order Details\" order by OrderID", &conn(), adOpenStatic, adLockReadOnly);
+    again.open("select * from \"Order Details\" order by OrderID", &conn());
     for (int col = 1; col < again.fieldCount(); ++col)
         EXPECT_EQ(again.textAt(0, col), QString::number(col * 11)) << names[col - 1].toStdString();
 }

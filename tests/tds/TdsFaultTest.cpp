@@ -1,8 +1,10 @@
 // Faults on SQL Server: the server stops in the middle of a load and before
 // a write, on a TDS server of the test's own (started and stopped with the
-// bundle's script); and a login whose default database is gone.
+// bundle's script; the case shared with PostgreSQL, db/ServerStopsCases.h);
+// and a login whose default database is gone.
 #include "TdsFixture.h"
 #include "TdsOwnServer.h"
+#include "db/ServerStopsCases.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/ResultSet.h"
@@ -13,63 +15,36 @@
 using namespace nv;
 using namespace nv::test;
 
+/// A TDS server of the test's own, stopped and started by the shared case
+/// (db/ServerStopsCases.h): database faults with table big. At global scope:
+/// the shared case's test name carries the name of its fixture.
+class TdsServerStops : public TdsSuite {
+protected:
+    void SetUp() override
+    {
+        TdsSuite::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        NV_REQUIRE_TDS_SCRIPT();
+        server = std::make_unique<OwnTdsServer>();
+        ASSERT_TRUE(server->ok());
+        QString account;
+        ASSERT_NO_THROW(account = server->makeBigTable());
+        conn.open(account);
+    }
+    void TearDown() override { conn.close(); }
+
+    static constexpr int bigRows = 100000;
+    bool stopServer() { return server->stop(); }
+    bool startServer() { return server->start(); }
+
+    std::unique_ptr<OwnTdsServer> server;
+    Connection conn;
+};
+
 namespace {
 
 class TdsFaults : public TdsSuite {};
-
-// The server stops while a large table streams in and stays away for a
-// while: the rows read are kept and said to be partial, a read and a write
-// fail while it is away (the edit is kept), and once it runs again the next
-// load and the user's next try of the write work on the same connection.
-TEST_F(TdsFaults, TheServerStopsDuringALoadAndBeforeAWrite)
-{
-    NV_REQUIRE_TDS_SCRIPT();
-    OwnTdsServer server;
-    ASSERT_TRUE(server.ok());
-    QString account;
-    ASSERT_NO_THROW(account = server.makeBigTable());
-    Connection conn;
-    conn.open(account);
-
-    auto edited = std::make_shared<ResultSet>();
-    edited->setCursorLocation(adUseClient);
-    edited->open("select * from big where id <= 3 order by id", &conn, adOpenStatic, adLockOptimistic);
-    ASSERT_TRUE(edited->isUpdatable()) << edited->notUpdatableReason().toStdString();
-
-    bool stopped = false;
-    AtRows progress(3000, [&] { stopped = server.stop(); });
-    ResultSet rs;
-    rs.setProgress(&progress);
-    ASSERT_NO_THROW(rs.open("select * from big where 1=1 order by id", &conn, adOpenStatic, adLockOptimistic));
-    std::cout << "  server stopped mid-load after " << rs.recordCount() << " rows: " << rs.partialReason().toStdString()
-              << "\n";
-    ASSERT_TRUE(stopped);
-    EXPECT_TRUE(rs.isPartial());
-    EXPECT_FALSE(rs.partialReason().isEmpty());
-    EXPECT_GE(rs.recordCount(), 3000);
-    EXPECT_LT(rs.recordCount(), 100000);
-    EXPECT_EQ(rs.textAt(2999, 0), "3000");
-    EXPECT_TRUE(conn.isDropped());
-    rs.setProgress(nullptr);
-
-    // Away: the reopen before the next read fails with its message; so does the write.
-    EXPECT_THROW(rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly), DbError);
-    edited->setValue(1, QStringLiteral("改过"));
-    EXPECT_THROW(edited->update(), DbError);
-    EXPECT_TRUE(edited->hasPendingChanges());
-    EXPECT_EQ(edited->value(1).toString(), QStringLiteral("改过"));
-
-    // Back: the next load opens the connection again, no new login.
-    ASSERT_TRUE(server.start());
-    rs.open("select count(*) from big", &conn, adOpenStatic, adLockReadOnly);
-    EXPECT_EQ(rs.textAt(0, 0), "100000");
-    ResultSet row;
-    row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
-    EXPECT_NE(row.textAt(0, 0), QStringLiteral("改过")); // nothing half written
-    edited->update(); // the user's next try
-    row.open("select txt from big where id = 1", &conn, adOpenStatic, adLockReadOnly);
-    EXPECT_EQ(row.textAt(0, 0), QStringLiteral("改过"));
-}
 
 // SQL Server refuses a login whose default database is gone unless the login
 // names another database: the test login still passes, and the account-set
@@ -99,8 +74,12 @@ TEST_F(TdsFaults, ALoginWhoseDefaultDatabaseIsGone)
     ASSERT_NO_THROW(c.open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=%2;Uid=%3;Pwd=%4;")
                                .arg(tdsServer().serverName(), database(), login, password)));
     ResultSet rs;
-    rs.open("select db_name()", &c, adOpenForwardOnly, adLockReadOnly);
+    rs.open("select db_name()", &c);
     EXPECT_EQ(rs.textAt(0, 0), database());
 }
 
 } // namespace
+
+namespace nv::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Tds, ServerStops, TdsServerStops);
+} // namespace nv::test

@@ -65,8 +65,7 @@ protected:
     std::vector<int> handIds(const QString &where)
     {
         ResultSet rs;
-        rs.open("select id from [Sales Lines] where " + where + " order by id", session->accountSet.get(), adOpenForwardOnly,
-                adLockReadOnly);
+        rs.open("select id from [Sales Lines] where " + where + " order by id", session->accountSet.get());
         std::vector<int> ids;
         for (qint64 r = 0; r < rs.recordCount(); ++r)
             ids.push_back(rs.textAt(r, 0).toInt());
@@ -170,3 +169,62 @@ TEST_F(TdsFilter, AConditionTheServerRefusesCanBeMendedAndClearedToGetTheRowsBac
 }
 
 } // namespace
+
+// The view grid's cell menu on a SQL Server table: each command returns the
+// rows of a hand-written T-SQL query.
+TEST_F(TdsFilter, CellMenuCommandsReturnTheRowsOfAHandWrittenQuery)
+{
+    const FlexGrid &g = view->viewGrid();
+    auto rowOf = [&](int id) {
+        for (int r = g.fixedRows(); r < g.rows(); ++r)
+            if (g.textMatrix(r, 0) == QString::number(id))
+                return r;
+        return -1;
+    };
+    auto shown = [&] {
+        std::vector<int> ids;
+        for (int r = g.fixedRows(); r < g.rows(); ++r)
+            if (!g.textMatrix(r, 0).isEmpty())
+                ids.push_back(g.textMatrix(r, 0).toInt());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    enum { Code = 1, Name = 2, Qty = 3, Date = 5, Group = 6 };
+    const struct {
+        int id, col;
+        const char *word, *where;
+    } cases[] = {
+        {1, Qty, "等于", "iQty = 5"},
+        {2, Code, "不等于", "cCode <> 'C002'"},
+        {1, Name, "包含", "cName like N'%abc%'"},
+        {1, Name, "开头是", "cName like N'abc%'"},
+        {1, Name, "结尾是", "cName like N'%abc'"},
+        {4, Name, "包含", "cName like N'%O''Neil%'"},
+        {4, Group, "为空", "[Group] is null or [Group] = ''"},
+        {4, Group, "不为空", "[Group] is not null and [Group] <> ''"},
+        {3, Date, "等于", "dDate = '20240210'"},
+        {1, Qty, "不为空", "iQty is not null"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.word) + " " + c.where);
+        ASSERT_TRUE(view->quickFilter(rowOf(c.id), c.col, QString::fromUtf8(c.word)));
+        EXPECT_EQ(shown(), handIds(QString::fromUtf8(c.where))) << view->condition().toStdString();
+        view->clearFilter();
+        EXPECT_EQ(shown().size(), 8u);
+    }
+    // A time of day on the cell: no day's condition, which would miss the row.
+    EXPECT_FALSE(view->quickFilter(rowOf(2), Date, QStringLiteral("等于")));
+    // Two conditions add up; a % in the value stays a wildcard, as the
+    // filter dialog reads it.
+    ASSERT_TRUE(view->quickFilter(rowOf(8), Code, QStringLiteral("等于")));
+    ASSERT_TRUE(view->quickFilter(rowOf(8), Name, QStringLiteral("开头是")));
+    EXPECT_EQ(shown(), std::vector<int>({8}));
+    EXPECT_EQ(view->filterWords(), QString::fromUtf8("编码 等于 C002 且 名称 开头是 dup"));
+    view->clearFilter();
+    session->accountSet->execute("update [Sales Lines] set cName = N'50%' where id = 6");
+    session->accountSet->execute("update [Sales Lines] set cName = N'500' where id = 7");
+    view->loadTableData();
+    ASSERT_TRUE(view->quickFilter(rowOf(6), Name, QStringLiteral("包含")));
+    EXPECT_EQ(shown(), std::vector<int>({6, 7}));
+    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
+}

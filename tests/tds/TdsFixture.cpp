@@ -106,7 +106,7 @@ QString TdsDatabase::scalar(const QString &sql)
         Connection c;
         c.open(tdsServer().accountString(database()));
         ResultSet rs;
-        rs.open(sql, &c, adOpenForwardOnly, adLockReadOnly);
+        rs.open(sql, &c);
         if (rs.recordCount() == 0 || rs.fieldCount() == 0)
             return QStringLiteral("<none>");
         return rs.isNullAt(0, 0) ? QStringLiteral("<null>") : rs.textAt(0, 0);

@@ -62,7 +62,7 @@ protected:
     static int sessionPid(Connection &c)
     {
         ResultSet rs;
-        rs.open("select @@spid", &c, adOpenStatic, adLockReadOnly);
+        rs.open("select @@spid", &c);
         return rs.value(0).toInt();
     }
     void stop()
@@ -137,8 +137,7 @@ TEST_F(TdsGiveUp, AWriteToAStoppedSessionIsGivenUpOnAndCommitsNothingLater)
         pid = sessionPid(conn);
         setWriteTimeoutMs(how == How::TimeLimit ? 1500 : 0);
         ResultSet edited;
-        edited.setCursorLocation(adUseClient);
-        edited.open("select * from giveup_t order by id", &conn, adOpenStatic, adLockOptimistic);
+        edited.open("select * from giveup_t order by id", &conn, ResultMode::Editable);
         ASSERT_TRUE(edited.isUpdatable()) << edited.notUpdatableReason().toStdString();
         edited.moveFirst();
         edited.setValue(1, QStringLiteral("新值"));
@@ -206,7 +205,7 @@ TEST_F(TdsGiveUp, AStatementToAStoppedSessionIsGivenUpOnWithItsOutcomeUnknown)
     QString message;
     try {
         ResultSet rs;
-        rs.openScript("update giveup_s set n = n + 1 where id = 1", &conn, adOpenStatic, adLockReadOnly);
+        rs.openScript("update giveup_s set n = n + 1 where id = 1", &conn);
         ADD_FAILURE() << "the statement to a stopped session succeeded";
     } catch (const DbError &e) {
         message = e.description();
@@ -215,6 +214,6 @@ TEST_F(TdsGiveUp, AStatementToAStoppedSessionIsGivenUpOnWithItsOutcomeUnknown)
     EXPECT_TRUE(message.contains(QStringLiteral("不能确定语句是否已经执行"))) << message.toStdString();
     resume();
     ResultSet rs;
-    rs.open("select count(*) from giveup_s", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select count(*) from giveup_s", &conn);
     EXPECT_EQ(rs.value(0).toInt(), 1);
 }

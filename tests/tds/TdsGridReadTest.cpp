@@ -76,7 +76,7 @@ TEST_F(TdsGridRead, DeleteAndCtrl0LeaveTheColumnsTheServerFills)
     QTest::keyClick(&edit, Qt::Key_0, Qt::ControlModifier);
     ASSERT_TRUE(edit.submitPending()) << seam.lastText().toStdString();
     ResultSet rs;
-    rs.open("select cName from GL_Filled order by iId", &conn(), adOpenStatic, adLockReadOnly);
+    rs.open("select cName from GL_Filled order by iId", &conn());
     EXPECT_TRUE(rs.value(0).isNull());
     rs.move(1);
     EXPECT_EQ(rs.value(0).toString(), "");

@@ -21,8 +21,7 @@ protected:
     std::shared_ptr<ResultSet> load(Connection &c, const QString &sql)
     {
         auto rs = std::make_shared<ResultSet>();
-        rs->setCursorLocation(adUseClient);
-        rs->open(sql, &c, adOpenStatic, adLockOptimistic);
+        rs->open(sql, &c, ResultMode::Editable);
         EXPECT_TRUE(rs->isUpdatable()) << rs->notUpdatableReason().toStdString();
         return rs;
     }

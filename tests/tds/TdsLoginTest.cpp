@@ -7,6 +7,7 @@
 #include "session/LoginTestSupport.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/OdbcDrivers.h"
 #include "db/ResultSet.h"
 
 #include <QElapsedTimer>
@@ -32,7 +33,7 @@ protected:
     static QString currentDatabase()
     {
         ResultSet rs;
-        rs.open(QStringLiteral("select db_name()"), mainSession()->accountSet.get(), adOpenForwardOnly, adLockReadOnly);
+        rs.open(QStringLiteral("select db_name()"), mainSession()->accountSet.get());
         return rs.textAt(0, 0);
     }
 };
@@ -58,7 +59,7 @@ TEST_F(TdsLogin, FailedLoginsAreAnsweredWithinTheLoginTimeout)
     };
     for (const auto &c : cases) {
         seam.messages.clear();
-        LoginDriver d;
+        LoginDriver d(shell());
         typeLogin(d, c.server, c.password);
         if (QLatin1String(c.what) == QLatin1String("unknown user"))
             d.edit("txtUser")->setText(QStringLiteral("nv_nobody"));
@@ -75,6 +76,11 @@ TEST_F(TdsLogin, FailedLoginsAreAnsweredWithinTheLoginTimeout)
             EXPECT_TRUE(text.section(u'\n', 0, 0).startsWith(cannotReach + c.server + u'”')) << text.toStdString();
             EXPECT_FALSE(text.section(u'\n', 1).trimmed().isEmpty()) << text.toStdString(); // the driver's cause
         }
+        // Tried once, with the machine's FreeTDS: no other driver is tried
+        // here, for a refused login nor for a server never reached.
+        EXPECT_EQ(text.count(QStringLiteral("ODBC 驱动：")), 1) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("ODBC 驱动：%1）").arg(machineSqlServerDriver().driver)))
+            << text.toStdString();
         EXPECT_TRUE(d.panel("PicDB")->isVisible()) << c.what;
         EXPECT_TRUE(d.dlg->session()->serverName.isEmpty()) << c.what;
         delete d.dlg.data();
@@ -89,7 +95,7 @@ TEST_F(TdsLogin, EveryProductListsItsAccountSetsAndYearsFromItsCatalog)
     const QStringList made{"UFSystem", "uf_ndj_sys", "ufdata_001_2024", smtDatabase, "uf_ndj_" + ndjId};
     for (const QString &db : made) {
         ResultSet rs;
-        rs.open("select db_id('" + db + "')", &admin(), adOpenForwardOnly, adLockReadOnly);
+        rs.open("select db_id('" + db + "')", &admin());
         if (!rs.isNullAt(0, 0)) {
             if (!onPeer())
                 GTEST_SKIP() << db.toStdString() << " exists on this server: the catalog test needs a server "
@@ -157,7 +163,7 @@ TEST_F(TdsLogin, EveryProductListsItsAccountSetsAndYearsFromItsCatalog)
         writeSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), product);
         writeSetting(QStringLiteral("ZTName"), QStringLiteral("ZT"),
                      c.choose ? QString::fromUtf8(c.choose) : c.accountSets.value(0));
-        LoginDriver d;
+        LoginDriver d(shell());
         typeLogin(d, tdsServer().serverName(), tdsServer().password);
         d.connectClick();
         ASSERT_TRUE(seam.messages.empty()) << c.product << ": " << seam.lastText().toStdString();

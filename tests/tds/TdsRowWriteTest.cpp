@@ -93,8 +93,7 @@ TEST_F(TdsRowWrite, RowsThatDifferOnlyFinelyAreToldApart)
         ASSERT_EQ(scalar("select count(*) from " + table + " where " + isSecond), "1") << "the server holds them alike";
 
         ResultSet rs;
-        rs.setCursorLocation(adUseClient);
-        rs.open("select * from " + table + " order by c", &conn(), adOpenStatic, adLockOptimistic);
+        rs.open("select * from " + table + " order by c", &conn(), ResultMode::Editable);
         ASSERT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
         ASSERT_EQ(rs.recordCount(), 2);
         // Each row in turn, twice (the second edit finds the row by what the first wrote).
@@ -142,8 +141,7 @@ TEST_F(TdsRowWrite, TypedTimesKeepTheirWholeFraction)
               QStringLiteral("insert into %1 (id, c) values (1, N'a')").arg(table),
               QStringLiteral("insert into %1 (id, c) values (2, N'b')").arg(table)});
         ResultSet rs;
-        rs.setCursorLocation(adUseClient);
-        rs.open("select * from " + table + " order by id", &conn(), adOpenStatic, adLockOptimistic);
+        rs.open("select * from " + table + " order by id", &conn(), ResultMode::Editable);
         ASSERT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
         rs.moveFirst();
         rs.setValue(1, QString::fromLatin1(c.typed));

@@ -112,7 +112,7 @@ TEST_F(TdsScriptResults, AFailingLineIsMarkedFromTheServersDiagnostic)
     {
         ResultSet rs;
         try {
-            rs.openScript("select 1\nselect 1 / 0\nselect 2", session->accountSet.get(), adOpenStatic, adLockReadOnly);
+            rs.openScript("select 1\nselect 1 / 0\nselect 2", session->accountSet.get(), ResultMode::ReadOnly);
             ADD_FAILURE() << "no error";
         } catch (const DbError &e) {
             EXPECT_EQ(e.line(), 2) << e.description().toStdString();

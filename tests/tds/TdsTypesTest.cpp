@@ -47,6 +47,9 @@ TEST_F(TdsTypes, EveryTypeReadsAndShowsAsSqlServerToolsShowIt)
         {"cVar", "varchar(20) collate Chinese_PRC_CI_AS", "'中文字符'", "中文字符"},
         {"cNChar", "nchar(2)", "N'中'", "中 "},
         {"cNVar", "nvarchar(20)", "N'한국어 中文 ✓'", "한국어 中文 ✓"},
+        // Characters of GBK only (not of GB2312), and beyond the BMP.
+        {"cVarGbk", "varchar(20) collate Chinese_PRC_CI_AS", "'镕堃喆'", "镕堃喆"},
+        {"cNVarWide", "nvarchar(8)", "N'𠀀𝄞镕堃'", "𠀀𝄞镕堃"},
         {"cText", "text collate Chinese_PRC_CI_AS", "'备注'", "备注"},
         {"cNText", "ntext", "N'长备注 ✓'", "长备注 ✓"},
         {"cVarMax", "varchar(max) collate Chinese_PRC_CI_AS", "''", ""},
@@ -69,7 +72,7 @@ TEST_F(TdsTypes, EveryTypeReadsAndShowsAsSqlServerToolsShowIt)
           "insert into Kinds (id) values (2)"});
 
     ResultSet rs;
-    rs.open("select * from Kinds order by id", &conn(), adOpenStatic, adLockOptimistic);
+    rs.open("select * from Kinds order by id", &conn(), ResultMode::Editable);
     ASSERT_EQ(rs.recordCount(), 2);
     FlexGrid grid;
     grid.setFixedRows(0);
@@ -92,6 +95,43 @@ TEST_F(TdsTypes, EveryTypeReadsAndShowsAsSqlServerToolsShowIt)
     EXPECT_TRUE(rs.textAt(1, ts).startsWith(QLatin1String("0x"))) << rs.textAt(1, ts).toStdString();
     EXPECT_EQ(rs.textAt(1, ts).size(), 2 + 16);
     EXPECT_TRUE(grid.textMatrix(1, longCol).isEmpty());
+}
+
+// A table of only bounded text columns is read in blocks (the first one a
+// screenful, the later ones bigger), and text comes as the driver's UTF-8
+// where it can: every row in its place, every character exact, also at a
+// column's full width, GBK-only characters and characters beyond the BMP.
+TEST_F(TdsTypes, BoundedTextReadsExactlyInBlocksOfEverySize)
+{
+    exec({"create table Wide (id int primary key, cVar varchar(12) collate Chinese_PRC_CI_AS, cNVar nvarchar(6), "
+          "cNChar nchar(3), cFull nvarchar(4), cAscii varchar(5))"});
+    const int rows = 1500; // more than a screenful and more than a block
+    auto nvar = [](int i) { return QStringLiteral("𠀀𝄞%1").arg(i % 100, 2, 10, QChar(u'0')); };
+    auto var = [](int i) { return QStringLiteral("镕堃喆%1").arg(i); };
+    QStringList values;
+    for (int i = 1; i <= rows; ++i) {
+        values << QStringLiteral("(%1, '%2', %3, N'镕', N'镕堃喆中', 'a%1')")
+                      .arg(QString::number(i), var(i), i % 7 == 0 ? QStringLiteral("null") : "N'" + nvar(i) + "'");
+        if (values.size() == 500) {
+            exec({"insert into Wide values " + values.join(u',')});
+            values.clear();
+        }
+    }
+    ResultSet rs;
+    rs.open("select * from Wide order by id", &conn(), ResultMode::Editable);
+    ASSERT_EQ(rs.recordCount(), rows);
+    for (int r = 0; r < rows; ++r) {
+        const int i = r + 1;
+        ASSERT_EQ(rs.textAt(r, 0), QString::number(i)) << r;
+        EXPECT_EQ(rs.textAt(r, 1), var(i)) << r;
+        if (i % 7 == 0)
+            EXPECT_TRUE(rs.isNullAt(r, 2)) << r;
+        else
+            EXPECT_EQ(rs.textAt(r, 2), nvar(i)) << r;
+        EXPECT_EQ(rs.textAt(r, 3), QStringLiteral("镕  ")) << r;
+        EXPECT_EQ(rs.textAt(r, 4), QStringLiteral("镕堃喆中")) << r;
+        EXPECT_EQ(rs.textAt(r, 5), QStringLiteral("a%1").arg(i)) << r;
+    }
 }
 
 } // namespace

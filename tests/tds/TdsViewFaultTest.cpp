@@ -1,7 +1,8 @@
 // The table view when its SQL Server stops: the rows read before are shown
 // and said to be partial, an edit that cannot be written stays in the grid,
 // and once the server runs again the next write and load work on the same
-// connection.
+// connection; and the broken link of 刷新 (the case shared with PostgreSQL,
+// tableview/ViewLinkLostCases.h).
 #include "TdsOwnServer.h"
 #include "TdsViewFixture.h"
 #include "session/Session.h"
@@ -10,6 +11,7 @@
 #include "grid/FlexGrid.h"
 #include "support/EditGridDriver.h"
 #include "tableview/TableView.h"
+#include "tableview/ViewLinkLostCases.h"
 
 #include <QTest>
 
@@ -85,59 +87,49 @@ TEST_F(TdsViewFault, TheServerStopsDuringALoadAndBeforeAWrite)
 
 } // namespace
 
-namespace {
+/// The table view on a TDS server of the test's own (database faults, table
+/// big), for the case shared with PostgreSQL (tableview/ViewLinkLostCases.h):
+/// the link breaks when the server stops, and stays broken until it starts.
+/// At global scope: the shared case's test name carries the name of its fixture.
+class TdsLinkLost : public TdsViewTest {
+protected:
+    void SetUp() override
+    {
+        TdsViewTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        NV_REQUIRE_TDS_SCRIPT();
+        server = std::make_unique<OwnTdsServer>();
+        ASSERT_TRUE(server->ok());
+        QString account;
+        ASSERT_NO_THROW(account = server->makeBigTable());
+        session->accountSet = std::make_unique<Connection>();
+        session->accountSet->open(account);
+    }
 
-class TdsLinkLost : public TdsViewTest {};
+    static QString viewTable() { return QStringLiteral("big"); }
+    static QString firstText() { return QString(50, u'x'); }
+    static constexpr int narrowRows = 10, wideRows = 20;
+    static QString wideCondition() { return QStringLiteral(" And (id<=20) order by id"); }
+    void breakLink() { ASSERT_TRUE(server->stop()); }
+    void mendLink() { ASSERT_TRUE(server->start()); }
+    /// Still away: the next command (another filter) tries once more, says so
+    /// again, keeps the rows and the filter they were read with.
+    void whileBroken(TableView &view)
+    {
+        seam.messages.clear();
+        view.setCondition(QStringLiteral(" And (id<=5) order by id"));
+        view.refresh();
+        ASSERT_EQ(seam.messages.size(), 1u);
+        EXPECT_TRUE(seam.lastText().contains(QStringLiteral("与服务器的连接已断开")))
+            << seam.lastText().toStdString();
+        EXPECT_EQ(view.viewGrid().rows(), 3 + 10);
+        EXPECT_EQ(view.shownCondition(), QStringLiteral(" And (id<=10) order by id"));
+    }
 
-TEST_F(TdsLinkLost, ABrokenLinkIsNamedTheRowsStayAndTheNextCommandReconnects)
-{
-    NV_REQUIRE_TDS_SCRIPT();
-    OwnTdsServer server;
-    ASSERT_TRUE(server.ok());
-    QString account;
-    ASSERT_NO_THROW(account = server.makeBigTable());
-    session->accountSet = std::make_unique<Connection>();
-    session->accountSet->open(account);
-    auto view = makeView();
-    seam.messages.clear(); // the default table is not there
-    view->setTableName(QStringLiteral("big"));
-    view->setCondition(QStringLiteral(" And (id<=10) order by id"));
-    ASSERT_TRUE(view->loadTableData());
-    const FlexGrid &g = view->viewGrid();
-    ASSERT_EQ(g.rows(), 3 + 10);
+    std::unique_ptr<OwnTdsServer> server;
+};
 
-    // The server goes: 刷新 says so in words, the driver's cause under it,
-    // and the rows read before stay on screen.
-    ASSERT_TRUE(server.stop());
-    view->refresh();
-    ASSERT_EQ(seam.messages.size(), 1u);
-    const QString text = seam.lastText();
-    std::cout << "  link lost: " << text.toStdString() << "\n";
-    EXPECT_TRUE(text.contains(QStringLiteral("与服务器的连接已断开"))) << text.toStdString();
-    // The driver's own words stand on the line under it.
-    ASSERT_GE(text.count(QStringLiteral("\r\n")), 1) << text.toStdString();
-    EXPECT_FALSE(text.section(QStringLiteral("\r\n"), 1).trimmed().isEmpty()) << text.toStdString();
-    EXPECT_EQ(g.rows(), 3 + 10);
-    EXPECT_EQ(g.textMatrix(3, 0), QStringLiteral("1"));
-    EXPECT_EQ(view->condition(), QStringLiteral(" And (id<=10) order by id")); // the filter was not to blame
-
-    // Still away: the next command (another filter) tries once more, says so
-    // again, keeps the rows and the filter they were read with.
-    seam.messages.clear();
-    view->setCondition(QStringLiteral(" And (id<=5) order by id"));
-    view->refresh();
-    ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_TRUE(seam.lastText().contains(QStringLiteral("与服务器的连接已断开"))) << seam.lastText().toStdString();
-    EXPECT_EQ(g.rows(), 3 + 10);
-    EXPECT_EQ(view->shownCondition(), QStringLiteral(" And (id<=10) order by id"));
-
-    // Back: the first command after it reconnects by itself and works.
-    ASSERT_TRUE(server.start());
-    seam.messages.clear();
-    view->setCondition(QStringLiteral(" And (id<=20) order by id"));
-    view->refresh();
-    EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    EXPECT_EQ(g.rows(), 3 + 20);
-}
-
-} // namespace
+namespace nv::test {
+INSTANTIATE_TYPED_TEST_SUITE_P(Tds, ViewLinkLost, TdsLinkLost);
+} // namespace nv::test

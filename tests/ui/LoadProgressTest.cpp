@@ -72,7 +72,7 @@ TEST_F(LoadProgressSqlite, StoppingKeepsExactlyTheRowsRead)
         StopAfter p(c.stopAt, c.every);
         ResultSet rs;
         rs.setProgress(&p);
-        rs.open("select * from Big order by id", &conn, adOpenStatic, adLockOptimistic);
+        rs.open("select * from Big order by id", &conn, ResultMode::Editable);
         // The read stops at the first call whose count reaches stopAt.
         const qint64 expected = std::min<qint64>(TableRows, (c.stopAt + c.every - 1) / c.every * c.every);
         ASSERT_EQ(rs.state(), 1);
@@ -95,7 +95,7 @@ TEST_F(LoadProgressSqlite, AReadThatIsNotStoppedIsWholeAndCounted)
     StopAfter p(-1, 1000);
     ResultSet rs;
     rs.setProgress(&p);
-    rs.open("select * from Big", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from Big", &conn, ResultMode::Editable);
     EXPECT_FALSE(rs.isPartial());
     EXPECT_EQ(rs.recordCount(), TableRows);
     ASSERT_FALSE(p.calls.empty());
@@ -110,10 +110,10 @@ TEST_F(LoadProgressSqlite, AReadThatIsNotStoppedIsWholeAndCounted)
     // A later open without a stop is whole again.
     StopAfter stop(10, 10);
     rs.setProgress(&stop);
-    rs.open("select * from Big", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from Big", &conn, ResultMode::Editable);
     EXPECT_TRUE(rs.isPartial());
     rs.setProgress(nullptr);
-    rs.open("select * from Big", &conn, adOpenStatic, adLockOptimistic);
+    rs.open("select * from Big", &conn, ResultMode::Editable);
     EXPECT_FALSE(rs.isPartial());
     EXPECT_EQ(rs.recordCount(), TableRows);
 }
@@ -130,13 +130,13 @@ TEST_F(LoadProgressSqlite, AStatementStillWorkingBeforeItsFirstRowCanBeStopped)
     hook.idle = &idle;
     ResultSet rs;
     rs.setProgress(&hook);
-    rs.open("select a.id from Big a, Big b order by a.amount * b.amount desc", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select a.id from Big a, Big b order by a.amount * b.amount desc", &conn);
     EXPECT_TRUE(rs.isPartial());
     EXPECT_EQ(rs.recordCount(), 0);
     EXPECT_GE(idle, 3);
     // The connection works on.
     rs.setProgress(nullptr);
-    rs.open("select count(*) from Big", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select count(*) from Big", &conn);
     EXPECT_EQ(rs.value(0).toInt(), TableRows);
 }
 
@@ -148,11 +148,10 @@ TEST_F(LoadProgressSqlite, AStoppedChangeIsUndoneAndReported)
     } hook;
     ResultSet rs;
     rs.setProgress(&hook);
-    EXPECT_THROW(rs.open("update Big set amount = (select sum(a.amount) from Big a where a.id <= Big.id)", &conn,
-                         adOpenStatic, adLockReadOnly),
+    EXPECT_THROW(rs.open("update Big set amount = (select sum(a.amount) from Big a where a.id <= Big.id)", &conn),
                  DbError);
     rs.setProgress(nullptr);
-    rs.open("select amount from Big where id = 3", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select amount from Big where id = 3", &conn);
     EXPECT_EQ(rs.value(0).toDouble(), 1.5);
 }
 
@@ -199,7 +198,7 @@ TEST_F(LoadProgressSqlite, TheBusyWaitKeepsTheLoopTurningShowsItsWindowAndCancel
     // A short statement: no window.
     ui::setBusyWindowDelayMs(500);
     ResultSet quick;
-    quick.open("select count(*) from Big", &conn, adOpenStatic, adLockReadOnly);
+    quick.open("select count(*) from Big", &conn);
     EXPECT_EQ(QApplication::topLevelWidgets().count(), 1);
 
     // A long one: the window comes, counts, and its cancel stops the read.
@@ -224,7 +223,7 @@ TEST_F(LoadProgressSqlite, TheBusyWaitKeepsTheLoopTurningShowsItsWindowAndCancel
     });
     poll.start(10);
     ResultSet rs;
-    rs.open("select a.id from Big a, Big b order by a.amount * b.amount desc", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select a.id from Big a, Big b order by a.amount * b.amount desc", &conn);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(rowsShown);
     EXPECT_GE(ticks, 5); // the timer fired while the statement ran
@@ -233,7 +232,7 @@ TEST_F(LoadProgressSqlite, TheBusyWaitKeepsTheLoopTurningShowsItsWindowAndCancel
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<LoadProgressDialog *>(w) && w->isVisible());
     // The connection works on, and clicks reach the window again.
-    rs.open("select count(*) from Big", &conn, adOpenStatic, adLockReadOnly);
+    rs.open("select count(*) from Big", &conn);
     EXPECT_EQ(rs.value(0).toInt(), TableRows);
     QTest::mouseClick(other, Qt::LeftButton);
     EXPECT_EQ(otherClicks, 1);

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Starts the deployed norvane.exe under Wine on a private X server (the
-windows platform plug-in), logs in on a demo folder, checks that a table is
-shown, leaves by 文件 / 退出 and checks the exit status 0.
+"""Starts the deployed norvane.exe under plain Wine (the folder's own DLLs
+only) on a private X server (the windows platform plug-in), logs in on a demo
+folder written by the deployed norvane-demo.exe, checks that a table is shown,
+leaves by 文件 / 退出 and checks the exit status 0.
 
 The Wine prefix is the test's own, made for it and removed afterwards, so
 that Wine's desktop process belongs to this X server. A picture of the screen
@@ -16,7 +17,7 @@ LOGIN_TITLE = "  数据源配置"
 MAIN_TITLE = "Norvane"
 
 ap = argparse.ArgumentParser()
-for a in ("--build", "--source", "--wine-run", "--qt", "--version", "--dll-dirs"):
+for a in ("--build", "--source", "--qt", "--version", "--dll-dirs"):
     ap.add_argument(a, required=True)
 args = ap.parse_args()
 
@@ -119,6 +120,7 @@ def main():
     xvfb = None
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "wine"), WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=")
+    env.pop("WINEPATH", None)
     try:
         folder = portable_folder(work)
         demo = os.path.join(work, "demo")
@@ -130,9 +132,10 @@ def main():
         # One Wine server for the test, apart from the program's output pipe.
         subprocess.run(["wineserver", "-p"], env=env, check=True, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
-        subprocess.run([args.wine_run, os.path.join(folder, "norvane-demo.exe"), "Z:" + demo], env=env, check=True,
+        # Plain Wine, no search path of the build's: the folder must hold every DLL itself.
+        subprocess.run(["wine", os.path.join(folder, "norvane-demo.exe"), "Z:" + demo], env=env, check=True,
                        stdout=subprocess.DEVNULL)
-        proc = subprocess.Popen([args.wine_run, os.path.join(folder, "norvane.exe"), "--app-dir", "Z:" + demo],
+        proc = subprocess.Popen(["wine", os.path.join(folder, "norvane.exe"), "--app-dir", "Z:" + demo],
                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         d = display.Display(name)
         login = wait_window(d, LOGIN_TITLE, proc)

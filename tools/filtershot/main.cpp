@@ -1,4 +1,4 @@
-// filtershot number|date|text|range [seconds]: shows the filter dialog over a
+// filtershot number|date|text|range|none|wide [seconds]: shows the filter dialog over a
 // sample grid with the given editor up, then quits after the given time
 // (default 3 s), long enough for `import -window root` to take a picture.
 
@@ -75,6 +75,18 @@ int main(int argc, char **argv)
         dialog.findChild<QLineEdit *>("txtText")->setText(QStringLiteral("有限公司"));
     } else if (mode == QStringLiteral("date")) {
         select(4);
+    } else if (mode == QStringLiteral("wide")) {
+        // Dragged larger: the list takes the room; 为空 on a text column, its box off.
+        dialog.resize(dialog.width() + 260, dialog.height() + 140);
+        select(6);
+        auto *text = dialog.findChild<QComboBox *>("cboText");
+        text->setCurrentIndex(text->findText(QStringLiteral("为空")));
+        dialog.textOperatorChosen();
+        click(dialog.findChild<QPushButton *>("cmdAdd"));
+        select(2);
+        text->setCurrentIndex(text->findText(QStringLiteral("开头是")));
+        dialog.textOperatorChosen();
+        dialog.findChild<QLineEdit *>("txtText")->setText(QStringLiteral("诺凡"));
     } else if (mode == QStringLiteral("none")) {
         select(5);
     } else {

@@ -11,7 +11,9 @@
 // captions for a caption typed in Chinese), history (the script window, made
 // larger, with its history open), nowhere (the question before a DELETE
 // without WHERE), scripterror (a line an error names, marked), results (a
-// script of three result sets, the second chosen in 结果).
+// script of three result sets, the second chosen in 结果), quickfilter (a
+// filter from a cell's menu, the condition in words under the top strip, the
+// menu of another cell open).
 #include "session/Session.h"
 #include "grid/CheckList.h"
 #include "db/Connection.h"
@@ -34,6 +36,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 #include <QHelpEvent>
 #include <QToolTip>
@@ -318,6 +321,21 @@ int main(int argc, char **argv)
         ui::setSeam(before);
         view->findChild<QComboBox *>(QStringLiteral("cboResult"))->setCurrentIndex(1);
         view->resultChosen(1);
+    } else if (scene == QStringLiteral("quickfilter")) {
+        FlexGrid &g = view->viewGrid();
+        view->quickFilter(g.fixedRows() + 3, 0, QStringLiteral("等于"));        // 系统 等于 GL
+        view->quickFilter(g.fixedRows() + 1, 4, QStringLiteral("不为空"));      // 参数值 不为空
+        QTimer::singleShot(300, view, [view, &g] {
+            FlexGridView &grid = view->viewGridView();
+            const int row = g.fixedRows() + 2, col = 3;
+            g.setRow(row);
+            g.setCol(col);
+            if (QMenu *menu = view->cellFilterMenu(row, col)) {
+                menu->setAttribute(Qt::WA_DeleteOnClose);
+                menu->popup(grid.viewport()->mapToGlobal(grid.visualCellRect(row, col).center()));
+                menu->setActiveAction(menu->actions().value(2));
+            }
+        });
     } else if (scene == QStringLiteral("script")) {
         view->setScript(QStringLiteral("select cInvCode, cInvName, iQty, iQty * 2 as iDouble from Item"));
         view->setMode(TableView::Mode::Script);

@@ -1,14 +1,14 @@
-#include "session/MainWindow.h"
+#include "shell/MainWindow.h"
 
 #include "session/Session.h"
+#include "session/WindowTitle.h"
 #include "session/Notice.h"
 #include "session/AboutBox.h"
-#include "session/LoginDialog.h"
 #include "grid/FlexGrid.h"
+#include "tableview/TableView.h"
 #include "ui/ProgramIcon.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -19,46 +19,12 @@
 
 namespace nv {
 
-namespace {
-
-DocumentWindowFactory &documentFactory()
-{
-    static DocumentWindowFactory f;
-    return f;
-}
-
-JournalOpener &journalOpener()
-{
-    static JournalOpener f;
-    return f;
-}
-
-std::function<void()> &programEnder()
-{
-    static std::function<void()> f;
-    return f;
-}
-
-void endProgram()
-{
-    if (programEnder())
-        programEnder()();
-    else
-        QCoreApplication::quit();
-}
-
-} // namespace
-
-void setDocumentWindowFactory(DocumentWindowFactory factory) { documentFactory() = std::move(factory); }
-void setProgramEnder(std::function<void()> ender) { programEnder() = std::move(ender); }
-void setJournalOpener(JournalOpener opener) { journalOpener() = std::move(opener); }
-
 MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget *parent)
     : QMainWindow(parent), m_network(std::make_unique<QNetworkAccessManager>()), m_session(std::move(session))
 {
     setObjectName(QStringLiteral("frmMain"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Norvane"));
+    setWindowTitle(m_session ? mainWindowTitle(*m_session) : QStringLiteral("Norvane"));
     setWindowIcon(ui::programIcon());
     resize(twipsToPixels(14625), twipsToPixels(5100));
     m_network->setObjectName(QStringLiteral("InetReadme"));
@@ -114,7 +80,7 @@ void MainWindow::buildMenus()
     QMenu *settingsMenu = menuBar()->addMenu(QStringLiteral("设置(S)"));
     settingsMenu->setObjectName(QStringLiteral("mnuSet"));
 
-    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&F)"));
+    QMenu *helpMenu = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
     helpMenu->setObjectName(QStringLiteral("mnuHelp"));
     QAction *aboutAction = helpMenu->addAction(QStringLiteral("关于(&A)"));
     aboutAction->setObjectName(QStringLiteral("mnuHelpAbout"));
@@ -134,15 +100,9 @@ void MainWindow::loadContents()
                            + QStringLiteral(" QQ群:") + n.qqGroup);
     m_noticeLabel->adjustSize();
 
-    QWidget *doc = documentFactory() ? documentFactory()(m_area, *m_session) : nullptr;
-    if (!doc) {
-        doc = new QWidget;
-        doc->setObjectName(QStringLiteral("mdiTableData"));
-        doc->setWindowTitle(QStringLiteral("mdiTableData"));
-    }
+    auto *doc = new TableView(*m_session, m_area);
     m_document = doc;
-    auto *frame = qobject_cast<QMdiSubWindow *>(doc);
-    m_documentFrame = frame ? m_area->addSubWindow(frame) : m_area->addSubWindow(doc);
+    m_documentFrame = m_area->addSubWindow(doc);
     m_documentFrame->setAttribute(Qt::WA_DeleteOnClose);
     // The one document window: no close button of its own (it goes with the
     // main window), and restored it keeps a size its strips fit in.
@@ -185,18 +145,16 @@ void MainWindow::logInAgain()
         return;
     if (m_about)
         m_about->close();
-    // The fresh login dialog is shown first, so that the program does not
-    // end for want of a window while this one goes.
-    auto *login = new LoginDialog;
-    login->show();
+    // Whoever shows the fresh login closes this window after it, so that
+    // the program does not end for want of a window while this one goes.
     m_relogin = true;
-    close();
+    emit logInAgainRequested();
 }
 
 void MainWindow::quitProgram()
 {
     if (closeDocument())
-        endProgram();
+        emit quitRequested();
 }
 
 void MainWindow::showAbout()
@@ -216,8 +174,8 @@ void MainWindow::showAbout()
 
 void MainWindow::showJournal()
 {
-    if (journalOpener())
-        journalOpener()(*this);
+    if (m_document)
+        m_document->openJournal();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -229,7 +187,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
     QMainWindow::closeEvent(event);
     if (!m_relogin)
-        endProgram();
+        emit quitRequested();
 }
 
 } // namespace nv

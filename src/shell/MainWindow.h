@@ -1,8 +1,9 @@
 #pragma once
 
+#include "tableview/TableView.h"
+
 #include <QMainWindow>
 #include <QPointer>
-#include <functional>
 #include <memory>
 
 class QAction;
@@ -16,24 +17,6 @@ namespace nv {
 
 class AboutBox;
 class Session;
-
-/// Creates the document window (the table view) inside the main window's
-/// document area, on the main window's session; the program's entry point
-/// installs it. Without one the main window shows an empty window named
-/// "mdiTableData".
-using DocumentWindowFactory = std::function<QWidget *(QWidget *parent, Session &session)>;
-void setDocumentWindowFactory(DocumentWindowFactory factory);
-
-class MainWindow;
-/// Opens the edit journal's window for 文件 / 修改记录 (the window lives
-/// above this library, with the table view; the program's entry point
-/// installs it). Without one the menu item does nothing.
-using JournalOpener = std::function<void(MainWindow &window)>;
-void setJournalOpener(JournalOpener opener);
-
-/// Ends the program (退出 and the close box). Tests replace it; an empty
-/// function restores QCoreApplication::quit.
-void setProgramEnder(std::function<void()> ender);
 
 /// The main window: a multiple-document frame holding the table view, the
 /// vendor notice line at its bottom edge, and the commands to log in again,
@@ -50,16 +33,27 @@ public:
     /// (the login shows it first, so that what the first load says stands on it).
     void loadContents();
 
+    /// 重新注册: the table view writes its waiting edits (or the user stays),
+    /// then logInAgainRequested.
     void logInAgain();
+    /// 退出: the same, then quitRequested.
     void quitProgram();
     void showAbout();
-    /// 修改记录: the edit journal's window (JournalOpener).
+    /// 修改记录: the edit journal's window, over the table view.
     void showJournal();
 
     Session &session() const { return *m_session; }
     QMdiArea *documentArea() const { return m_area; }
-    /// The document window, null once it is gone.
-    QWidget *documentWindow() const { return m_document; }
+    /// The document window (the table view), null once it is gone.
+    TableView *documentWindow() const { return m_document; }
+
+signals:
+    // What follows is the shell's (Shell).
+    /// 重新注册 with the table view closed: a fresh login, and this window goes
+    /// (its close then ends nothing).
+    void logInAgainRequested();
+    /// 退出 or the close box, with the table view's edits written: the program ends.
+    void quitRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -79,7 +73,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
     /// Destroyed after the document window, which reads through its connections.
     std::unique_ptr<Session> m_session;
-    QPointer<QWidget> m_document;
+    QPointer<TableView> m_document;
     QPointer<QMdiSubWindow> m_documentFrame;
     QPointer<AboutBox> m_about;
     bool m_relogin = false;
