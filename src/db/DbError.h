@@ -16,10 +16,15 @@ public:
 
     const QString &description() const { return m_description; }
     const QString &sqlState() const { return m_sqlState; }
+    /// The line of its batch the server says the failing statement stands
+    /// on (SQL Server's diagnostic record); 0 when the driver gives none.
+    int line() const { return m_line; }
+    void setLine(int line) { m_line = line; }
 
 private:
     QString m_description;
     QString m_sqlState;
+    int m_line = 0;
 };
 
 /// The error of a failed Qt SQL call: the driver's own text (the database's

@@ -32,7 +32,10 @@ struct LoadedResult {
     /// catalog (a fresh session's catalog queries can take long).
     QString baseTableSql;
     bool partial = false;    // the read was stopped: cells hold the rows read until then
-    int moreResults = 0;     // row-returning results after the first (their rows are not kept)
+    int moreResults = 0;     // row-returning results after the first
+    /// Their rows, in order, when the loader was asked to keep them (the
+    /// user's script); a stopped read keeps the rows read until then.
+    std::vector<ResultRows> more;
     QStringList messages;    // the server's informational messages (PRINT and the like), in order
     int statementsRun = 0;   // statements seen to complete (a row count or rows)
     qint64 changed = 0;      // rows they changed, as far as the server said
@@ -71,13 +74,14 @@ private:
 /// failure itself when nothing else ran, else a ScriptError.
 [[noreturn]] void throwScriptFailure(const DbError &failure, ScriptError::Ran before, ScriptError::Ran after = {});
 
-/// Runs the text and reads the rows of its first row-returning statement.
+/// Runs the text and reads the rows of its first row-returning statement
+/// (with keepAll, those of every later one too, into `more`).
 /// `progress` (may be null) hears how the read goes and can stop it; a
 /// stopped read runs none of the statements after it.
 /// \throws DbError
-LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *progress = nullptr);
+LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *progress = nullptr, bool keepAll = false);
 /// \throws DbError
-LoadedResult loadOdbc(Connection &conn, const QString &sql, LoadProgress *progress = nullptr);
+LoadedResult loadOdbc(Connection &conn, const QString &sql, LoadProgress *progress = nullptr, bool keepAll = false);
 /// Looks up the base table of a result of loadOdbc whose baseTableSql is
 /// set, on its connection (reopened when it was dropped): fills table,
 /// tableSql and the fields' base columns, key and read-only marks, or

@@ -102,7 +102,7 @@ bool utf8ClientCharset(const QString &odbcString)
 
 } // namespace
 
-LoadedResult loadOdbc(Connection &conn, const QString &sql, LoadProgress *progress)
+LoadedResult loadOdbc(Connection &conn, const QString &sql, LoadProgress *progress, bool keepAll)
 {
     QSqlDatabase db = conn.database();
     if (!db.isOpen() || !db.driver())
@@ -114,7 +114,7 @@ LoadedResult loadOdbc(Connection &conn, const QString &sql, LoadProgress *progre
     // after them: only a single plain selection (a table load) is read so.
     const bool freeTds = odbc::infoText(dbc, SQL_DRIVER_NAME).contains(QLatin1String("tdsodbc"));
     const bool blocks = !freeTds || parseSimpleSelect(sql).simple;
-    LoadedResult r = runOdbc(dbc, sql, progress, blocks, freeTds && utf8ClientCharset(db.databaseName()));
+    LoadedResult r = runOdbc(dbc, sql, progress, blocks, freeTds && utf8ClientCharset(db.databaseName()), keepAll);
     if (r.hasRows && r.lostConnection)
         r.notUpdatableWhy = QStringLiteral("读取时与服务器的连接断开了，请在服务器恢复后刷新再修改");
     else if (r.hasRows)

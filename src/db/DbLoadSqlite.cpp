@@ -186,7 +186,7 @@ struct ProgressHandler {
 
 } // namespace
 
-LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *progress)
+LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *progress, bool keepAll)
 {
     sqlite3 *db = handleOf(conn);
     LoadedResult r;
@@ -227,21 +227,35 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
             continue; // blanks or a comment
         const int cols = sqlite3_column_count(st.p);
         const bool reading = cols > 0 && !r.hasRows;
+        // A script's results after the first are kept too, each in a store of its own.
+        const bool extra = cols > 0 && !reading && keepAll;
+        LoadedResult more;
         if (reading) {
             r.hasRows = true;
             readFields(db, st.p, r);
             r.cells = std::make_shared<CellStore>(cols);
             ticker.begin(r.fields, r.cells);
+        } else if (extra) {
+            readFields(db, st.p, more);
+            more.cells = std::make_shared<CellStore>(cols);
         }
+        const bool keeping = reading || extra;
+        LoadedResult &into = extra ? more : r;
+        auto keepMore = [&] {
+            for (int c = 0; c < cols; ++c)
+                if (more.fields[size_t(c)].type == adEmpty)
+                    more.fields[size_t(c)].type = adVarWChar;
+            r.more.push_back({std::move(more.fields), std::move(more.cells)});
+        };
         const qint64 changesBefore = sqlite3_total_changes64(db);
         std::vector<bool> typed(size_t(cols), false);
         std::vector<int> scale(size_t(cols), 0);
-        if (reading)
+        if (keeping)
             for (int c = 0; c < cols; ++c) {
-                typed[size_t(c)] = r.fields[size_t(c)].type != adEmpty;
+                typed[size_t(c)] = into.fields[size_t(c)].type != adEmpty;
                 scale[size_t(c)] = declaredScale(sqlite3_column_decltype(st.p, c));
             }
-        CellStore *cells = reading ? r.cells.get() : nullptr;
+        CellStore *cells = keeping ? into.cells.get() : nullptr;
         while ((rc = sqlite3_step(st.p)) == SQLITE_ROW) {
             if (!cells)
                 continue;
@@ -254,7 +268,7 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
                     continue;
                 }
                 if (!typed[size_t(c)]) {
-                    r.fields[size_t(c)].type = codeFromStorage(storage);
+                    into.fields[size_t(c)].type = codeFromStorage(storage);
                     typed[size_t(c)] = true;
                 }
                 if (scale[size_t(c)] > 0 && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
@@ -300,6 +314,8 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
                 for (int c = 0; c < cols; ++c)
                     if (!typed[size_t(c)])
                         r.fields[size_t(c)].type = adVarWChar;
+            if (extra)
+                keepMore();
             r.partial = true;
             break;
         }
@@ -312,6 +328,8 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
                     r.fields[size_t(c)].type = adVarWChar;
         } else if (cols > 0) {
             ++r.moreResults;
+            if (extra)
+                keepMore();
         } else if (!sqlite3_stmt_readonly(st.p)) {
             changed += sqlite3_total_changes64(db) - changesBefore;
             anyChange = true;

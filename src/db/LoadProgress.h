@@ -55,6 +55,8 @@ public:
         if (m_p)
             m_p->rowsBegin(fields, std::move(cells));
     }
+    /// Counts the rows of another result from the start.
+    void restart() { m_next = m_every; }
     /// Before the first row: false when the caller stopped the read already.
     bool start() { return !m_p || (m_stopped = !m_p->rowsFetched(0)) == false; }
     /// After each row, with the rows read so far.

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <mutex>
 #ifndef _WIN32
@@ -41,6 +42,7 @@ Api loadApi()
     NV_LINKED(SQLSetPos);
     NV_LINKED(SQLGetInfo);
     NV_LINKED(SQLGetDiagRecW);
+    NV_LINKED(SQLGetDiagFieldW);
     NV_LINKED(SQLColumnsW);
     NV_LINKED(SQLBindParameter);
     NV_LINKED(SQLPrimaryKeysW);
@@ -85,6 +87,8 @@ Api loadApi()
         load(a.SQLColumnsW, "SQLColumnsW");
         load(a.SQLBindParameter, "SQLBindParameter");
         load(a.SQLPrimaryKeysW, "SQLPrimaryKeysW");
+        // Only asked for the line of an error: its absence stops nothing.
+        a.SQLGetDiagFieldW = reinterpret_cast<decltype(a.SQLGetDiagFieldW)>(dlsym(lib, "SQLGetDiagFieldW"));
         // Only asked after a failure (linkAware): its absence stops nothing.
         a.SQLGetConnectAttr = reinterpret_cast<decltype(a.SQLGetConnectAttr)>(dlsym(lib, "SQLGetConnectAttr"));
         a.ok = all;
@@ -157,9 +161,31 @@ DbError linkAware(SQLHDBC dbc, const DbError &error)
     return DbError(error.description(), QStringLiteral("08S01"));
 }
 
+namespace {
+
+// SQL Server's drivers (msodbcsql, FreeTDS) tell the line of the batch a
+// message is about in a record field of their own (sqlncli.h).
+constexpr SQLSMALLINT kDiagSsLine = -1154;
+
+int diagLine(SQLHSTMT st, SQLSMALLINT record)
+{
+    if (!api().SQLGetDiagFieldW)
+        return 0;
+    // An unsigned 16-bit number; a driver that writes a wider one still has its low bytes first.
+    alignas(8) unsigned char buf[8] = {0};
+    if (!SQL_SUCCEEDED(api().SQLGetDiagFieldW(SQL_HANDLE_STMT, st, record, kDiagSsLine, buf, sizeof buf, nullptr)))
+        return 0;
+    SQLUSMALLINT line = 0;
+    std::memcpy(&line, buf, sizeof line);
+    return int(line);
+}
+
+} // namespace
+
 DbError diagError(SQLHSTMT st, const QString &fallback)
 {
     QString text, state, last;
+    int line = 0;
     for (SQLSMALLINT i = 1; i <= 20; ++i) {
         SQLWCHAR code[6] = {0};
         SQLINTEGER native = 0;
@@ -171,8 +197,10 @@ DbError diagError(SQLHSTMT st, const QString &fallback)
             break;
         // The state of the first error, not of a warning or message before it.
         const QString recordState = fromWide(code, 5);
-        if (state.isEmpty() || (state.startsWith(QLatin1String("01")) && !recordState.startsWith(QLatin1String("01"))))
+        if (state.isEmpty() || (state.startsWith(QLatin1String("01")) && !recordState.startsWith(QLatin1String("01")))) {
             state = recordState;
+            line = diagLine(st, i);
+        }
         const QString m = fromWide(msg, std::clamp<qsizetype>(len, 0, qsizetype(std::size(msg)) - 1)).trimmed();
         if (!m.isEmpty() && m != last) {
             if (!text.isEmpty())
@@ -181,7 +209,9 @@ DbError diagError(SQLHSTMT st, const QString &fallback)
             last = m;
         }
     }
-    return DbError(text.isEmpty() ? fallback : text, state);
+    DbError e(text.isEmpty() ? fallback : text, state);
+    e.setLine(line);
+    return e;
 }
 
 QStringList infoMessages(SQLHSTMT st)

@@ -47,6 +47,7 @@ struct Api {
     NV_ODBC(SQLSetPos);
     NV_ODBC(SQLGetInfo);
     NV_ODBC(SQLGetDiagRecW);
+    NV_ODBC(SQLGetDiagFieldW);
     NV_ODBC(SQLColumnsW);
     NV_ODBC(SQLBindParameter);
     NV_ODBC(SQLPrimaryKeysW);

@@ -41,7 +41,9 @@ public:
     }
 
     /// Reads every row of the current result; false when the read was stopped.
-    bool read(SQLSMALLINT n)
+    /// The caller's progress is told of the rows of an announced result
+    /// (the first) as they come; later ones only tick it.
+    bool read(SQLSMALLINT n, bool announce = true)
     {
         m_cols.clear();
         for (SQLUSMALLINT c = 1; c <= SQLUSMALLINT(n); ++c) {
@@ -58,7 +60,10 @@ public:
             m_cols.push_back(planColumn(type, size, utf8Bytes() && isPgText(c), m_utf8Text));
         }
         m_r.cells = std::make_shared<CellStore>(n);
-        m_ticker.begin(m_r.fields, m_r.cells);
+        if (announce)
+            m_ticker.begin(m_r.fields, m_r.cells);
+        else
+            m_ticker.restart();
         bool allBounded = true;
         for (const Column &c : m_cols)
             allBounded = allBounded && c.bounded;
@@ -258,7 +263,7 @@ private:
 
 } // namespace
 
-LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool blocks, bool utf8Text)
+LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool blocks, bool utf8Text, bool keepAll)
 {
     if (!api().ok)
         throw DbError(QStringLiteral("The ODBC driver manager is not available."));
@@ -333,6 +338,36 @@ LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool
                 ++ran.statements;
                 if (!complete) {
                     // Stopped: the rest of the text's results are dropped with the statement.
+                    api().SQLCancel(st.h);
+                    r.partial = true;
+                    break;
+                }
+            } else if (cols > 0 && keepAll && !failure) {
+                // A later result of the user's script: kept in a store of its own.
+                ++r.moreResults;
+                ++ran.statements;
+                LoadedResult more;
+                RowReader extra(dbc, st.h, more, ticker, blocks, utf8Text);
+                bool complete = false;
+                try {
+                    complete = extra.read(cols, false);
+                } catch (const DbError &thrown) {
+                    const DbError e = linkAware(dbc, thrown);
+                    if (!DbJob::currentCancelled() && !Connection::isConnectionLost(e)) {
+                        if (e.sqlState() == thrown.sqlState())
+                            throw;
+                        throw e;
+                    }
+                    r.partial = true;
+                    if (!DbJob::currentCancelled())
+                        r.lostConnection = e;
+                }
+                r.messages += more.messages;
+                if (more.cells)
+                    r.more.push_back({std::move(more.fields), std::move(more.cells)});
+                if (r.partial)
+                    break;
+                if (!complete) {
                     api().SQLCancel(st.h);
                     r.partial = true;
                     break;

@@ -17,9 +17,12 @@ class LoadProgress;
 /// come between two results, so a text that may hold more than one
 /// statement is read a row at a time there). utf8Text: the driver gives
 /// character data as UTF-8 when asked for SQL_C_CHAR (FreeTDS with
-/// ClientCharset=UTF-8); bounded text columns are then read so.
+/// ClientCharset=UTF-8); bounded text columns are then read so. keepAll:
+/// the rows of every row-returning result after the first are kept too,
+/// each in a store of its own (`more`), as for the user's script.
 /// \throws DbError; a ScriptError when a statement fails after others ran
-LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool blocks = true, bool utf8Text = false);
+LoadedResult runOdbc(void *dbc, const QString &sql, LoadProgress *progress, bool blocks = true, bool utf8Text = false,
+                     bool keepAll = false);
 
 /// Rows the first fetch of a read in blocks asks for: about a screenful, so
 /// that the first rows are there without waiting for a whole block; the

@@ -32,10 +32,15 @@ void mergeBatch(LoadedResult &into, LoadedResult &&batch)
     const qint64 changed = into.changed + batch.changed;
     const bool partial = into.partial || batch.partial;
     const std::optional<DbError> lost = batch.lostConnection ? batch.lostConnection : into.lostConnection;
-    if (into.hasRows)
+    if (into.hasRows) {
         into.moreResults += batch.moreResults + (batch.hasRows ? 1 : 0);
-    else
+        if (batch.hasRows && batch.cells)
+            into.more.push_back({std::move(batch.fields), std::move(batch.cells)});
+        for (ResultRows &more : batch.more)
+            into.more.push_back(std::move(more));
+    } else {
         into = std::move(batch);
+    }
     into.messages = messages;
     into.statementsRun = statements;
     into.changed = changed;
@@ -55,6 +60,15 @@ void ResultSet::openPreview(const std::vector<FieldInfo> &fields, std::shared_pt
     m_open = true;
     m_partial = true;
     m_notUpdatableReason = QStringLiteral("数据还在读取中，读取完成后才能修改");
+}
+
+void ResultSet::openRows(const ResultRows &rows, const QString &reason)
+{
+    close();
+    m_fields = rows.fields;
+    m_cells = rows.cells ? std::const_pointer_cast<CellStore>(rows.cells) : std::make_shared<CellStore>(0);
+    m_open = true;
+    m_notUpdatableReason = reason;
 }
 
 void ResultSet::open(const QString &sql, Connection *conn, ResultMode mode) { openText(sql, conn, mode, false); }
@@ -146,7 +160,8 @@ void ResultSet::openHere(const QString &sql, ResultMode mode, bool script)
             for (int n = 0; n < b.count && !r.partial; ++n) {
                 if (DbJob::currentAbandoned())
                     return;
-                LoadedResult one = sqlite ? loadSqlite(*m_conn, b.sql, progress) : loadOdbc(*m_conn, b.sql, progress);
+                LoadedResult one = sqlite ? loadSqlite(*m_conn, b.sql, progress, script)
+                                          : loadOdbc(*m_conn, b.sql, progress, script);
                 if (BatchOutcome *o = outcome(at)) {
                     o->state = one.partial ? BatchOutcome::State::Stopped : BatchOutcome::State::Ran;
                     o->statements += one.statementsRun;
@@ -212,6 +227,7 @@ void ResultSet::openHere(const QString &sql, ResultMode mode, bool script)
     m_partialReason = r.lostConnection ? r.lostConnection->description() : QString();
     m_messages = r.messages;
     m_moreResults = r.moreResults;
+    m_more = std::move(r.more);
     m_tableSql = r.tableSql;
     m_pos = 0;
     m_open = true;
@@ -263,6 +279,7 @@ void ResultSet::close()
     m_partialReason.clear();
     m_messages.clear();
     m_moreResults = 0;
+    m_more.clear();
     m_batches.clear();
     m_tableSql.clear();
     m_baseTableSql.clear();

@@ -66,6 +66,13 @@ struct FieldInfo {
     QString serverType;
 };
 
+/// The fields and rows of one row-returning result of a script after its
+/// first (read only).
+struct ResultRows {
+    std::vector<FieldInfo> fields;
+    std::shared_ptr<const CellStore> cells;
+};
+
 /// A client-side snapshot of a query's rows: field metadata, the rows in a
 /// shared CellStore, and the edits waiting to be written. Opened editable
 /// (ResultMode::Editable) on a single base table it is updatable: update()
@@ -112,8 +119,14 @@ public:
     const QString &partialReason() const { return m_partialReason; }
     /// The server's informational messages while the text ran (PRINT and the like).
     const QStringList &messages() const { return m_messages; }
-    /// Row-returning results of the text after the first, whose rows are not kept.
+    /// Row-returning results of the text after the first.
     int moreResultCount() const { return m_moreResults; }
+    /// After openScript: the rows of those results, in order (this result
+    /// holds the first); open() keeps none.
+    const std::vector<ResultRows> &moreResults() const { return m_more; }
+    /// Shows rows read elsewhere (another result of a script), complete and
+    /// only to view; `reason` says why they cannot be changed.
+    void openRows(const ResultRows &rows, const QString &reason);
     /// After openScript, whether it succeeded or threw: what became of each
     /// batch of the script. A script stopped in a batch before its last is
     /// not run to its end: openScript throws, saying which batches ran.
@@ -258,6 +271,7 @@ private:
     QString m_partialReason;
     QStringList m_messages;
     int m_moreResults = 0;
+    std::vector<ResultRows> m_more;
     std::vector<BatchOutcome> m_batches;
 };
 

@@ -31,6 +31,7 @@ ScriptError::ScriptError(const DbError &failure, Ran before, Ran after, const st
               failure.sqlState()),
       m_failure(failure), m_before(before), m_after(after)
 {
+    setLine(failure.line());
 }
 
 QString batchOutcomeText(const std::vector<BatchOutcome> &batches)

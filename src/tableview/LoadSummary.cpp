@@ -28,7 +28,10 @@ QString scriptNotes(const ResultSet &rs)
     constexpr int MaxLines = 50;
     QStringList lines;
     if (rs.moreResultCount() > 0)
-        lines << QStringLiteral("脚本返回了 %1 个结果集，这里只显示第一个。").arg(rs.moreResultCount() + 1);
+        lines << (rs.moreResults().empty()
+                      ? QStringLiteral("脚本返回了 %1 个结果集，这里只显示第一个。").arg(rs.moreResultCount() + 1)
+                      : QStringLiteral("脚本返回了 %1 个结果集，这里显示第一个，其余的可以在“结果”框中选择。")
+                            .arg(rs.moreResultCount() + 1));
     if (!rs.messages().isEmpty()) {
         lines << QStringLiteral("服务器的消息：");
         lines += rs.messages().mid(0, MaxLines);

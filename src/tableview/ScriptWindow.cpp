@@ -48,8 +48,10 @@ std::shared_ptr<SqlCompletion> dictionaryCompletion(Connection &dictionary, cons
 }
 
 QString testScript(const QString &script, Connection *conn, std::shared_ptr<ResultSet> *kept, LoadProgress *progress,
-                   std::vector<BatchOutcome> *batches)
+                   std::vector<BatchOutcome> *batches, int *errorLine)
 {
+    if (errorLine)
+        *errorLine = 0;
     if (kept)
         kept->reset();
     if (batches)
@@ -77,6 +79,8 @@ QString testScript(const QString &script, Connection *conn, std::shared_ptr<Resu
     } catch (const DbError &e) {
         if (batches && rs)
             *batches = rs->batchOutcomes();
+        if (errorLine)
+            *errorLine = e.line();
         return e.description().isEmpty() ? QStringLiteral("未知错误") : e.description();
     }
     return {};
@@ -365,7 +369,8 @@ void ScriptWindow::run()
     QElapsedTimer clock;
     clock.start();
     std::vector<BatchOutcome> batches;
-    const QString error = testScript(script, m_connection, &result, progress, &batches);
+    int serverLine = 0;
+    const QString error = testScript(script, m_connection, &result, progress, &batches, &serverLine);
     const qint64 ms = clock.elapsed();
     // The journal tells the rows changed and, for batches, what became of each.
     const qint64 rows = !batches.empty() ? batchRowsChanged(batches) : result ? result->rowsAffected() : -1;
@@ -380,7 +385,7 @@ void ScriptWindow::run()
                 failed = int(b);
                 break;
             }
-        m_scriptEdit->markErrorLine(scriptErrorLine(error, script, failed));
+        m_scriptEdit->markErrorLine(scriptErrorLine(error, script, failed, serverLine));
         ui::messageBox(QStringLiteral("脚本有误，请查看！") + QStringLiteral("\r\n") + error, ui::Icon::Exclamation, {},
                    ui::Buttons::Ok, this);
         return;

@@ -34,8 +34,11 @@ struct BatchOutcome;
 /// for the script editor. \throws DbError
 std::shared_ptr<SqlCompletion> dictionaryCompletion(Connection &dictionary, const QString &fieldTable);
 
+/// Runs the script; the error's text, empty when it ran. errorLine (may be
+/// null) gets the line of its batch the server named for the error (0: none).
 QString testScript(const QString &script, Connection *conn, std::shared_ptr<ResultSet> *kept = nullptr,
-                   LoadProgress *progress = nullptr, std::vector<BatchOutcome> *batches = nullptr);
+                   LoadProgress *progress = nullptr, std::vector<BatchOutcome> *batches = nullptr,
+                   int *errorLine = nullptr);
 
 /// The script window. 执行 tries the script on the connection it was given;
 /// a rejected script is reported and the window stays open, an accepted one

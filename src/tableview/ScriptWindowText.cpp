@@ -202,17 +202,20 @@ std::vector<UnguardedWrite> unguardedWrites(const QString &script)
     return out;
 }
 
-int scriptErrorLine(const QString &error, const QString &script, int failedBatch)
+int scriptErrorLine(const QString &error, const QString &script, int failedBatch, int serverLine)
 {
     static const QRegularExpression english(QStringLiteral("\\bLine\\s+(\\d+)\\b"),
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression chinese(QStringLiteral("第\\s*(\\d+)\\s*行"));
-    QRegularExpressionMatch m = english.match(error);
-    if (!m.hasMatch())
-        m = chinese.match(error);
-    if (!m.hasMatch())
-        return -1;
-    const int line = m.captured(1).toInt();
+    int line = serverLine;
+    if (line <= 0) {
+        QRegularExpressionMatch m = english.match(error);
+        if (!m.hasMatch())
+            m = chinese.match(error);
+        if (!m.hasMatch())
+            return -1;
+        line = m.captured(1).toInt();
+    }
     if (line < 1)
         return -1;
     // Where the batch starts in the editor.

@@ -34,7 +34,9 @@ std::vector<UnguardedWrite> unguardedWrites(const QString &script);
 /// The editor line (0-based) a server's error names, when it names one
 /// ("Line 3" of SQL Server's messages, or "第 3 行"): the line counts from
 /// the start of the batch that failed (failedBatch, 0-based, of the script's
-/// GO batches). -1 when the error names no line.
-int scriptErrorLine(const QString &error, const QString &script, int failedBatch);
+/// GO batches). serverLine, when above 0, is the line the driver's
+/// diagnostic record gave (SQL Server's own), taken before the text.
+/// -1 when the error names no line.
+int scriptErrorLine(const QString &error, const QString &script, int failedBatch, int serverLine = 0);
 
 } // namespace nv

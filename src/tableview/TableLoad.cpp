@@ -47,6 +47,7 @@ TableLoad::TableLoad(TableView &view) : m_view(view)
     grid.clear();
     grid.setRows(1);
     resetColumnWidths(grid, -1);
+    m_view.showResultChooser(nullptr); // the results of what was shown go with it
     m_conn = m_view.currentConnection();
     m_what = m_view.m_mode == TableView::Mode::Table ? QStringLiteral("正在读取数据表 %1 ……").arg(m_view.m_tableName)
                                                      : QStringLiteral("正在执行脚本……");
@@ -243,6 +244,8 @@ TableLoad::Outcome TableLoad::finish(std::shared_ptr<ResultSet> rs, QString fail
     } catch (...) {
         // The view stands without the edit grid.
     }
+    if (rs && v.m_mode != TableView::Mode::Table)
+        v.showResultChooser(rs);
     if (v.isEditMode()) {
         v.m_viewGridView->hide();
         v.m_editGridView->show();

@@ -148,6 +148,12 @@ void TableView::buildControls()
     m_stopButton = toolButton(QStringLiteral("cmdStopLoad"), QStringLiteral("停止读取(&P)"), m_bottomStrip, 1605, 1365);
     m_stopButton->setToolTip(QStringLiteral("停止读取，只显示已经读出的数据"));
     m_stopButton->hide(); // shown while rows are still coming
+    m_resultBox = new QComboBox(m_bottomStrip);
+    m_resultBox->setObjectName(QStringLiteral("cboResult"));
+    m_resultBox->setAccessibleName(QStringLiteral("结果"));
+    m_resultBox->setToolTip(QStringLiteral("脚本返回的结果集：选择要显示的一个"));
+    placeTwips(m_resultBox, 3090, 120, 1500, 300);
+    m_resultBox->hide(); // shown while a script's rows of several results are
 
     m_viewGridView = new FlexGridView(this);
     m_viewGridView->setObjectName(QStringLiteral("grdTableData"));
@@ -176,6 +182,7 @@ void TableView::buildControls()
     connect(m_editButton, &QPushButton::clicked, this, &TableView::toggleEditMode);
     connect(m_viewGridView, &FlexGridView::doubleClicked, this, &TableView::viewGridDoubleClicked);
     connect(m_stopButton, &QPushButton::clicked, this, &TableView::stopLoad);
+    connect(m_resultBox, &QComboBox::activated, this, &TableView::resultChosen);
     // The user gave up a refused row's edits: the rows are read again (the
     // load under way, when there is one, does it already).
     connect(m_editGridView, &EditGrid::rowDropped, this, [this] {

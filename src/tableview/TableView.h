@@ -108,6 +108,10 @@ public:
     /// 停止读取 (shown while the rows still come): stops the load; the rows
     /// read so far stay, marked as part of the table.
     void stopLoad();
+    /// 结果 (shown while a script's rows are, when it returned more than one
+    /// result): shows the index-th result (0: the first, as loaded; the
+    /// others only to view). The edits waiting are written first.
+    void resultChosen(int index);
     /// True while a load runs (its rows may be on screen already).
     bool isLoading() const { return m_loading; }
     void logoClicked();
@@ -248,6 +252,7 @@ private:
     QPushButton *m_journalButton = nullptr;
     QPushButton *m_scriptButton = nullptr;
     QPushButton *m_stopButton = nullptr;
+    QComboBox *m_resultBox = nullptr;
     FlexGridView *m_viewGridView = nullptr;
     EditGrid *m_editGridView = nullptr;
     FindBar *m_findBar = nullptr;
@@ -267,6 +272,11 @@ private:
     /// The result of the accepted script when it may not run again (it is not
     /// one reading SELECT): what reloads show instead of running it again.
     std::shared_ptr<ResultSet> m_keptScriptResult;
+    /// The script's result on screen that holds its other results (null when none).
+    std::shared_ptr<ResultSet> m_results;
+    int m_resultShown = 0; ///< its result on screen (0: the first)
+    /// Fills and shows 结果 for the script's result just loaded (hides it for null or one result).
+    void showResultChooser(std::shared_ptr<ResultSet> rs);
     bool m_loading = false;
     LoadProgress *m_progressOverride = nullptr;
     int m_progressDelayMs = 500;

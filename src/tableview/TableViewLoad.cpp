@@ -123,3 +123,65 @@ bool TableView::loadTableData()
 }
 
 } // namespace nv
+
+namespace nv {
+
+void TableView::showResultChooser(std::shared_ptr<ResultSet> rs)
+{
+    m_results = rs && !rs->moreResults().empty() ? std::move(rs) : nullptr;
+    m_resultBox->clear();
+    if (!m_results) {
+        m_resultBox->hide();
+        return;
+    }
+    const int count = int(m_results->moreResults().size()) + 1;
+    for (int i = 1; i <= count; ++i)
+        m_resultBox->addItem(QStringLiteral("结果 %1/%2").arg(i).arg(count));
+    m_resultBox->setCurrentIndex(0);
+    m_resultShown = 0;
+    m_resultBox->show();
+}
+
+void TableView::resultChosen(int index)
+{
+    if (!m_results || index < 0 || size_t(index) > m_results->moreResults().size())
+        return;
+    if (index == m_resultShown)
+        return;
+    if (!submitEdits()) {
+        m_resultBox->setCurrentIndex(m_resultShown);
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    std::shared_ptr<ResultSet> rs = m_results;
+    if (index > 0) {
+        rs = std::make_shared<ResultSet>();
+        rs->openRows(m_results->moreResults()[size_t(index - 1)],
+                     QStringLiteral("脚本的第 %1 个结果集只能查看，不能修改").arg(index + 1));
+    }
+    FlexGrid &grid = viewGrid();
+    grid.setRedraw(false);
+    grid.clear();
+    grid.setRows(1);
+    resetColumnWidths(grid, -1);
+    bindViewResult(rs, grid);
+    try {
+        loadResultCaptions(captionSourceOf(m_session), m_script, *rs, grid);
+    } catch (const DbError &) {
+        // The field names stand as captions.
+    }
+    applyCaptionMode(grid, m_captionModeBox->currentText());
+    autoFitColumns(grid, m_viewGridView->font());
+    try {
+        m_editGridView->setDataSource(grid.dataSource());
+    } catch (...) {
+        // The view stands without the edit grid.
+    }
+    grid.setRedraw(true);
+    m_resultBox->setCurrentIndex(index);
+    m_resultShown = index;
+    showLoadSummary(loadSummaryText(rs.get(), clock.elapsed()), rs->isPartial());
+}
+
+} // namespace nv

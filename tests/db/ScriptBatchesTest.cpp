@@ -77,6 +77,46 @@ TEST_F(SqliteScripts, BatchesRunInOrderAndTheFirstRowsAreShown)
     EXPECT_EQ(rs.rowsAffected(), 4);
 }
 
+TEST_F(SqliteScripts, EveryResultOfAScriptIsKeptInItsOwnStore)
+{
+    // Two results in one batch and a third in the next; a statement without
+    // rows between them gives none.
+    ResultSet rs;
+    rs.openScript("select id, n from T where id = 1; update T set n = n + 1 where id = 1; "
+                  "select count(*) as c from T\nGO\nselect 'x' as a, null as b, 2.5 as c",
+                  &conn, ResultMode::Editable);
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.textAt(0, 1), "0");
+    EXPECT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
+    EXPECT_EQ(rs.moreResultCount(), 2);
+    ASSERT_EQ(rs.moreResults().size(), 2u);
+    const ResultRows &second = rs.moreResults()[0], &third = rs.moreResults()[1];
+    ASSERT_EQ(second.fields.size(), 1u);
+    EXPECT_EQ(second.fields[0].name, "c");
+    ASSERT_EQ(second.cells->rowCount(), 1);
+    EXPECT_EQ(second.cells->text(0, 0), "3");
+    ASSERT_EQ(third.fields.size(), 3u);
+    EXPECT_EQ(third.fields[2].name, "c");
+    ASSERT_EQ(third.cells->rowCount(), 1);
+    EXPECT_EQ(third.cells->text(0, 0), "x");
+    EXPECT_TRUE(third.cells->isNull(0, 1));
+    EXPECT_NE(second.cells.get(), rs.cells().get());
+
+    // Shown on their own they are complete and only to view.
+    ResultSet view;
+    view.openRows(third, QStringLiteral("只能查看"));
+    EXPECT_EQ(view.recordCount(), 1);
+    EXPECT_EQ(view.textAt(0, 2), "2.5");
+    EXPECT_FALSE(view.isPartial());
+    EXPECT_FALSE(view.isUpdatable());
+    view.moveFirst();
+    EXPECT_THROW(view.setValue(0, QStringLiteral("y")), DbError);
+
+    // The program's own statement keeps none, and a new open forgets them.
+    rs.open("select * from T", &conn, ResultMode::ReadOnly);
+    EXPECT_TRUE(rs.moreResults().empty());
+}
+
 TEST_F(SqliteScripts, AFailureAfterStatementsThatRanSaysWhatTheyChanged)
 {
     ResultSet rs;

@@ -289,6 +289,10 @@ TEST_F(ScriptKeep, AnErrorThatNamesALineMarksItInTheBatch)
     };
     for (const Case &c : cases)
         EXPECT_EQ(scriptErrorLine(QString::fromUtf8(c.error), script, c.batch), c.want) << c.error;
+    // The line of the driver's diagnostic record comes before the text's.
+    EXPECT_EQ(scriptErrorLine(QStringLiteral("Incorrect syntax (Line 3)"), script, 1, 2), 3);
+    EXPECT_EQ(scriptErrorLine(QStringLiteral("Divide by zero error encountered."), script, 1, 1), 2);
+    EXPECT_EQ(scriptErrorLine(QStringLiteral("Incorrect syntax (Line 3)"), script, 1, 0), 4);
 
     ScriptWindow w;
     w.setScriptText(script);

@@ -9,7 +9,9 @@
 #include "tableview/ScriptWindow.h"
 #include "tableview/TableView.h"
 
+#include <QComboBox>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QPushButton>
 
 using namespace nv;
@@ -202,4 +204,60 @@ TEST_F(ScriptWindowTest, TableModeRunsOneStatementWhereTheScriptRunsAsTyped)
     EXPECT_EQ(view->mode(), TableView::Mode::Script);
     EXPECT_EQ(scalar("acc", "select count(*) from Plain"), QStringLiteral("2"));
     EXPECT_EQ(view->viewGrid().rows(), 3 + 2);
+}
+
+TEST_F(ScriptWindowTest, EveryResultOfAScriptCanBeChosenInTheView)
+{
+    auto view = makeView();
+    auto *box = view->findChild<QComboBox *>(QStringLiteral("cboResult"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("结果"));
+    EXPECT_TRUE(box->isHidden());
+
+    // Three results: two in the first batch, one in the second.
+    runScript(*view, QStringLiteral("select * from Item where id = 2; select count(*) as n from Item\nGO\n"
+                                    "select 'x' as a, 'y' as b"));
+    ASSERT_EQ(view->mode(), TableView::Mode::Script);
+    const FlexGrid &g = view->viewGrid();
+    const std::shared_ptr<ResultSet> first = g.dataSource();
+    ASSERT_EQ(g.rows(), 4);
+    EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺母"));
+    EXPECT_FALSE(box->isHidden());
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(0), QStringLiteral("结果 1/3"));
+    EXPECT_EQ(box->itemText(2), QStringLiteral("结果 3/3"));
+    EXPECT_TRUE(seam.lastText().contains(QStringLiteral("脚本返回了 3 个结果集"))) << seam.lastText().toStdString();
+
+    // The keys step through them as the user would.
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->currentIndex(), 1);
+    ASSERT_EQ(g.cols(), 1);
+    EXPECT_EQ(g.textMatrix(g.rows() - 1, 0), QStringLiteral("3"));
+    EXPECT_FALSE(g.dataSource()->isUpdatable());
+    QTest::keyClick(box, Qt::Key_Down);
+    ASSERT_EQ(g.cols(), 2);
+    EXPECT_EQ(g.textMatrix(g.rows() - 1, 0), QStringLiteral("x"));
+    EXPECT_EQ(g.textMatrix(g.rows() - 1, 1), QStringLiteral("y"));
+    EXPECT_TRUE(view->rowCountText().startsWith(QStringLiteral("共 1 行"))) << view->rowCountText().toStdString();
+    // In edit mode the later results are only to view.
+    view->toggleEditMode();
+    EXPECT_FALSE(view->editGrid().dataSource()->isUpdatable());
+    view->toggleEditMode();
+
+    // Back to the first: the very result that was loaded.
+    QTest::keyClick(box, Qt::Key_Home);
+    EXPECT_EQ(box->currentIndex(), 0);
+    EXPECT_EQ(g.dataSource(), first);
+    EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺母"));
+
+    // One result, or back to the table: no chooser.
+    runScript(*view, QStringLiteral("select * from Item"));
+    EXPECT_TRUE(box->isHidden());
+    runScript(*view, QStringLiteral("select 1 as a; select 2 as b"));
+    EXPECT_FALSE(box->isHidden());
+    view->setMode(TableView::Mode::Table);
+    view->setTableName(QStringLiteral("Item"));
+    view->loadTableData();
+    EXPECT_TRUE(box->isHidden());
 }

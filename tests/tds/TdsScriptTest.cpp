@@ -41,7 +41,7 @@ TEST_F(TdsScript, MessagesAndASecondResultAreShownAfterTheFirstResult)
         "select * from Stock order by id; print N'两个结果之间'; select count(*) from Stock; print 'end'");
     EXPECT_EQ(qty(), "63");
     ASSERT_EQ(seam.messages.size(), 1u) << seam.lastText().toStdString();
-    EXPECT_EQ(seam.lastText(), QStringLiteral("脚本返回了 2 个结果集，这里只显示第一个。\r\n服务器的消息：\r\n开始\r\n"
+    EXPECT_EQ(seam.lastText(), QStringLiteral("脚本返回了 2 个结果集，这里显示第一个，其余的可以在“结果”框中选择。\r\n服务器的消息：\r\n开始\r\n"
                                               "after the update\r\n两个结果之间\r\nend"));
     const FlexGrid &g = view->viewGrid();
     ASSERT_EQ(g.rows(), 6);

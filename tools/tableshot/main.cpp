@@ -10,7 +10,8 @@
 // right border), completion (the script editor's list of fields with their
 // captions for a caption typed in Chinese), history (the script window, made
 // larger, with its history open), nowhere (the question before a DELETE
-// without WHERE), scripterror (a line an error names, marked), quickfilter (a
+// without WHERE), scripterror (a line an error names, marked), results (a
+// script of three result sets, the second chosen in 结果), quickfilter (a
 // filter from a cell's menu, the condition in words under the top strip, the
 // menu of another cell open).
 #include "session/Session.h"
@@ -28,6 +29,7 @@
 #include "grid/FindBar.h"
 #include "journal/Journal.h"
 #include "settings/Settings.h"
+#include "ui/UiSeam.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -304,6 +306,21 @@ int main(int argc, char **argv)
                 QApplication::sendEvent(grid.viewport(), &help);
             });
         }
+    } else if (scene == QStringLiteral("results")) {
+        // The note that tells of the other results is answered unseen.
+        struct Quiet : ui::Seam {
+            ui::Answer message(QWidget *, const ui::Message &) override { return ui::Answer::Ok; }
+            int execDialog(QDialog &) override { return 0; }
+        } quiet;
+        ui::Seam *before = ui::setSeam(&quiet);
+        view->setScript(QStringLiteral("select cInvCode, cInvName, iQty from Item\nGO\n"
+                                       "select cInvCode, iQty * 2 as iDouble from Item where iQty > 1; "
+                                       "select count(*) as n from Item"));
+        view->setMode(TableView::Mode::Script);
+        view->loadTableData();
+        ui::setSeam(before);
+        view->findChild<QComboBox *>(QStringLiteral("cboResult"))->setCurrentIndex(1);
+        view->resultChosen(1);
     } else if (scene == QStringLiteral("quickfilter")) {
         FlexGrid &g = view->viewGrid();
         view->quickFilter(g.fixedRows() + 3, 0, QStringLiteral("等于"));        // 系统 等于 GL
