@@ -101,4 +101,18 @@ private:
     Statement &m_st;
 };
 
+/// Fetches the statement's rows to the end, calling row(h) on each; a failed
+/// fetch throws the statement's diagnostics.
+template <typename Row> void fetchEach(SQLHSTMT h, Row row)
+{
+    for (;;) {
+        const SQLRETURN f = api().SQLFetch(h);
+        if (f == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(f))
+            throw diagError(h);
+        row(h);
+    }
+}
+
 } // namespace nv::odbc
