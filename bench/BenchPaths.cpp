@@ -272,6 +272,43 @@ int respondTds(const QStringList &args, QTextStream &out)
     return respond(args.value(1), tdsAccountString(QStringLiteral("nv_bench")), QStringLiteral("select @@spid"), out);
 }
 
+namespace {
+
+struct KeystrokeTimes {
+    double refill = 1e30;  // the text set: the list queried and the grid refilled
+    double painted = 1e30; // and the grid painted once
+};
+
+/// The best of five timings of one keystroke in the picker's filter, from the
+/// text one keystroke before to `text`; with `fresh`, another search runs
+/// before each, so that none reuses the one before.
+KeystrokeTimes timeKeystroke(QLineEdit *edit, QWidget *grid, const QString &text, bool fresh)
+{
+    KeystrokeTimes best;
+    for (int k = 0; k < 5; ++k) {
+        if (fresh) {
+            edit->blockSignals(true);
+            edit->setText(QStringLiteral("\u0001"));
+            edit->blockSignals(false);
+            edit->setText(QStringLiteral("\u0001"));
+        }
+        edit->blockSignals(true);
+        edit->setText(text.chopped(text.isEmpty() ? 0 : 1));
+        edit->blockSignals(false);
+        QElapsedTimer t;
+        t.start();
+        edit->setText(text);
+        const double refill = t.nsecsElapsed() / 1e9;
+        grid->repaint();
+        const double painted = t.nsecsElapsed() / 1e9;
+        best.refill = std::min(best.refill, refill);
+        best.painted = std::min(best.painted, painted);
+    }
+    return best;
+}
+
+} // namespace
+
 int pickerKeystroke(const QStringList &args, QTextStream &out)
 {
     const QString dict = args.value(1);
@@ -296,22 +333,9 @@ int pickerKeystroke(const QStringList &args, QTextStream &out)
     double worst = 0, worstPainted = 0;
     int listed = 0;
     for (const QString &text : steps) {
-        double best = 1e30, bestPainted = 1e30;
-        for (int k = 0; k < 5; ++k) {
-            m_filterEdit->blockSignals(true);
-            m_filterEdit->setText(text.chopped(text.isEmpty() ? 0 : 1));
-            m_filterEdit->blockSignals(false);
-            QElapsedTimer t;
-            t.start();
-            m_filterEdit->setText(text);
-            const double refill = t.nsecsElapsed() / 1e9;
-            m_tableGrid->repaint();
-            const double painted = t.nsecsElapsed() / 1e9;
-            best = std::min(best, refill);
-            bestPainted = std::min(bestPainted, painted);
-        }
-        worst = std::max(worst, best);
-        worstPainted = std::max(worstPainted, bestPainted);
+        const KeystrokeTimes best = timeKeystroke(m_filterEdit, m_tableGrid, text, false);
+        worst = std::max(worst, best.refill);
+        worstPainted = std::max(worstPainted, best.painted);
         listed = std::max(listed, picker.grid().rows() - 1);
     }
     // Where one keystroke's time goes (the list of all tables): the statement
@@ -366,27 +390,10 @@ int pickerFieldKeystroke(const QStringList &args, QTextStream &out)
         for (int i = word.size() - 1; i >= 0; --i)
             steps << word.left(i);
         for (const QString &text : steps) {
-            double best = 1e30, bestPainted = 1e30;
-            for (int k = 0; k < 5; ++k) {
-                // From the text one keystroke before (a fresh search each time: the worst case).
-                edit->blockSignals(true);
-                edit->setText(QStringLiteral("\u0001"));
-                edit->blockSignals(false);
-                edit->setText(QStringLiteral("\u0001"));
-                edit->blockSignals(true);
-                edit->setText(text.chopped(text.isEmpty() ? 0 : 1));
-                edit->blockSignals(false);
-                QElapsedTimer t;
-                t.start();
-                edit->setText(text);
-                const double refill = t.nsecsElapsed() / 1e9;
-                grid->repaint();
-                const double painted = t.nsecsElapsed() / 1e9;
-                best = std::min(best, refill);
-                bestPainted = std::min(bestPainted, painted);
-            }
-            worst = std::max(worst, best);
-            worstPainted = std::max(worstPainted, bestPainted);
+            // A fresh search each time: the worst case.
+            const KeystrokeTimes best = timeKeystroke(edit, grid, text, true);
+            worst = std::max(worst, best.refill);
+            worstPainted = std::max(worstPainted, best.painted);
             listed = std::max(listed, picker.grid().rows() - 1);
         }
     }

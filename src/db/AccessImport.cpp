@@ -12,15 +12,7 @@
 #include <QUuid>
 
 #include <mdbtools.h>
-#ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
+#include "db/WinApi.h"
 
 #include <cmath>
 #include <cstdio>

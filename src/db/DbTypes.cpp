@@ -448,23 +448,8 @@ std::vector<Token> tokenize(const QString &s, const Reading &how = {})
         const size_t before = out.size();
         if (c.isSpace()) {
             ++i;
-        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            while (i < n && s[i] != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            int depth = 1;
-            i += 2;
-            while (i < n && depth > 0) {
-                if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/') {
-                    --depth;
-                    i += 2;
-                } else if (how.nestedComments && s[i] == u'/' && i + 1 < n && s[i + 1] == u'*') {
-                    ++depth;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            }
+        } else if (const qsizetype end = commentEnd(s, i, how.nestedComments); end != i) {
+            i = end;
         } else if (c == u'[' && how.brackets) {
             out.push_back(enclosed(Token::Quoted, u']'));
         } else if (c == u'"' || (c == u'`' && how.backQuotes)) {
@@ -687,6 +672,33 @@ qsizetype secondStatementAt(const QString &sql, StatementReader reader)
             return at;
     }
     return -1;
+}
+
+qsizetype commentEnd(const QString &s, qsizetype at, bool nested)
+{
+    const qsizetype n = s.size();
+    qsizetype i = at;
+    if (i + 1 >= n)
+        return at;
+    if (s[i] == u'-' && s[i + 1] == u'-') {
+        while (i < n && s[i] != u'\n')
+            ++i;
+    } else if (s[i] == u'/' && s[i + 1] == u'*') {
+        int depth = 1;
+        i += 2;
+        while (i < n && depth > 0) {
+            if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/') {
+                --depth;
+                i += 2;
+            } else if (nested && s[i] == u'/' && i + 1 < n && s[i + 1] == u'*') {
+                ++depth;
+                i += 2;
+            } else {
+                ++i;
+            }
+        }
+    }
+    return i;
 }
 
 SimpleSelect parseSimpleSelect(const QString &sql)

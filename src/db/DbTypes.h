@@ -50,6 +50,12 @@ enum class StatementReader { Sqlite, TSql, Postgres, Any };
 /// text counts as one statement only when it is one to every reader.
 qsizetype secondStatementAt(const QString &sql, StatementReader reader = StatementReader::Any);
 
+/// Where a comment that starts at `at` ends: after "--" at the line's end
+/// (before its line break), after "/*" just after its "*/" (with `nested`,
+/// the one that closes the comments opened inside it too), or at the end of
+/// the text when it is never closed; `at` itself when no comment starts there.
+qsizetype commentEnd(const QString &sql, qsizetype at, bool nested);
+
 /// What a column's values are, by its type: numbers, points in time, or
 /// text (everything else, binary and times of day included).
 enum class DataKind { Text, Number, Date };

@@ -2,13 +2,7 @@
 
 #include <QDir>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "db/WinApi.h"
 
 namespace nv {
 

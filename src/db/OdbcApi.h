@@ -4,17 +4,8 @@
 
 #include <QString>
 #include <QStringList>
-#ifdef _WIN32
-// Windows' ODBC headers need its types first; without the min/max macros
-// and the old Winsock header (winsock2.h may come before or after).
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#endif
+// Windows' ODBC headers need its types first.
+#include "db/WinApi.h"
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
@@ -110,5 +101,19 @@ public:
 private:
     Statement &m_st;
 };
+
+/// Fetches the statement's rows to the end, calling row(h) on each; a failed
+/// fetch throws the statement's diagnostics.
+template <typename Row> void fetchEach(SQLHSTMT h, Row row)
+{
+    for (;;) {
+        const SQLRETURN f = api().SQLFetch(h);
+        if (f == SQL_NO_DATA)
+            break;
+        if (!SQL_SUCCEEDED(f))
+            throw diagError(h);
+        row(h);
+    }
+}
 
 } // namespace nv::odbc

@@ -63,14 +63,7 @@ void readRows(SQLHDBC dbc, Run run, Row row)
     }
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         throw diagError(st.h);
-    for (;;) {
-        const SQLRETURN f = api().SQLFetch(st.h);
-        if (f == SQL_NO_DATA)
-            break;
-        if (!SQL_SUCCEEDED(f))
-            throw diagError(st.h);
-        row(st.h);
-    }
+    fetchEach(st.h, row);
 }
 
 QString delimited(const QString &name) { return quoteIdentifier(SqlDialect::TSql, name); }

@@ -142,20 +142,15 @@ qint64 execute(void *dbc, const QString &sql, const QVariantList &values, QList<
         throw diagError(st.h);
     if (returned) {
         qint64 rows = 0;
-        for (;;) {
-            const SQLRETURN f = api().SQLFetch(st.h);
-            if (f == SQL_NO_DATA)
-                break;
-            if (!SQL_SUCCEEDED(f))
-                throw diagError(st.h);
+        fetchEach(st.h, [&](SQLHSTMT h) {
             char bytes[64];
             SQLLEN ind = 0;
-            if (!SQL_SUCCEEDED(api().SQLGetData(st.h, 1, SQL_C_BINARY, bytes, SQLLEN(sizeof bytes), &ind)))
-                throw diagError(st.h);
+            if (!SQL_SUCCEEDED(api().SQLGetData(h, 1, SQL_C_BINARY, bytes, SQLLEN(sizeof bytes), &ind)))
+                throw diagError(h);
             returned->append(ind == SQL_NULL_DATA ? QByteArray()
                                                   : QByteArray(bytes, qsizetype(std::clamp<SQLLEN>(ind, 0, sizeof bytes))));
             ++rows;
-        }
+        });
         while (SQL_SUCCEEDED(api().SQLMoreResults(st.h))) {
         }
         return rows;

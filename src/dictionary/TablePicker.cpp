@@ -29,6 +29,20 @@ const QString FilterTip = QStringLiteral("选择查询方式");
 const QString SizeKey = QStringLiteral("TablePicker");
 const QString TableHeader = QStringLiteral("表名\t表中文名\t数据库");
 const QString FieldHeader = QStringLiteral("表名\t表中文名\t字段名\t字段中文名\t数据库");
+
+/// Ends a refill of the list: a hidden empty row where nothing came (so the
+/// header stays a fixed row), the first row current, drawing back on.
+void finishList(FlexGrid &g)
+{
+    if (g.rows() < 2) {
+        g.addItem(QString(), 1);
+        g.setRowHeight(1, 0);
+    }
+    g.setFixedRows(1);
+    g.setRow(1);
+    g.setCol(0);
+    g.setRedraw(true);
+}
 } // namespace
 
 TablePicker::TablePicker(Connection *dictionary, QWidget *parent, const QString &fieldTable)
@@ -219,14 +233,7 @@ void TablePicker::refreshTables()
         g.setColWidth(2, 700);
     }
     g.addItem(TableHeader, 0);
-    if (g.rows() < 2) {
-        g.addItem(QString(), 1);
-        g.setRowHeight(1, 0);
-    }
-    g.setFixedRows(1);
-    g.setRow(1);
-    g.setCol(0);
-    g.setRedraw(true);
+    finishList(g);
 }
 
 void TablePicker::chooseTable()
@@ -358,14 +365,7 @@ void TablePicker::refreshFieldHits()
     }
     if (more > 0)
         g.addItem(QStringLiteral("\t……另有 %1 个字段，请输入更多文字").arg(more));
-    if (g.rows() < 2) {
-        g.addItem(QString(), 1);
-        g.setRowHeight(1, 0);
-    }
-    g.setFixedRows(1);
-    g.setRow(1);
-    g.setCol(0);
-    g.setRedraw(true);
+    finishList(g);
 }
 
 void TablePicker::categoryChosen()

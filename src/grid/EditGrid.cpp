@@ -2,6 +2,7 @@
 
 #include "db/DbTypes.h"
 #include "db/ResultSet.h"
+#include "grid/CellTip.h"
 #include "grid/GridCopy.h"
 #include "ui/UiSeam.h"
 
@@ -157,13 +158,7 @@ bool EditGrid::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        const QString whole = cutTextAt(help->pos());
-        if (whole.isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), whole, viewport(), visualRect(indexAt(help->pos())));
-        }
+        showCellTip(help, cutTextAt(help->pos()), viewport(), visualRect(indexAt(help->pos())));
         return true;
     }
     return QTableView::viewportEvent(event);

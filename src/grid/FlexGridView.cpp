@@ -1,5 +1,6 @@
 #include "grid/FlexGridView.h"
 
+#include "grid/CellTip.h"
 #include "grid/FlexGridAccessible.h"
 
 #include <QFontMetrics>
@@ -290,14 +291,8 @@ bool FlexGridView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        const QString whole = cutTextAt(help->pos());
-        if (whole.isEmpty()) {
-            QToolTip::hideText();
-            event->ignore();
-        } else {
-            const auto [row, col] = cellAt(help->pos());
-            QToolTip::showText(help->globalPos(), whole, viewport(), visualCellRect(row, col));
-        }
+        const auto [row, col] = cellAt(help->pos());
+        showCellTip(help, cutTextAt(help->pos()), viewport(), visualCellRect(row, col));
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);

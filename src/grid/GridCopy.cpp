@@ -32,6 +32,17 @@ QString tsvField(const QString &text)
     return u'"' + out + u'"';
 }
 
+/// One line of the copy: the cells of the given columns, tab-separated.
+template <typename Cell> void appendTsvLine(QString &out, const QList<int> &cols, Cell cell)
+{
+    for (qsizetype i = 0; i < cols.size(); ++i) {
+        if (i > 0)
+            out += u'\t';
+        out += tsvField(cell(cols[i]));
+    }
+    out += u'\n';
+}
+
 } // namespace
 
 bool isShownColumn(const FlexGrid &grid, int c) { return grid.colWidth(c) != 0; }
@@ -74,14 +85,7 @@ QString selectionAsTsv(const FlexGrid &grid, CopyHeader header)
         return {};
 
     QString out;
-    auto line = [&](auto cell) {
-        for (qsizetype i = 0; i < cols.size(); ++i) {
-            if (i > 0)
-                out += u'\t';
-            out += tsvField(cell(cols[i]));
-        }
-        out += u'\n';
-    };
+    auto line = [&](auto cell) { appendTsvLine(out, cols, cell); };
     if (header == CopyHeader::Always || (top == firstRecord && bottom == lastRecord))
         line([&](int c) { return visibleHeaderText(grid, c); });
     for (int r = top; r <= bottom; ++r)
@@ -136,14 +140,7 @@ QString tableSelectionAsTsv(const QTableView &view, bool withHeader)
     if (cols.isEmpty())
         return {};
     QString out;
-    auto line = [&](auto cell) {
-        for (qsizetype i = 0; i < cols.size(); ++i) {
-            if (i > 0)
-                out += u'\t';
-            out += tsvField(cell(cols[i]));
-        }
-        out += u'\n';
-    };
+    auto line = [&](auto cell) { appendTsvLine(out, cols, cell); };
     if (withHeader)
         line([&](int c) {
             const QVariant text = model->headerData(c, Qt::Horizontal, HeaderTextRole);

@@ -1,5 +1,7 @@
 #include "journal/Journal.h"
 
+#include "db/DbTypes.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <cctype>
@@ -80,22 +82,8 @@ std::vector<Token> tokens(const QString &s)
         const qsizetype b = i;
         if (c.isSpace()) {
             ++i;
-        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            while (i < n && s[i] != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            int depth = 0;
-            do {
-                if (s[i] == u'/' && i + 1 < n && s[i + 1] == u'*') {
-                    ++depth;
-                    i += 2;
-                } else if (s[i] == u'*' && i + 1 < n && s[i + 1] == u'/') {
-                    --depth;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            } while (i < n && depth > 0);
+        } else if (const qsizetype end = commentEnd(s, i, true); end != i) {
+            i = end; // SQL Server nests block comments
         } else if (c == u'\'' || ((c == u'N' || c == u'n') && i + 1 < n && s[i + 1] == u'\'')) {
             i += c == u'\'' ? 1 : 2;
             while (i < n) {

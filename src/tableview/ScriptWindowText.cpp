@@ -1,5 +1,6 @@
 #include "tableview/ScriptWindowText.h"
 
+#include "db/DbTypes.h"
 #include "db/ScriptBatches.h"
 #include "text/Encoding.h"
 
@@ -67,12 +68,8 @@ std::vector<Token> tokens(const QString &s)
         const QChar c = s[i];
         if (c.isSpace()) {
             ++i;
-        } else if (c == u'-' && i + 1 < n && s[i + 1] == u'-') {
-            while (i < n && s[i] != u'\n')
-                ++i;
-        } else if (c == u'/' && i + 1 < n && s[i + 1] == u'*') {
-            const qsizetype end = s.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
+        } else if (const qsizetype end = commentEnd(s, i, false); end != i) {
+            i = end;
         } else if (c == u'\'') {
             for (++i; i < n; ++i) {
                 if (s[i] == u'\'') {

@@ -80,6 +80,15 @@ QString statementAround(const QString &text, int pos)
     return text.mid(start, end - start);
 }
 
+/// The table name or alias before the dot at start - 1, without its brackets.
+QString qualifierBefore(const QString &text, int start)
+{
+    int q = start - 1;
+    while (q > 0 && (isWordChar(text[q - 1]) || text[q - 1] == u'[' || text[q - 1] == u']'))
+        --q;
+    return unbracket(text.mid(q, start - 1 - q));
+}
+
 } // namespace
 
 QString pinyinInitials(const QString &text)
@@ -159,10 +168,7 @@ std::vector<CompletionItem> SqlCompletion::candidates(const QString &text, int p
 
     // "name." : that table's fields, or the aliased table's.
     if (start > 0 && text[start - 1] == u'.') {
-        int q = start - 1;
-        while (q > 0 && (isWordChar(text[q - 1]) || text[q - 1] == u'[' || text[q - 1] == u']'))
-            --q;
-        const QString qualifier = unbracket(text.mid(q, start - 1 - q));
+        const QString qualifier = qualifierBefore(text, start);
         const Table *t = table(named.value(qualifier.toLower(), qualifier));
         if (t) {
             const bool chinese = hasChinese(word);
@@ -235,10 +241,7 @@ QString SqlCompletion::captionAt(const QString &text, int pos) const
     const QHash<QString, QString> named = namedTables(statementAround(text, pos));
     // A qualified field: its table's caption for it.
     if (start > 0 && text[start - 1] == u'.') {
-        int q = start - 1;
-        while (q > 0 && (isWordChar(text[q - 1]) || text[q - 1] == u'[' || text[q - 1] == u']'))
-            --q;
-        const QString qualifier = unbracket(text.mid(q, start - 1 - q));
+        const QString qualifier = qualifierBefore(text, start);
         if (const Table *t = table(named.value(qualifier.toLower(), qualifier)))
             for (const Field &f : t->fields)
                 if (f.name.compare(word, Qt::CaseInsensitive) == 0)
