@@ -1,18 +1,18 @@
 #include "BenchPaths.h"
 #include "BenchData.h"
 
-#include "session/Session.h"
-#include "settings/ProductProfile.h"
-#include "dictionary/DictStatements.h"
-#include "dictionary/TablePicker.h"
 #include "db/CellStore.h"
 #include "db/Connection.h"
+#include "db/ResultSet.h"
+#include "dictionary/DictStatements.h"
+#include "dictionary/TablePicker.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
-#include "ui/LoadProgressDialog.h"
-#include "db/ResultSet.h"
-#include "ui/UiSeam.h"
+#include "session/Session.h"
+#include "settings/ProductProfile.h"
 #include "tableview/TableView.h"
+#include "ui/LoadProgressDialog.h"
+#include "ui/UiSeam.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -258,7 +258,8 @@ QString pgString()
 {
     return QStringLiteral("Driver={PostgreSQL Unicode};Server=%1;Port=%2;Database=%3;Uid=%4;Pwd=;")
         .arg(qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"), qEnvironmentVariable("NORVANE_PG_PORT"),
-             qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"), qEnvironmentVariable("NORVANE_PG_USER", "postgres"));
+             qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"),
+             qEnvironmentVariable("NORVANE_PG_USER", "postgres"));
 }
 
 int respondOdbc(const QStringList &args, QTextStream &out)

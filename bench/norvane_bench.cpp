@@ -11,9 +11,9 @@
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
-#include "db/ResultSet.h"
 #include "db/DbJob.h"
 #include "db/OdbcFetch.h"
+#include "db/ResultSet.h"
 #include "ui/BusyWait.h"
 
 #include <QApplication>
@@ -360,9 +360,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "SQL Server: %s\n", e.description().toUtf8().constData());
         return 1;
     }
-    const QString freebcp = QString("freebcp \"select * from T\" queryout %1 -c -S %2:%3 -U %4 -P %5 -D nv_bench > /dev/null")
-                                .arg("%1", qEnvironmentVariable("NORVANE_TDS_HOST"), qEnvironmentVariable("NORVANE_TDS_PORT"),
-                                     q(qEnvironmentVariable("NORVANE_TDS_USER")), q(qEnvironmentVariable("NORVANE_TDS_PASSWORD")));
+    const QString freebcp =
+        QString("freebcp \"select * from T\" queryout %1 -c -S %2:%3 -U %4 -P %5 -D nv_bench > /dev/null")
+            .arg("%1", qEnvironmentVariable("NORVANE_TDS_HOST"), qEnvironmentVariable("NORVANE_TDS_PORT"),
+                 q(qEnvironmentVariable("NORVANE_TDS_USER")), q(qEnvironmentVariable("NORVANE_TDS_PASSWORD")));
     const QString text = dir + "/tds-text.bcp";
     shell(freebcp.arg(q(text)), 1);
     const double textBytes = QFileInfo(text).size();

@@ -2,12 +2,11 @@
 // either a whole file (the seed corpus holds the sample files of
 // tests/fixtures/jet) or, so that small inputs reach deep into the files, a
 // list of patches to one of those samples: one byte choosing the sample (a
-// multiple of 4 the Jet 3 one, else the Jet 4 one), then for each patch four bytes of offset (little-endian, taken modulo the
-// file's size), one of length and the bytes written there.
-// Any file is read without a crash, a leak or a read out of bounds, in
-// bounded time; it either imports, leaving in the target exactly the tables
-// it reports with the row counts it reports, or fails with a DbError and
-// leaves the target empty; an undamaged sample reads as its known content.
+// multiple of 4 the Jet 3 one, else the Jet 4 one), then for each patch four bytes of offset (little-endian, taken
+// modulo the file's size), one of length and the bytes written there. Any file is read without a crash, a leak or a
+// read out of bounds, in bounded time; it either imports, leaving in the target exactly the tables it reports with the
+// row counts it reports, or fails with a DbError and leaves the target empty; an undamaged sample reads as its known
+// content.
 #include "FuzzSupport.h"
 
 #include "db/AccessImport.h"
@@ -38,8 +37,15 @@ struct Sample {
 
 const Sample Samples[] = {
     {"jet3-northwind.mdb",
-     {{"Order Details", 2155}, {"Orders", 830}, {"Products", 77}, {"Shippers", 3}, {"Categories", 8},
-      {"Customers", 91}, {"Employees", 9}, {"Suppliers", 29}, {QString::fromUtf8("Umsätze"), 830}},
+     {{"Order Details", 2155},
+      {"Orders", 830},
+      {"Products", 77},
+      {"Shippers", 3},
+      {"Categories", 8},
+      {"Customers", 91},
+      {"Employees", 9},
+      {"Suppliers", 29},
+      {QString::fromUtf8("Umsätze"), 830}},
      "73466a15db712f04e2c97d180f030c588d18313e9eb86d44218c899450c932ef"},
     {"jet4-dates.mdb", {{"DateTest", 6}}, "9bc1b8867bb551d6d126030b5a689dbe9aa6bc6b247dd9a3a11c64c46a5e056f"},
 };
@@ -81,7 +87,10 @@ QStringList targetTables()
     return names;
 }
 
-QString quoted(const QString &name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+QString quoted(const QString &name)
+{
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
 
 /// Every value of the target's tables in order, with its SQLite type.
 QByteArray digest(const QStringList &tables)
@@ -128,8 +137,8 @@ QByteArray fileOf(const uint8_t *data, size_t size, int &sample)
     size_t i = 1;
     bool patched = false;
     while (i + 5 <= size) {
-        const quint32 offset = quint32(data[i]) | quint32(data[i + 1]) << 8 | quint32(data[i + 2]) << 16 |
-                               quint32(data[i + 3]) << 24;
+        const quint32 offset =
+            quint32(data[i]) | quint32(data[i + 1]) << 8 | quint32(data[i + 2]) << 16 | quint32(data[i + 3]) << 24;
         const size_t n = std::min<size_t>(data[i + 4], size - i - 5);
         i += 5;
         const qsizetype at = qsizetype(offset % quint32(file.size()));
@@ -178,8 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         names << name;
         QSqlQuery q(target());
         q.exec(QStringLiteral("SELECT COUNT(*) FROM ") + quoted(name));
-        FUZZ_CHECK(q.next() && q.value(0).toLongLong() == rows, "table %s reported with %lld rows",
-                   show(name).c_str(), (long long)rows);
+        FUZZ_CHECK(q.next() && q.value(0).toLongLong() == rows, "table %s reported with %lld rows", show(name).c_str(),
+                   (long long)rows);
     }
     FUZZ_CHECK(names == tables, "reported tables %s, the target holds %s", show(names.join(u'|')).c_str(),
                show(tables.join(u'|')).c_str());

@@ -25,13 +25,16 @@ using namespace nv::fuzz;
 
 namespace {
 
-const int Codes[] = {adEmpty,     adSmallInt,     adInteger,      adSingle,  adDouble,     adCurrency,
-                     adDate,      adBoolean,      adTinyInt,      adBigInt,  adGUID,       adBinary,
-                     adChar,      adWChar,        adNumeric,      adDBDate,  adDBTime,     adDBTimeStamp,
-                     adVarChar,   adLongVarChar,  adVarWChar,     adLongVarWChar, adVarBinary, adLongVarBinary};
+const int Codes[] = {adEmpty,   adSmallInt,    adInteger,  adSingle,       adDouble,    adCurrency,
+                     adDate,    adBoolean,     adTinyInt,  adBigInt,       adGUID,      adBinary,
+                     adChar,    adWChar,       adNumeric,  adDBDate,       adDBTime,    adDBTimeStamp,
+                     adVarChar, adLongVarChar, adVarWChar, adLongVarWChar, adVarBinary, adLongVarBinary};
 constexpr int CodeCount = int(sizeof Codes / sizeof Codes[0]);
 
-bool isInteger(int c) { return c == adSmallInt || c == adInteger || c == adTinyInt || c == adBigInt; }
+bool isInteger(int c)
+{
+    return c == adSmallInt || c == adInteger || c == adTinyInt || c == adBigInt;
+}
 
 /// An optional sign and ASCII digits, the whole text.
 bool wholeNumber(const QByteArray &t)
@@ -125,8 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (isBinaryType(code)) {
         // Hex text as the grid shows binary ("0x..."): the bytes it names, which show as the same text.
-        FUZZ_CHECK(bound.typeId() == QMetaType::QByteArray
-                       && binaryText(bound.toByteArray()).compare(trimmed, Qt::CaseInsensitive) == 0,
+        FUZZ_CHECK(bound.typeId() == QMetaType::QByteArray &&
+                       binaryText(bound.toByteArray()).compare(trimmed, Qt::CaseInsensitive) == 0,
                    "binary %s binds as %s", show(typed).c_str(), show(bound.toByteArray()).c_str());
         return 0;
     }

@@ -5,9 +5,9 @@
 // never holds the password; redaction replaces every password value.
 #include "FuzzSupport.h"
 
-#include "session/LoginLogic.h"
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
+#include "session/LoginLogic.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -26,12 +26,35 @@ using namespace nv::fuzz;
 
 namespace {
 
-const SQLSMALLINT SqlTypes[] = {SQL_CHAR,           SQL_VARCHAR,   SQL_LONGVARCHAR, SQL_WCHAR,     SQL_WVARCHAR,
-                                SQL_WLONGVARCHAR,   SQL_NUMERIC,   SQL_DECIMAL,     SQL_INTEGER,   SQL_SMALLINT,
-                                SQL_FLOAT,          SQL_REAL,      SQL_DOUBLE,      SQL_BIT,       SQL_TINYINT,
-                                SQL_BIGINT,         SQL_BINARY,    SQL_VARBINARY,   SQL_LONGVARBINARY,
-                                SQL_TYPE_DATE,      SQL_TYPE_TIME, SQL_TYPE_TIMESTAMP, SQL_DATE,   SQL_TIME,
-                                SQL_TIMESTAMP,      SQL_GUID,      -150 /* sql_variant */, 0, 12345};
+const SQLSMALLINT SqlTypes[] = {SQL_CHAR,
+                                SQL_VARCHAR,
+                                SQL_LONGVARCHAR,
+                                SQL_WCHAR,
+                                SQL_WVARCHAR,
+                                SQL_WLONGVARCHAR,
+                                SQL_NUMERIC,
+                                SQL_DECIMAL,
+                                SQL_INTEGER,
+                                SQL_SMALLINT,
+                                SQL_FLOAT,
+                                SQL_REAL,
+                                SQL_DOUBLE,
+                                SQL_BIT,
+                                SQL_TINYINT,
+                                SQL_BIGINT,
+                                SQL_BINARY,
+                                SQL_VARBINARY,
+                                SQL_LONGVARBINARY,
+                                SQL_TYPE_DATE,
+                                SQL_TYPE_TIME,
+                                SQL_TYPE_TIMESTAMP,
+                                SQL_DATE,
+                                SQL_TIME,
+                                SQL_TIMESTAMP,
+                                SQL_GUID,
+                                -150 /* sql_variant */,
+                                0,
+                                12345};
 
 SQLLEN terminatorOf(const Column &c)
 {
@@ -81,13 +104,20 @@ std::string expected(const Column &c, const char *p, size_t n)
 SQLLEN someLength(FuzzedDataProvider &in, SQLLEN width, SQLLEN whole)
 {
     switch (in.ConsumeIntegralInRange(0, 9)) {
-    case 0: return SQL_NULL_DATA;
-    case 1: return SQL_NO_TOTAL;
-    case 2: return in.PickValueInArray({SQLLEN(-2), SQLLEN(-3), SQLLEN(-5), SQLLEN(-6), SQLLEN(-100)});
-    case 3: return width + in.ConsumeIntegralInRange<SQLLEN>(0, 5);
-    case 4: return std::numeric_limits<SQLLEN>::max() - in.ConsumeIntegralInRange<SQLLEN>(0, 3);
-    case 5: return std::numeric_limits<SQLLEN>::min() + in.ConsumeIntegralInRange<SQLLEN>(0, 3);
-    default: return std::min<SQLLEN>(whole, in.ConsumeIntegralInRange<SQLLEN>(0, std::max<SQLLEN>(width, 0) + 8));
+    case 0:
+        return SQL_NULL_DATA;
+    case 1:
+        return SQL_NO_TOTAL;
+    case 2:
+        return in.PickValueInArray({SQLLEN(-2), SQLLEN(-3), SQLLEN(-5), SQLLEN(-6), SQLLEN(-100)});
+    case 3:
+        return width + in.ConsumeIntegralInRange<SQLLEN>(0, 5);
+    case 4:
+        return std::numeric_limits<SQLLEN>::max() - in.ConsumeIntegralInRange<SQLLEN>(0, 3);
+    case 5:
+        return std::numeric_limits<SQLLEN>::min() + in.ConsumeIntegralInRange<SQLLEN>(0, 3);
+    default:
+        return std::min<SQLLEN>(whole, in.ConsumeIntegralInRange<SQLLEN>(0, std::max<SQLLEN>(width, 0) + 8));
     }
 }
 
@@ -248,11 +278,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider in(data, size);
     const SQLSMALLINT type = in.PickValueInArray(SqlTypes);
-    const SQLULEN colSize = in.ConsumeBool() ? in.ConsumeIntegralInRange<SQLULEN>(0, 80)
-                                             : in.ConsumeIntegral<SQLULEN>();
+    const SQLULEN colSize =
+        in.ConsumeBool() ? in.ConsumeIntegralInRange<SQLULEN>(0, 80) : in.ConsumeIntegral<SQLULEN>();
     const bool utf8Bytes = in.ConsumeBool();
     const Column c = planColumn(type, colSize, utf8Bytes);
-    FUZZ_CHECK(!c.bounded || c.width > terminatorOf(c) || !variable(c), "bound %lld bytes for a cell", (long long)c.width);
+    FUZZ_CHECK(!c.bounded || c.width > terminatorOf(c) || !variable(c), "bound %lld bytes for a cell",
+               (long long)c.width);
     FUZZ_CHECK(c.width >= 0 && c.width <= SQLLEN((MaxBoundChars * 3 + 1) * sizeof(SQLWCHAR)), "width %lld",
                (long long)c.width);
     const bool pieces = in.ConsumeBool();

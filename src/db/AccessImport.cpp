@@ -11,8 +11,8 @@
 #include <QTemporaryFile>
 #include <QUuid>
 
-#include <mdbtools.h>
 #include "db/WinApi.h"
+#include <mdbtools.h>
 
 #include <cmath>
 #include <cstdio>
@@ -56,7 +56,10 @@ QString quoteName(const QString &name)
     return QLatin1Char('"') + s + QLatin1Char('"');
 }
 
-QString fromMdb(const char *s) { return QString::fromUtf8(s); }
+QString fromMdb(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 // The SQLite column type that keeps an Access column's values. Text compares
 // without regard to case, as Jet compares it.
@@ -79,7 +82,7 @@ QString sqliteType(int colType)
     case MDB_BINARY:
     case MDB_OLE:
         return QStringLiteral("BLOB");
-    default:  // TEXT, MEMO, REPID and anything newer
+    default: // TEXT, MEMO, REPID and anything newer
         return QStringLiteral("TEXT COLLATE NOCASE");
     }
 }
@@ -164,8 +167,14 @@ std::optional<QByteArray> readOleWhole(MdbHandle *mdb, MdbColumn *col)
     return value;
 }
 
-quint32 le16(const QByteArray &b, qsizetype at) { return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8; }
-quint32 le32(const QByteArray &b, qsizetype at) { return le16(b, at) | le16(b, at + 2) << 16; }
+quint32 le16(const QByteArray &b, qsizetype at)
+{
+    return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8;
+}
+quint32 le32(const QByteArray &b, qsizetype at)
+{
+    return le16(b, at) | le16(b, at + 2) << 16;
+}
 
 // Whether libmdb can take a property block (KKD or MR2, the LvProp value of
 // a catalog row) apart: it follows every length in it unchecked, and loops
@@ -212,12 +221,28 @@ bool propertyBlockSound(const QByteArray &kkd)
                 // Numbers and dates are read whole whatever their size says.
                 qsizetype fixed = 0;
                 switch (dataType) {
-                case MDB_BOOL: case MDB_BYTE: fixed = 1; break;
-                case MDB_INT: fixed = 2; break;
-                case MDB_LONGINT: case MDB_COMPLEX: case MDB_FLOAT: fixed = 4; break;
-                case MDB_DOUBLE: case MDB_DATETIME: case MDB_MONEY: fixed = 8; break;
-                case MDB_REPID: fixed = 16; break;
-                default: break;
+                case MDB_BOOL:
+                case MDB_BYTE:
+                    fixed = 1;
+                    break;
+                case MDB_INT:
+                    fixed = 2;
+                    break;
+                case MDB_LONGINT:
+                case MDB_COMPLEX:
+                case MDB_FLOAT:
+                    fixed = 4;
+                    break;
+                case MDB_DOUBLE:
+                case MDB_DATETIME:
+                case MDB_MONEY:
+                    fixed = 8;
+                    break;
+                case MDB_REPID:
+                    fixed = 16;
+                    break;
+                default:
+                    break;
                 }
                 if (record < 8 || record > end - p || p + 8 + fixed > end)
                     return false;
@@ -315,8 +340,8 @@ MdbPtr openAccess(const QString &mdbFile, int jet3CodePage)
 
 bool isUserTable(MdbCatalogEntry *entry)
 {
-    return entry->object_type == MDB_TABLE && mdb_is_user_table(entry)
-        && !fromMdb(entry->object_name).startsWith(QLatin1String("MSys"), Qt::CaseInsensitive);
+    return entry->object_type == MDB_TABLE && mdb_is_user_table(entry) &&
+           !fromMdb(entry->object_name).startsWith(QLatin1String("MSys"), Qt::CaseInsensitive);
 }
 
 // One column's bound text buffer.
@@ -384,7 +409,8 @@ private:
             defs << quoteName(fromMdb(col->name)) + QLatin1Char(' ') + sqliteType(col->col_type);
         }
         QSqlQuery create(m_target);
-        if (!create.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(m_name), defs.join(QStringLiteral(", ")))))
+        if (!create.exec(
+                QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteName(m_name), defs.join(QStringLiteral(", ")))))
             fail(create.lastError().text());
     }
 
@@ -424,7 +450,7 @@ private:
     {
         const int type = col->col_type;
         const char *text = bound.text.data();
-        if (type == MDB_BOOL)  // kept in the row's null bits; never Null
+        if (type == MDB_BOOL) // kept in the row's null bits; never Null
             return QVariant(qlonglong(std::strtol(text, nullptr, 10) != 0 ? 1 : 0));
         // A column added after the row was written has no value in it.
         if (!field || field->is_null) {
@@ -480,7 +506,7 @@ private:
         const std::optional<QByteArray> bytes = readOleWhole(m_mdb, col);
         if (!bytes)
             fail(QStringLiteral("字段“%1”的数据页损坏").arg(fromMdb(col->name)));
-        return QVariant(bytes->isNull() ? QByteArray("") : *bytes);  // an empty object, not Null
+        return QVariant(bytes->isNull() ? QByteArray("") : *bytes); // an empty object, not Null
     }
 
     MdbHandle *m_mdb;
@@ -512,12 +538,12 @@ int jet3TextCodePage(int codePage, int langId)
     if (codePage > 0)
         return codePage;
     switch (langId) {
-    case 2052:  // Chinese (PRC)
-    case 4100:  // Chinese (Singapore)
+    case 2052: // Chinese (PRC)
+    case 4100: // Chinese (Singapore)
         return 936;
-    case 1028:  // Chinese (Taiwan)
-    case 3076:  // Chinese (Hong Kong)
-    case 5124:  // Chinese (Macao)
+    case 1028: // Chinese (Taiwan)
+    case 3076: // Chinese (Hong Kong)
+    case 5124: // Chinese (Macao)
         return 950;
     case 1041:
         return 932;

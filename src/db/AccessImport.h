@@ -23,8 +23,7 @@ using AccessTableCounts = QList<QPair<QString, qint64>>;
 /// Dates become text "yyyy-MM-dd hh:mm:ss".
 /// Returns the tables copied with their row counts, in file order.
 /// \throws DbError when the file cannot be read or the target refuses a table
-QList<QPair<QString, qint64>> importAccessDatabase(const QString &mdbFile, QSqlDatabase &target,
-                                                   int jet3CodePage = 0);
+QList<QPair<QString, qint64>> importAccessDatabase(const QString &mdbFile, QSqlDatabase &target, int jet3CodePage = 0);
 
 /// Converts an Access database into a new SQLite file. The file appears
 /// only when the whole conversion succeeded; an existing file is never

@@ -75,8 +75,8 @@ public:
     size_t memoryBytes() const;
 
 private:
-    static constexpr int PageBits = 12; // rows per index page: 4096
-    static constexpr int ChunkBits = 12; // index pages per directory chunk: 4096
+    static constexpr int PageBits = 12;       // rows per index page: 4096
+    static constexpr int ChunkBits = 12;      // index pages per directory chunk: 4096
     static constexpr size_t TopChunks = 1024; // 2^34 rows in all
     static constexpr size_t BlockBytes = size_t(1) << 20;
     using Page = std::unique_ptr<const unsigned char *[]>;

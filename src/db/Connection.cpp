@@ -72,8 +72,9 @@ DbError givenUpError(const DbJob &job)
                                       "请在服务器恢复后刷新，核对这一行。") +
                            reconnect,
                        WriteOutcomeUnknownState);
-    const QString why = job.timedOut() ? QStringLiteral("服务器 %1 秒没有回答，写入已取消，").arg((job.timeoutMs() + 999) / 1000)
-                                       : QStringLiteral("写入已取消，");
+    const QString why = job.timedOut()
+                            ? QStringLiteral("服务器 %1 秒没有回答，写入已取消，").arg((job.timeoutMs() + 999) / 1000)
+                            : QStringLiteral("写入已取消，");
     return DbError(why + QStringLiteral("修改没有保存（所填的内容仍保留着，可以再保存一次）。") + reconnect +
                    QStringLiteral("\r\n服务器没有回答取消。"));
 }
@@ -95,7 +96,7 @@ Connection::Connection() = default;
 Connection::~Connection()
 {
     close();
-    m_worker.reset(); // the thread ends with it
+    m_worker.reset();  // the thread ends with it
     m_retired.clear(); // those still held by a server that does not answer end by themselves
 }
 
@@ -161,13 +162,14 @@ std::optional<GivenUpLoad> Connection::run(const std::function<void()> &work, Jo
     } catch (const DbError &e) {
         if (e.sqlState() == WriteOutcomeUnknownState)
             throw;
-        const QString why = job->timedOut()
-                                ? QStringLiteral("服务器 %1 秒没有回答，写入已取消，").arg((job->timeoutMs() + 999) / 1000)
-                                : QStringLiteral("写入已取消，");
-        throw DbError(why + QStringLiteral("修改没有保存（所填的内容仍保留着，可以再保存一次）。") +
-                          (job->linkCut() ? QStringLiteral("与服务器的连接已断开，下一次操作时会重新连接。") : QString()) +
-                          QStringLiteral("\r\n") + e.description(),
-                      e.sqlState());
+        const QString why =
+            job->timedOut() ? QStringLiteral("服务器 %1 秒没有回答，写入已取消，").arg((job->timeoutMs() + 999) / 1000)
+                            : QStringLiteral("写入已取消，");
+        throw DbError(
+            why + QStringLiteral("修改没有保存（所填的内容仍保留着，可以再保存一次）。") +
+                (job->linkCut() ? QStringLiteral("与服务器的连接已断开，下一次操作时会重新连接。") : QString()) +
+                QStringLiteral("\r\n") + e.description(),
+            e.sqlState());
     }
 }
 
@@ -253,7 +255,8 @@ void Connection::openHere()
                 CancelPoint::current()->setSqlite(*static_cast<void *const *>(h.constData()));
         }
         if (!ok)
-            failure = db.isValid() ? db.lastError() : QSqlError(QStringLiteral("The database driver is not available."));
+            failure =
+                db.isValid() ? db.lastError() : QSqlError(QStringLiteral("The database driver is not available."));
         if (ok && target.accessFile) {
             try {
                 importAccessDatabase(target.sqliteFile, db);
@@ -321,7 +324,10 @@ bool Connection::isReadOnly() const
     return changed;
 }
 
-void Connection::guardFile() const { refuseWrites(!fileChangeReason().isEmpty()); }
+void Connection::guardFile() const
+{
+    refuseWrites(!fileChangeReason().isEmpty());
+}
 
 void Connection::refuseWrites(bool refuse) const
 {
@@ -343,7 +349,7 @@ QString Connection::readOnlyReason() const
 
 void Connection::requireOneStatement(const QString &sql, Backend backend, SqlDialect dialect)
 {
-    const StatementReader reader = backend == Backend::Sqlite       ? StatementReader::Sqlite
+    const StatementReader reader = backend == Backend::Sqlite        ? StatementReader::Sqlite
                                    : dialect == SqlDialect::TSql     ? StatementReader::TSql
                                    : dialect == SqlDialect::Postgres ? StatementReader::Postgres
                                                                      : StatementReader::Any;
@@ -389,7 +395,10 @@ void Connection::closeHandle()
     m_file.clear();
 }
 
-int Connection::state() const { return m_qtName.isEmpty() ? 0 : 1; }
+int Connection::state() const
+{
+    return m_qtName.isEmpty() ? 0 : 1;
+}
 
 QSqlDatabase Connection::database() const
 {
@@ -416,14 +425,13 @@ bool Connection::isConnectionLost(const DbError &e)
     const QString &state = e.sqlState();
     if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
         return true;
-    static const char *const words[] = {"connection dead", "server closed the connection", "no connection to the server",
-                                        "terminating connection", "could not send data to server",
-                                        "could not receive data from server", "connection not open",
-                                        "communication link failure", "connection is broken", "lost connection",
-                                        "connection has been lost", "the connection lost",
-                                        // FreeTDS, whose state for these is 01000 or none
-                                        "unexpected eof from the server", "read from the server failed",
-                                        "write to the server failed"};
+    static const char *const words[] = {
+        "connection dead", "server closed the connection", "no connection to the server", "terminating connection",
+        "could not send data to server", "could not receive data from server", "connection not open",
+        "communication link failure", "connection is broken", "lost connection", "connection has been lost",
+        "the connection lost",
+        // FreeTDS, whose state for these is 01000 or none
+        "unexpected eof from the server", "read from the server failed", "write to the server failed"};
     const QString &text = e.description();
     for (const char *w : words)
         if (text.contains(QLatin1String(w), Qt::CaseInsensitive))

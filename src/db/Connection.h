@@ -96,8 +96,7 @@ public:
     /// The same for a load (JobKind::Load), which a cancel gives up on at
     /// once: then the rows it had read are returned and the work goes on
     /// without its caller (it touches nothing of the caller's any more).
-    std::optional<GivenUpLoad> load(const std::function<void()> &work, const QString &what = {},
-                                    WaitHooks hooks = {});
+    std::optional<GivenUpLoad> load(const std::function<void()> &work, const QString &what = {}, WaitHooks hooks = {});
     /// From the thread that waits: stops the work running now (nothing when there is none).
     void cancelRunning();
     /// True on the connection's own thread.
@@ -157,7 +156,7 @@ private:
     mutable bool m_writesRefused = false; // guardFile() has made the connection refuse changes
     std::unique_ptr<DbWorker> m_worker;
     std::vector<std::unique_ptr<DbWorker>> m_retired; // threads left to a statement nobody waits for
-    std::shared_ptr<DbJob> m_running; // the work the calling thread waits for
+    std::shared_ptr<DbJob> m_running;                 // the work the calling thread waits for
 };
 
 } // namespace nv

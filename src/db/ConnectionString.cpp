@@ -18,7 +18,7 @@ namespace {
 struct Span {
     QString name;
     QString value;
-    qsizetype begin = 0;  // whole "name=value" text
+    qsizetype begin = 0; // whole "name=value" text
     qsizetype end = 0;
 };
 
@@ -62,7 +62,7 @@ QList<Span> parseSpans(const QString &s)
         sp.begin = i;
         const qsizetype eq = s.indexOf(u'=', i);
         const qsizetype semi = s.indexOf(u';', i);
-        if (eq < 0 || (semi >= 0 && semi < eq)) {  // a name without a value
+        if (eq < 0 || (semi >= 0 && semi < eq)) { // a name without a value
             sp.name = s.mid(i, (semi < 0 ? n : semi) - i).trimmed();
             i = semi < 0 ? n : semi;
             sp.end = i;
@@ -80,8 +80,8 @@ QList<Span> parseSpans(const QString &s)
 
 bool isPasswordName(const QString &name)
 {
-    return name.compare(u"pwd", Qt::CaseInsensitive) == 0 || name.compare(u"password", Qt::CaseInsensitive) == 0
-           || name.compare(u"Jet OLEDB:Database Password", Qt::CaseInsensitive) == 0;
+    return name.compare(u"pwd", Qt::CaseInsensitive) == 0 || name.compare(u"password", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"Jet OLEDB:Database Password", Qt::CaseInsensitive) == 0;
 }
 
 QString firstOf(const ConnectionAttributes &a, std::initializer_list<const char *> names)
@@ -105,10 +105,10 @@ bool hasAny(const ConnectionAttributes &a, std::initializer_list<const char *> n
 
 bool isSqlServerDriverName(const QString &d)
 {
-    return d.compare(u"SQL Server", Qt::CaseInsensitive) == 0
-           || d.startsWith(u"SQL Server Native Client", Qt::CaseInsensitive)
-           || d.startsWith(u"SQL Native Client", Qt::CaseInsensitive)
-           || (d.startsWith(u"ODBC Driver", Qt::CaseInsensitive) && d.endsWith(u"for SQL Server", Qt::CaseInsensitive));
+    return d.compare(u"SQL Server", Qt::CaseInsensitive) == 0 ||
+           d.startsWith(u"SQL Server Native Client", Qt::CaseInsensitive) ||
+           d.startsWith(u"SQL Native Client", Qt::CaseInsensitive) ||
+           (d.startsWith(u"ODBC Driver", Qt::CaseInsensitive) && d.endsWith(u"for SQL Server", Qt::CaseInsensitive));
 }
 
 // psqlODBC, by its registered names ("PostgreSQL Unicode", "PostgreSQL ANSI",
@@ -120,8 +120,8 @@ bool isPostgreSqlDriverName(const QString &d)
 
 bool isSqlServerProvider(const QString &p)
 {
-    return p.compare(u"SQLOLEDB", Qt::CaseInsensitive) == 0 || p.startsWith(u"SQLOLEDB.", Qt::CaseInsensitive)
-           || p.startsWith(u"SQLNCLI", Qt::CaseInsensitive) || p.startsWith(u"MSOLEDBSQL", Qt::CaseInsensitive);
+    return p.compare(u"SQLOLEDB", Qt::CaseInsensitive) == 0 || p.startsWith(u"SQLOLEDB.", Qt::CaseInsensitive) ||
+           p.startsWith(u"SQLNCLI", Qt::CaseInsensitive) || p.startsWith(u"MSOLEDBSQL", Qt::CaseInsensitive);
 }
 
 // A path as the Windows tool writes it (backslashes) made usable here.
@@ -141,9 +141,9 @@ QString localPath(const QString &path)
 // typed value can never add or change an attribute.
 struct Shape {
     const char *prefix;
-    std::initializer_list<const char *> markers;  // in order; the value after each is named by it
-    const char *tail;                              // text that ends the last value, or ""
-    bool escapedFirst;  // a string whose ODBC reading gives exactly these names once each is read that way
+    std::initializer_list<const char *> markers; // in order; the value after each is named by it
+    const char *tail;                            // text that ends the last value, or ""
+    bool escapedFirst; // a string whose ODBC reading gives exactly these names once each is read that way
 };
 
 QString unbrace(const QString &v)
@@ -171,9 +171,11 @@ std::optional<ConnectionAttributes> readShaped(const QString &s, const Shape &sh
         return std::nullopt;
     at[0] = from;
     for (size_t k = 1; k < markers.size(); ++k) {
-        const bool afterPassword = QString(QLatin1String(*(shape.markers.begin() + k - 1))).contains(u"Pwd", Qt::CaseInsensitive);
-        const qsizetype p = afterPassword ? s.lastIndexOf(markers[k], -1, Qt::CaseInsensitive)
-                                          : s.indexOf(markers[k], at[k - 1] + markers[k - 1].size(), Qt::CaseInsensitive);
+        const bool afterPassword =
+            QString(QLatin1String(*(shape.markers.begin() + k - 1))).contains(u"Pwd", Qt::CaseInsensitive);
+        const qsizetype p = afterPassword
+                                ? s.lastIndexOf(markers[k], -1, Qt::CaseInsensitive)
+                                : s.indexOf(markers[k], at[k - 1] + markers[k - 1].size(), Qt::CaseInsensitive);
         if (p < at[k - 1] + markers[k - 1].size())
             return std::nullopt;
         at[k] = p;
@@ -220,10 +222,10 @@ ConnectionAttributes readAttributes(const QString &s)
                 expected << QString(QLatin1String(m)).remove(u';').remove(u'=');
             bool clean = plain.size() == expected.size();
             for (const auto &p : plain)
-                clean = clean && expected.contains(p.first, Qt::CaseInsensitive)
-                        && std::count_if(plain.begin(), plain.end(), [&](const auto &o) {
-                               return o.first.compare(p.first, Qt::CaseInsensitive) == 0;
-                           }) == 1;
+                clean = clean && expected.contains(p.first, Qt::CaseInsensitive) &&
+                        std::count_if(plain.begin(), plain.end(), [&](const auto &o) {
+                            return o.first.compare(p.first, Qt::CaseInsensitive) == 0;
+                        }) == 1;
             if (clean)
                 return plain;
         }
@@ -236,7 +238,10 @@ ConnectionAttributes readAttributes(const QString &s)
     return parseConnectionString(s);
 }
 
-QString appendAttr(const QString &name, const QString &value) { return name + u'=' + odbcEscape(value) + u';'; }
+QString appendAttr(const QString &name, const QString &value)
+{
+    return name + u'=' + odbcEscape(value) + u';';
+}
 
 int timeoutFrom(const ConnectionAttributes &a)
 {
@@ -298,10 +303,11 @@ ConnectionTarget mapSqlServer(const ConnectionAttributes &a, const SqlServerDriv
     if (drv.cannotTakeBrace()) {
         for (const QString &v : {host, user, password, database})
             if (v.contains(u'}'))
-                throw DbError(QStringLiteral("服务器名、用户名、密码或数据库名中含有字符“}”，本机的 FreeTDS 驱动（%1.%2 版）"
-                                             "无法正确传递它。请改用不含“}”的名称或密码，或升级 FreeTDS 到 1.4 以上。")
-                                  .arg(drv.freeTdsMajor)
-                                  .arg(drv.freeTdsMinor));
+                throw DbError(
+                    QStringLiteral("服务器名、用户名、密码或数据库名中含有字符“}”，本机的 FreeTDS 驱动（%1.%2 版）"
+                                   "无法正确传递它。请改用不含“}”的名称或密码，或升级 FreeTDS 到 1.4 以上。")
+                        .arg(drv.freeTdsMajor)
+                        .arg(drv.freeTdsMinor));
     }
     QString s = QStringLiteral("DRIVER={") + drv.driver + QStringLiteral("};");
     if (drv.microsoft) {
@@ -355,8 +361,8 @@ QString attribute(const ConnectionAttributes &a, const QString &name)
 
 QString odbcEscape(const QString &value)
 {
-    const bool needs = value.contains(u';') || value.contains(u'{') || value.contains(u'}') || value.contains(u'=')
-                       || (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()))
+    const bool needs = value.contains(u';') || value.contains(u'{') || value.contains(u'}') || value.contains(u'=') ||
+                       (!value.isEmpty() && (value.front().isSpace() || value.back().isSpace()))
                        // a leading quote would be read as an OLE DB quoted value
                        || value.startsWith(u'\'') || value.startsWith(u'"');
     if (!needs)
@@ -386,8 +392,8 @@ ServerAddress parseServerName(const QString &server)
         a.instance = s.mid(slash + 1).trimmed();
         s = s.left(slash).trimmed();
     }
-    if (s == u"." || s.compare(u"(local)", Qt::CaseInsensitive) == 0 || s.compare(u"(localdb)", Qt::CaseInsensitive) == 0
-        || s.isEmpty())
+    if (s == u"." || s.compare(u"(local)", Qt::CaseInsensitive) == 0 ||
+        s.compare(u"(localdb)", Qt::CaseInsensitive) == 0 || s.isEmpty())
         s = QStringLiteral("localhost");
     a.host = s;
     return a;
@@ -418,8 +424,8 @@ ConnectionTarget mapConnectionString(const QString &connectionString, const SqlS
     const ConnectionAttributes a = readAttributes(connectionString);
     const QString provider = attribute(a, QStringLiteral("Provider"));
     const QString driver = attribute(a, QStringLiteral("Driver"));
-    if (provider.startsWith(u"Microsoft.Jet.OLEDB", Qt::CaseInsensitive)
-        || provider.startsWith(u"Microsoft.ACE.OLEDB", Qt::CaseInsensitive))
+    if (provider.startsWith(u"Microsoft.Jet.OLEDB", Qt::CaseInsensitive) ||
+        provider.startsWith(u"Microsoft.ACE.OLEDB", Qt::CaseInsensitive))
         return mapJet(a);
     if (isSqlServerProvider(provider) || (provider.isEmpty() && isSqlServerDriverName(driver)))
         return mapSqlServer(a, drv);

@@ -28,7 +28,7 @@ QString odbcEscape(const QString &value);
 struct ServerAddress {
     QString host;
     QString instance;
-    int port = 0;  // 0: not given
+    int port = 0; // 0: not given
 };
 ServerAddress parseServerName(const QString &server);
 
@@ -40,9 +40,9 @@ QString embeddedServerFolder(const QString &server);
 /// What one of the program's connection strings opens.
 struct ConnectionTarget {
     Backend backend = Backend::None;
-    QString sqliteFile;   // Sqlite: the database file
-    bool accessFile = false;  // Sqlite: sqliteFile is an Access database to import read-only
-    QString odbcString;   // Odbc: the complete string for the driver manager (holds the password)
+    QString sqliteFile;      // Sqlite: the database file
+    bool accessFile = false; // Sqlite: sqliteFile is an Access database to import read-only
+    QString odbcString;      // Odbc: the complete string for the driver manager (holds the password)
     int loginTimeoutSeconds = 15;
 };
 

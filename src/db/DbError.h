@@ -12,7 +12,9 @@ namespace nv {
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString &description, const QString &sqlState = {})
-        : std::runtime_error(description.toStdString()), m_description(description), m_sqlState(sqlState) {}
+        : std::runtime_error(description.toStdString()), m_description(description), m_sqlState(sqlState)
+    {
+    }
 
     const QString &description() const { return m_description; }
     const QString &sqlState() const { return m_sqlState; }

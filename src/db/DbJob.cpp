@@ -1,8 +1,8 @@
 #include "db/DbJob.h"
 
 #include "db/CellStore.h"
-#include "db/ResultSet.h"
 #include "db/OdbcApi.h"
+#include "db/ResultSet.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -26,8 +26,14 @@ std::atomic<int> g_writeTimeoutMs{30000};
 
 // ---- CancelPoint -------------------------------------------------------
 
-CancelPoint *CancelPoint::current() { return t_point; }
-void CancelPoint::setCurrent(CancelPoint *p) { t_point = p; }
+CancelPoint *CancelPoint::current()
+{
+    return t_point;
+}
+void CancelPoint::setCurrent(CancelPoint *p)
+{
+    t_point = p;
+}
 
 void CancelPoint::setJob(const DbJob *job)
 {
@@ -93,11 +99,20 @@ DbJob::DbJob(std::function<void()> work, JobKind kind, QString what, std::shared
 {
 }
 
-DbJob *DbJob::current() { return t_job; }
+DbJob *DbJob::current()
+{
+    return t_job;
+}
 
-bool DbJob::currentCancelled() { return t_job && t_job->cancelRequested(); }
+bool DbJob::currentCancelled()
+{
+    return t_job && t_job->cancelRequested();
+}
 
-bool DbJob::currentAbandoned() { return t_job && t_job->isAbandoned(); }
+bool DbJob::currentAbandoned()
+{
+    return t_job && t_job->isAbandoned();
+}
 
 bool DbJob::moveTo(JobState to)
 {
@@ -195,7 +210,10 @@ bool DbJob::commitEntered() const
     return m_committing;
 }
 
-bool DbJob::enterCommitCurrent() { return !t_job || t_job->enterCommit(); }
+bool DbJob::enterCommitCurrent()
+{
+    return !t_job || t_job->enterCommit();
+}
 
 bool DbJob::linkCut() const
 {
@@ -295,9 +313,15 @@ void DbJob::run()
     wakeLocked();
 }
 
-void DbJob::cancel() { stop(Stop::Cancel); }
+void DbJob::cancel()
+{
+    stop(Stop::Cancel);
+}
 
-void DbJob::timeOut() { stop(Stop::TimeLimit); }
+void DbJob::timeOut()
+{
+    stop(Stop::TimeLimit);
+}
 
 void DbJob::stop(Stop cause)
 {
@@ -360,8 +384,7 @@ JobProgress::JobProgress(LoadProgress *inner, DbJob *job)
     m_innerNext = m_innerEvery;
 }
 
-template <typename F>
-bool JobProgress::toCaller(F call)
+template <typename F> bool JobProgress::toCaller(F call)
 {
     std::unique_lock<std::mutex> l;
     if (m_job) {
@@ -479,12 +502,24 @@ void DbWorker::loop(std::shared_ptr<Queue> q, std::shared_ptr<CancelPoint> point
 
 // ---- waiting --------------------------------------------------------------
 
-void setDbWaiter(DbWaiter *waiter) { g_waiter = waiter; }
+void setDbWaiter(DbWaiter *waiter)
+{
+    g_waiter = waiter;
+}
 
-int detachedWorkers() { return g_detached.load(); }
+int detachedWorkers()
+{
+    return g_detached.load();
+}
 
-int writeTimeoutMs() { return g_writeTimeoutMs.load(); }
-void setWriteTimeoutMs(int ms) { g_writeTimeoutMs.store(std::max(ms, 0)); }
+int writeTimeoutMs()
+{
+    return g_writeTimeoutMs.load();
+}
+void setWriteTimeoutMs(int ms)
+{
+    g_writeTimeoutMs.store(std::max(ms, 0));
+}
 
 void waitForJob(DbJob &job)
 {

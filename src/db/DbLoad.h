@@ -31,14 +31,14 @@ struct LoadedResult {
     /// still to be looked up: a load that is only viewed never asks the
     /// catalog (a fresh session's catalog queries can take long).
     QString baseTableSql;
-    bool partial = false;    // the read was stopped: cells hold the rows read until then
-    int moreResults = 0;     // row-returning results after the first
+    bool partial = false; // the read was stopped: cells hold the rows read until then
+    int moreResults = 0;  // row-returning results after the first
     /// Their rows, in order, when the loader was asked to keep them (the
     /// user's script); a stopped read keeps the rows read until then.
     std::vector<ResultRows> more;
-    QStringList messages;    // the server's informational messages (PRINT and the like), in order
-    int statementsRun = 0;   // statements seen to complete (a row count or rows)
-    qint64 changed = 0;      // rows they changed, as far as the server said
+    QStringList messages;  // the server's informational messages (PRINT and the like), in order
+    int statementsRun = 0; // statements seen to complete (a row count or rows)
+    qint64 changed = 0;    // rows they changed, as far as the server said
     /// The link to the server broke while the rows came: cells hold the rows
     /// read until then (partial is set); the connection is to be marked dropped.
     std::optional<DbError> lostConnection;

@@ -9,7 +9,6 @@
 
 #include <utility>
 
-
 // The rows are read through ODBC itself on the connection's handle
 // (OdbcFetch.cpp): a million rows through QSqlQuery::value() take many times
 // as long. The table's column and key information comes from the catalog

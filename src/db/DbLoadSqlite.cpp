@@ -8,8 +8,8 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <charconv>
-#include <string_view>
 #include <sqlite3.h>
+#include <string_view>
 
 // Rows are read through SQLite's own interface on the connection's handle:
 // a million rows through QSqlQuery::value() take several times as long.
@@ -65,8 +65,9 @@ int declaredScale(const char *decl)
 {
     if (!decl)
         return 0;
-    static const QRegularExpression scaled(QStringLiteral("^\\s*(decimal|numeric)\\s*\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)"),
-                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression scaled(
+        QStringLiteral("^\\s*(decimal|numeric)\\s*\\(\\s*\\d+\\s*,\\s*(\\d+)\\s*\\)"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression money(QStringLiteral("^\\s*(small)?money\\s*$"),
                                           QRegularExpression::CaseInsensitiveOption);
     const QString type = QString::fromUtf8(decl);
@@ -304,8 +305,8 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
             }
             ++rowsRead;
         }
-        const bool stopped = ticker.stopped() ||
-                             ((handler.interrupted || DbJob::currentCancelled()) && (rc & 0xff) == SQLITE_INTERRUPT);
+        const bool stopped =
+            ticker.stopped() || ((handler.interrupted || DbJob::currentCancelled()) && (rc & 0xff) == SQLITE_INTERRUPT);
         if (stopped && !reading && cols == 0 && !sqlite3_stmt_readonly(st.p))
             throw DbError(QStringLiteral("操作已取消，没有执行完的语句所做的修改已撤销。"));
         if (stopped) {

@@ -9,10 +9,10 @@
 #include <QRegularExpression>
 #include <QTime>
 #include <algorithm>
-#include <limits>
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,22 +28,64 @@ int typeCodeFromDeclared(const QString &declared)
     t.remove(u'[').remove(u']');
     if (t.isEmpty())
         return adVarWChar;
-    struct Entry { const char *name; int code; };
+    struct Entry {
+        const char *name;
+        int code;
+    };
     static const Entry exact[] = {
-        {"int", adInteger}, {"integer", adInteger}, {"int4", adInteger}, {"mediumint", adInteger},
-        {"smallint", adSmallInt}, {"int2", adSmallInt}, {"tinyint", adTinyInt}, {"bigint", adBigInt},
-        {"int8", adBigInt}, {"bit", adBoolean}, {"boolean", adBoolean}, {"bool", adBoolean},
-        {"float", adDouble}, {"double", adDouble}, {"double precision", adDouble}, {"real", adSingle},
-        {"float4", adSingle}, {"float8", adDouble}, {"money", adCurrency}, {"smallmoney", adCurrency},
-        {"decimal", adNumeric}, {"numeric", adNumeric}, {"datetime", adDBTimeStamp},
-        {"smalldatetime", adDBTimeStamp}, {"datetime2", adDBTimeStamp}, {"timestamp", adDBTimeStamp},
-        {"date", adDBDate}, {"time", adDBTime}, {"char", adChar}, {"character", adChar}, {"nchar", adWChar},
-        {"varchar", adVarChar}, {"character varying", adVarChar}, {"nvarchar", adVarWChar},
-        {"text", adLongVarChar}, {"ntext", adLongVarWChar}, {"memo", adLongVarWChar}, {"longtext", adLongVarWChar},
-        {"binary", adBinary}, {"varbinary", adVarBinary}, {"image", adLongVarBinary}, {"blob", adLongVarBinary},
-        {"uniqueidentifier", adGUID}, {"guid", adGUID}, {"currency", adCurrency}, {"counter", adInteger},
-        {"autoincrement", adInteger}, {"long", adInteger}, {"short", adSmallInt}, {"byte", adTinyInt},
-        {"single", adSingle}, {"yesno", adBoolean}, {"sysname", adVarWChar},
+        {"int", adInteger},
+        {"integer", adInteger},
+        {"int4", adInteger},
+        {"mediumint", adInteger},
+        {"smallint", adSmallInt},
+        {"int2", adSmallInt},
+        {"tinyint", adTinyInt},
+        {"bigint", adBigInt},
+        {"int8", adBigInt},
+        {"bit", adBoolean},
+        {"boolean", adBoolean},
+        {"bool", adBoolean},
+        {"float", adDouble},
+        {"double", adDouble},
+        {"double precision", adDouble},
+        {"real", adSingle},
+        {"float4", adSingle},
+        {"float8", adDouble},
+        {"money", adCurrency},
+        {"smallmoney", adCurrency},
+        {"decimal", adNumeric},
+        {"numeric", adNumeric},
+        {"datetime", adDBTimeStamp},
+        {"smalldatetime", adDBTimeStamp},
+        {"datetime2", adDBTimeStamp},
+        {"timestamp", adDBTimeStamp},
+        {"date", adDBDate},
+        {"time", adDBTime},
+        {"char", adChar},
+        {"character", adChar},
+        {"nchar", adWChar},
+        {"varchar", adVarChar},
+        {"character varying", adVarChar},
+        {"nvarchar", adVarWChar},
+        {"text", adLongVarChar},
+        {"ntext", adLongVarWChar},
+        {"memo", adLongVarWChar},
+        {"longtext", adLongVarWChar},
+        {"binary", adBinary},
+        {"varbinary", adVarBinary},
+        {"image", adLongVarBinary},
+        {"blob", adLongVarBinary},
+        {"uniqueidentifier", adGUID},
+        {"guid", adGUID},
+        {"currency", adCurrency},
+        {"counter", adInteger},
+        {"autoincrement", adInteger},
+        {"long", adInteger},
+        {"short", adSmallInt},
+        {"byte", adTinyInt},
+        {"single", adSingle},
+        {"yesno", adBoolean},
+        {"sysname", adVarWChar},
     };
     for (const Entry &e : exact)
         if (t == QLatin1String(e.name))
@@ -63,49 +105,92 @@ int typeCodeFromDeclared(const QString &declared)
 int typeCodeFromOdbc(int t)
 {
     switch (t) {
-    case 1: return adChar;            // SQL_CHAR
-    case 12: return adVarChar;        // SQL_VARCHAR
-    case -1: return adLongVarChar;    // SQL_LONGVARCHAR
-    case -8: return adWChar;          // SQL_WCHAR
-    case -9: return adVarWChar;       // SQL_WVARCHAR
-    case -10: return adLongVarWChar;  // SQL_WLONGVARCHAR
-    case 2: case 3: return adNumeric; // SQL_NUMERIC, SQL_DECIMAL
-    case 4: return adInteger;
-    case 5: return adSmallInt;
-    case 7: return adSingle;          // SQL_REAL
-    case 6: case 8: return adDouble;  // SQL_FLOAT, SQL_DOUBLE
-    case -7: return adBoolean;        // SQL_BIT
-    case -6: return adTinyInt;
-    case -5: return adBigInt;
-    case -2: return adBinary;
-    case -3: return adVarBinary;
-    case -4: return adLongVarBinary;
-    case 9: case 91: return adDBDate;
-    case 10: case 92: case -154: return adDBTime; // -154: SQL Server's time(n)
-    case 11: case 93: return adDBTimeStamp;
-    case -11: return adGUID;
-    default: return adVarWChar;
+    case 1:
+        return adChar; // SQL_CHAR
+    case 12:
+        return adVarChar; // SQL_VARCHAR
+    case -1:
+        return adLongVarChar; // SQL_LONGVARCHAR
+    case -8:
+        return adWChar; // SQL_WCHAR
+    case -9:
+        return adVarWChar; // SQL_WVARCHAR
+    case -10:
+        return adLongVarWChar; // SQL_WLONGVARCHAR
+    case 2:
+    case 3:
+        return adNumeric; // SQL_NUMERIC, SQL_DECIMAL
+    case 4:
+        return adInteger;
+    case 5:
+        return adSmallInt;
+    case 7:
+        return adSingle; // SQL_REAL
+    case 6:
+    case 8:
+        return adDouble; // SQL_FLOAT, SQL_DOUBLE
+    case -7:
+        return adBoolean; // SQL_BIT
+    case -6:
+        return adTinyInt;
+    case -5:
+        return adBigInt;
+    case -2:
+        return adBinary;
+    case -3:
+        return adVarBinary;
+    case -4:
+        return adLongVarBinary;
+    case 9:
+    case 91:
+        return adDBDate;
+    case 10:
+    case 92:
+    case -154:
+        return adDBTime; // -154: SQL Server's time(n)
+    case 11:
+    case 93:
+        return adDBTimeStamp;
+    case -11:
+        return adGUID;
+    default:
+        return adVarWChar;
     }
 }
 
 bool isTextType(int c)
 {
-    return c == adChar || c == adWChar || c == adVarChar || c == adVarWChar || c == adLongVarChar
-           || c == adLongVarWChar || c == adGUID;
+    return c == adChar || c == adWChar || c == adVarChar || c == adVarWChar || c == adLongVarChar ||
+           c == adLongVarWChar || c == adGUID;
 }
 
-bool isBinaryType(int c) { return c == adBinary || c == adVarBinary || c == adLongVarBinary; }
+bool isBinaryType(int c)
+{
+    return c == adBinary || c == adVarBinary || c == adLongVarBinary;
+}
 
 DataKind dataKindOfCode(int c)
 {
     switch (c) {
-    case adSmallInt: case adInteger: case adSingle: case adDouble: case adCurrency: case adBoolean:
-    case adTinyInt: case adBigInt: case adNumeric:
-    case 14:   // adDecimal
-    case 16: case 18: case 19: case 21:   // unsigned integers
-    case 139:  // adVarNumeric
+    case adSmallInt:
+    case adInteger:
+    case adSingle:
+    case adDouble:
+    case adCurrency:
+    case adBoolean:
+    case adTinyInt:
+    case adBigInt:
+    case adNumeric:
+    case 14: // adDecimal
+    case 16:
+    case 18:
+    case 19:
+    case 21:  // unsigned integers
+    case 139: // adVarNumeric
         return DataKind::Number;
-    case adDate: case adDBDate: case adDBTimeStamp:
+    case adDate:
+    case adDBDate:
+    case adDBTimeStamp:
         return DataKind::Date;
     default:
         return DataKind::Text;
@@ -122,8 +207,8 @@ DataKind dataKindOfTypeText(const QString &typeText)
     t = t.trimmed();
     if (!t.isEmpty() && std::all_of(t.begin(), t.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; }))
         return dataKindOfCode(t.toInt());
-    static const QStringList numbers = {"int", "bigint", "smallint", "tinyint", "bit", "float", "real",
-                                        "decimal", "numeric", "money", "smallmoney"};
+    static const QStringList numbers = {"int",  "bigint",  "smallint", "tinyint", "bit",       "float",
+                                        "real", "decimal", "numeric",  "money",   "smallmoney"};
     // "timestamp" is SQL Server's row version (binary), not a point in time.
     static const QStringList dates = {"datetime", "smalldatetime", "date", "datetime2"};
     if (numbers.contains(t))
@@ -138,8 +223,7 @@ namespace {
 // Rewrites to_chars' shortest scientific form ("1.5e-01") in plain digits
 // where the exponent is small. In fixed buffers: a loaded table's every
 // floating point cell comes here.
-template <typename T>
-size_t shortestText(T v, char *out)
+template <typename T> size_t shortestText(T v, char *out)
 {
     char sci[40];
     const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
@@ -196,8 +280,14 @@ size_t shortestText(T v, char *out)
 
 } // namespace
 
-size_t appendShortest(double v, char *out) { return shortestText(v, out); }
-size_t appendShortest(float v, char *out) { return shortestText(v, out); }
+size_t appendShortest(double v, char *out)
+{
+    return shortestText(v, out);
+}
+size_t appendShortest(float v, char *out)
+{
+    return shortestText(v, out);
+}
 
 QString binaryText(QByteArrayView bytes)
 {
@@ -241,7 +331,10 @@ QDateTime parseDateTime(const QString &s)
     return {};
 }
 
-bool isIntegerType(int c) { return c == adSmallInt || c == adInteger || c == adTinyInt || c == adBigInt; }
+bool isIntegerType(int c)
+{
+    return c == adSmallInt || c == adInteger || c == adTinyInt || c == adBigInt;
+}
 
 /// A whole number as typed: an optional sign and decimal digits.
 bool isWholeNumber(QByteArrayView t)
@@ -264,7 +357,10 @@ QVariant typedValue(int code, QByteArrayView utf8)
     const QString s = QString::fromUtf8(utf8);
     bool ok = false;
     switch (code) {
-    case adSmallInt: case adInteger: case adTinyInt: case adBigInt: {
+    case adSmallInt:
+    case adInteger:
+    case adTinyInt:
+    case adBigInt: {
         const qlonglong v = s.toLongLong(&ok);
         if (ok) {
             // Every integer keeps its 64 bits; int where it fits, as the columns' own type.
@@ -273,7 +369,8 @@ QVariant typedValue(int code, QByteArrayView utf8)
         }
         break;
     }
-    case adSingle: case adDouble: {
+    case adSingle:
+    case adDouble: {
         const double v = s.toDouble(&ok);
         if (ok)
             return v;
@@ -285,7 +382,8 @@ QVariant typedValue(int code, QByteArrayView utf8)
         if (s == u"0" || s.compare(u"false", Qt::CaseInsensitive) == 0)
             return false;
         break;
-    case adDBTimeStamp: case adDate: {
+    case adDBTimeStamp:
+    case adDate: {
         const QDateTime d = parseDateTime(s);
         if (d.isValid())
             return d;
@@ -341,17 +439,23 @@ QByteArray cellText(const QVariant &v)
     switch (v.typeId()) {
     case QMetaType::QDateTime: {
         const QDateTime d = v.toDateTime();
-        return d.toString(d.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+        return d
+            .toString(d.time().msec() ? QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")
+                                      : QStringLiteral("yyyy-MM-dd hh:mm:ss"))
             .toUtf8();
     }
-    case QMetaType::QDate: return v.toDate().toString(Qt::ISODate).toUtf8();
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate).toUtf8();
     case QMetaType::QTime: {
         const QTime t = v.toTime();
         return t.toString(t.msec() ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss")).toUtf8();
     }
-    case QMetaType::QByteArray: return v.toByteArray();
-    case QMetaType::Bool: return v.toBool() ? "1" : "0";
-    default: return v.toString().toUtf8();
+    case QMetaType::QByteArray:
+        return v.toByteArray();
+    case QMetaType::Bool:
+        return v.toBool() ? "1" : "0";
+    default:
+        return v.toString().toUtf8();
     }
 }
 
@@ -359,13 +463,26 @@ QVariant bindableValue(int code, const QVariant &v)
 {
     auto typedNull = [code]() -> QVariant {
         switch (code) {
-        case adSmallInt: case adInteger: case adTinyInt: return QVariant(QMetaType::fromType<int>());
-        case adBigInt: return QVariant(QMetaType::fromType<qlonglong>());
-        case adSingle: case adDouble: case adCurrency: case adNumeric: return QVariant(QMetaType::fromType<double>());
-        case adBoolean: return QVariant(QMetaType::fromType<bool>());
-        case adDBTimeStamp: case adDate: return QVariant(QMetaType::fromType<QDateTime>());
-        case adDBDate: return QVariant(QMetaType::fromType<QDate>());
-        case adDBTime: return QVariant(QMetaType::fromType<QTime>());
+        case adSmallInt:
+        case adInteger:
+        case adTinyInt:
+            return QVariant(QMetaType::fromType<int>());
+        case adBigInt:
+            return QVariant(QMetaType::fromType<qlonglong>());
+        case adSingle:
+        case adDouble:
+        case adCurrency:
+        case adNumeric:
+            return QVariant(QMetaType::fromType<double>());
+        case adBoolean:
+            return QVariant(QMetaType::fromType<bool>());
+        case adDBTimeStamp:
+        case adDate:
+            return QVariant(QMetaType::fromType<QDateTime>());
+        case adDBDate:
+            return QVariant(QMetaType::fromType<QDate>());
+        case adDBTime:
+            return QVariant(QMetaType::fromType<QTime>());
         default:
             if (isBinaryType(code))
                 return QVariant(QMetaType::fromType<QByteArray>());
@@ -383,7 +500,7 @@ QVariant bindableValue(int code, const QVariant &v)
         if (text.isEmpty() && !isBinaryType(code))
             return typedNull();
         if (code == adCurrency || code == adNumeric)
-            return QString::fromUtf8(text);  // exact digits
+            return QString::fromUtf8(text); // exact digits
         if (isIntegerType(code) && isWholeNumber(text)) {
             // Passed on, it would reach the table as some other number.
             bool fits = false;
@@ -421,8 +538,8 @@ struct Reading {
 bool startsDollarQuote(const QString &s, qsizetype i)
 {
     qsizetype j = i + 1;
-    while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == u'_' || s[j].unicode() >= 0x80)
-           && !(j == i + 1 && s[j].isDigit()))
+    while (j < s.size() && (s[j].isLetterOrNumber() || s[j] == u'_' || s[j].unicode() >= 0x80) &&
+           !(j == i + 1 && s[j].isDigit()))
         ++j;
     return j < s.size() && s[j] == u'$';
 }
@@ -454,8 +571,9 @@ std::vector<Token> tokenize(const QString &s, const Reading &how = {})
             out.push_back(enclosed(Token::Quoted, u']'));
         } else if (c == u'"' || (c == u'`' && how.backQuotes)) {
             out.push_back(enclosed(Token::Quoted, c));
-        } else if (c == u'\'' && how.dollarQuotes && !out.empty() && out.back().kind == Token::Word
-                   && out.back().at + out.back().text.size() == i && out.back().text.compare(u"E", Qt::CaseInsensitive) == 0) {
+        } else if (c == u'\'' && how.dollarQuotes && !out.empty() && out.back().kind == Token::Word &&
+                   out.back().at + out.back().text.size() == i &&
+                   out.back().text.compare(u"E", Qt::CaseInsensitive) == 0) {
             // E'...': a backslash escapes the next character, a quote among them.
             QString v;
             for (++i; i < n; ++i) {
@@ -484,8 +602,8 @@ std::vector<Token> tokenize(const QString &s, const Reading &how = {})
         } else if (c.isDigit() && how.splitNumbers) {
             while (i < n && (s[i].isDigit() || s[i] == u'.'))
                 ++i;
-            if (i + 1 < n && (s[i] == u'e' || s[i] == u'E')
-                && (s[i + 1].isDigit() || ((s[i + 1] == u'+' || s[i + 1] == u'-') && i + 2 < n && s[i + 2].isDigit()))) {
+            if (i + 1 < n && (s[i] == u'e' || s[i] == u'E') &&
+                (s[i + 1].isDigit() || ((s[i + 1] == u'+' || s[i + 1] == u'-') && i + 2 < n && s[i + 2].isDigit()))) {
                 i += 2;
                 while (i < n && s[i].isDigit())
                     ++i;
@@ -498,8 +616,8 @@ std::vector<Token> tokenize(const QString &s, const Reading &how = {})
             out.push_back({Token::Number, s.mid(b, i - b)});
         } else if (c.isLetter() || c == u'_' || c == u'#' || c == u'@' || c.isHighSurrogate()) {
             const qsizetype b = i;
-            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'_' || s[i] == u'#' || s[i] == u'@' || s[i] == u'$'
-                             || s[i].isSurrogate()))
+            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'_' || s[i] == u'#' || s[i] == u'@' || s[i] == u'$' ||
+                             s[i].isSurrogate()))
                 ++i;
             out.push_back({Token::Word, s.mid(b, i - b)});
         } else {
@@ -524,14 +642,24 @@ private:
     std::vector<Token> m_t;
 };
 
-bool isWord(const Token &t, const char *w) { return t.kind == Token::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0; }
-bool isPunct(const Token &t, char c) { return t.kind == Token::Punct && t.text == QChar(QLatin1Char(c)); }
-bool isName(const Token &t) { return t.kind == Token::Word || t.kind == Token::Quoted; }
+bool isWord(const Token &t, const char *w)
+{
+    return t.kind == Token::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+}
+bool isPunct(const Token &t, char c)
+{
+    return t.kind == Token::Punct && t.text == QChar(QLatin1Char(c));
+}
+bool isName(const Token &t)
+{
+    return t.kind == Token::Word || t.kind == Token::Quoted;
+}
 
 bool isReserved(const Token &t)
 {
-    for (const char *w : {"from", "where", "order", "group", "having", "union", "join", "on", "as", "select",
-                          "into", "inner", "left", "right", "full", "cross", "outer", "limit", "except", "intersect", "for"})
+    for (const char *w :
+         {"from",  "where", "order", "group", "having", "union", "join",  "on",     "as",        "select", "into",
+          "inner", "left",  "right", "full",  "cross",  "outer", "limit", "except", "intersect", "for"})
         if (isWord(t, w))
             return true;
     return false;
@@ -558,8 +686,8 @@ bool isAnyWord(const Token *t, std::initializer_list<const char *> words)
 bool beginsStatement(const Token &t, const Token *prev, const Token &next, const Token &first, bool &setSeen)
 {
     if (isWord(t, "select"))
-        return !isAnyWord(&first, {"insert", "with", "create", "alter", "explain"})
-               && !isAnyWord(prev, {"union", "all", "except", "intersect", "as"});
+        return !isAnyWord(&first, {"insert", "with", "create", "alter", "explain"}) &&
+               !isAnyWord(prev, {"union", "all", "except", "intersect", "as"});
     if (isWord(t, "set")) {
         if (isWord(first, "update") && !setSeen) {
             setSeen = true;
@@ -591,11 +719,11 @@ bool beginsStatement(const Token &t, const Token *prev, const Token &next, const
         return isWord(next, "conversation");
     if (isWord(t, "send"))
         return isWord(next, "on");
-    return isAnyWord(&t, {"declare", "print", "raiserror", "waitfor", "goto", "return", "use", "truncate", "create",
-                          "rollback", "save", "merge", "grant", "revoke", "deny", "while", "break", "continue",
-                          "begin", "backup", "restore", "dbcc", "kill", "shutdown", "checkpoint", "reconfigure",
-                          "bulk", "open", "close", "deallocate", "readtext", "writetext", "updatetext", "setuser",
-                          "revert"});
+    return isAnyWord(&t, {"declare",  "print",      "raiserror", "waitfor",    "goto",        "return",  "use",
+                          "truncate", "create",     "rollback",  "save",       "merge",       "grant",   "revoke",
+                          "deny",     "while",      "break",     "continue",   "begin",       "backup",  "restore",
+                          "dbcc",     "kill",       "shutdown",  "checkpoint", "reconfigure", "bulk",    "open",
+                          "close",    "deallocate", "readtext",  "writetext",  "updatetext",  "setuser", "revert"});
 }
 
 // Where the tokens hold a second statement, or -1.
@@ -793,9 +921,9 @@ SimpleSelect parseSimpleSelect(const QString &sql)
             ++depth;
         else if (isPunct(toks[i], ')'))
             --depth;
-        else if (depth == 0 && (isWord(toks[i], "group") || isWord(toks[i], "having") || isWord(toks[i], "union")
-                                || isWord(toks[i], "except") || isWord(toks[i], "intersect") || isWord(toks[i], "into")
-                                || isWord(toks[i], "compute")))
+        else if (depth == 0 && (isWord(toks[i], "group") || isWord(toks[i], "having") || isWord(toks[i], "union") ||
+                                isWord(toks[i], "except") || isWord(toks[i], "intersect") || isWord(toks[i], "into") ||
+                                isWord(toks[i], "compute")))
             return fail(QStringLiteral("查询对结果作了汇总或合并，结果行不对应单个数据表中的一行"));
         else if (depth == 0 && isPunct(toks[i], ';') && toks[i + 1].kind != Token::End)
             return fail(QStringLiteral("文本中含有多条语句"));
@@ -811,12 +939,12 @@ namespace {
 // without a separator, so any of them may start a second one.
 bool changesSomething(const QString &word)
 {
-    static const char *const words[] = {"into", "insert", "update", "delete", "merge", "exec", "execute", "drop",
-                                        "create", "alter", "truncate", "grant", "revoke", "deny", "backup",
-                                        "restore", "dbcc", "kill", "shutdown", "bulk", "openrowset",
-                                        "opendatasource", "openquery", "use", "set", "declare", "begin",
-                                        "commit", "rollback", "save", "waitfor", "reconfigure", "writetext",
-                                        "updatetext", "checkpoint", "disable", "enable"};
+    static const char *const words[] = {
+        "into",      "insert",     "update",     "delete",  "merge",      "exec",           "execute",   "drop",
+        "create",    "alter",      "truncate",   "grant",   "revoke",     "deny",           "backup",    "restore",
+        "dbcc",      "kill",       "shutdown",   "bulk",    "openrowset", "opendatasource", "openquery", "use",
+        "set",       "declare",    "begin",      "commit",  "rollback",   "save",           "waitfor",   "reconfigure",
+        "writetext", "updatetext", "checkpoint", "disable", "enable"};
     for (const char *w : words)
         if (word.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
             return true;
@@ -828,7 +956,7 @@ bool changesSomething(const QString &word)
 bool isSingleReadingSelect(const QString &sql)
 {
     if (secondStatementAt(sql) >= 0)
-        return false;   // a second statement, after a ";" or as SQL Server reads a batch without one
+        return false; // a second statement, after a ";" or as SQL Server reads a batch without one
     const auto toks = tokenize(sql);
     if (!isWord(toks[0], "select") && !isWord(toks[0], "with"))
         return false;
@@ -838,7 +966,7 @@ bool isSingleReadingSelect(const QString &sql)
         if (isWord(t, "select"))
             select = true;
         else if (t.kind == Token::Word && (changesSomething(t.text) || isWord(t, "go")))
-            return false;   // writes, runs what it names, changes the session, or ends a batch
+            return false; // writes, runs what it names, changes the session, or ends a batch
     }
     return select;
 }

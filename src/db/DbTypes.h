@@ -90,10 +90,10 @@ QByteArray bytesFromText(const QString &text);
 /// enough to tell whether every column comes straight from one table.
 struct SimpleSelect {
     bool simple = false;
-    QString table;              // as written, e.g. "dbo.[Item]"
-    QStringList tableParts;     // "dbo", "Item" (delimiters removed)
+    QString table;          // as written, e.g. "dbo.[Item]"
+    QStringList tableParts; // "dbo", "Item" (delimiters removed)
     QList<bool> tablePartQuoted;
-    QString why;                // when not simple: what stands in the way
+    QString why; // when not simple: what stands in the way
     // One entry per select item: "*" for a star, else the column as written
     // (delimiters removed) and its alias (empty when none).
     QStringList columns;

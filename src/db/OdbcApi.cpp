@@ -7,8 +7,8 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #ifndef _WIN32
 #include <dlfcn.h>
@@ -141,7 +141,8 @@ QString infoText(SQLHDBC dbc, SQLUSMALLINT item)
     SQLSMALLINT bytes = 0;
     if (!SQL_SUCCEEDED(SQLGetInfoW(dbc, item, wide, SQLSMALLINT(sizeof wide), &bytes)))
         return {};
-    return fromWide(wide, std::clamp<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), 0, qsizetype(std::size(wide)) - 1));
+    return fromWide(wide,
+                    std::clamp<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), 0, qsizetype(std::size(wide)) - 1));
 #else
     char text[256] = {0};
     SQLSMALLINT len = 0;
@@ -156,7 +157,8 @@ DbError linkAware(SQLHDBC dbc, const DbError &error)
     if (!dbc || !api().ok || !api().SQLGetConnectAttr || error.sqlState().startsWith(QLatin1String("08")))
         return error;
     SQLUINTEGER dead = SQL_CD_FALSE;
-    if (!SQL_SUCCEEDED(api().SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) || dead != SQL_CD_TRUE)
+    if (!SQL_SUCCEEDED(api().SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) ||
+        dead != SQL_CD_TRUE)
         return error;
     return DbError(error.description(), QStringLiteral("08S01"));
 }
@@ -197,7 +199,8 @@ DbError diagError(SQLHSTMT st, const QString &fallback)
             break;
         // The state of the first error, not of a warning or message before it.
         const QString recordState = fromWide(code, 5);
-        if (state.isEmpty() || (state.startsWith(QLatin1String("01")) && !recordState.startsWith(QLatin1String("01")))) {
+        if (state.isEmpty() ||
+            (state.startsWith(QLatin1String("01")) && !recordState.startsWith(QLatin1String("01")))) {
             state = recordState;
             line = diagLine(st, i);
         }
@@ -222,7 +225,8 @@ QStringList infoMessages(SQLHSTMT st)
         SQLINTEGER native = 0;
         SQLWCHAR msg[2048];
         SQLSMALLINT len = 0;
-        if (!SQL_SUCCEEDED(api().SQLGetDiagRecW(SQL_HANDLE_STMT, st, i, code, &native, msg, SQLSMALLINT(std::size(msg)), &len)))
+        if (!SQL_SUCCEEDED(
+                api().SQLGetDiagRecW(SQL_HANDLE_STMT, st, i, code, &native, msg, SQLSMALLINT(std::size(msg)), &len)))
             break;
         if (fromWide(code, 5) != u"01000")
             continue;

@@ -28,8 +28,9 @@ QString textColumn(SQLHSTMT st, SQLUSMALLINT col)
     SQLLEN ind = 0;
     if (!SQL_SUCCEEDED(api().SQLGetData(st, col, SQL_C_WCHAR, buf, SQLLEN(sizeof buf), &ind)) || ind == SQL_NULL_DATA)
         return {};
-    const qsizetype units = ind == SQL_NO_TOTAL ? qsizetype(std::size(buf)) - 1
-                                                : std::min<qsizetype>(ind / SQLLEN(sizeof(SQLWCHAR)), qsizetype(std::size(buf)) - 1);
+    const qsizetype units = ind == SQL_NO_TOTAL
+                                ? qsizetype(std::size(buf)) - 1
+                                : std::min<qsizetype>(ind / SQLLEN(sizeof(SQLWCHAR)), qsizetype(std::size(buf)) - 1);
     return fromWide(buf, units);
 }
 
@@ -51,8 +52,7 @@ void allocate(SQLHDBC dbc, Statement &st)
 }
 
 // Runs an ODBC catalog function or a statement; reads its rows with `row`.
-template <typename Run, typename Row>
-void readRows(SQLHDBC dbc, Run run, Row row)
+template <typename Run, typename Row> void readRows(SQLHDBC dbc, Run run, Row row)
 {
     Statement st;
     allocate(dbc, st);
@@ -66,7 +66,10 @@ void readRows(SQLHDBC dbc, Run run, Row row)
     fetchEach(st.h, row);
 }
 
-QString delimited(const QString &name) { return quoteIdentifier(SqlDialect::TSql, name); }
+QString delimited(const QString &name)
+{
+    return quoteIdentifier(SqlDialect::TSql, name);
+}
 
 // The T-SQL literal N'...'.
 QString unicodeLiteral(const QString &s)
@@ -120,10 +123,10 @@ std::vector<CatalogColumn> tsqlColumns(SQLHDBC dbc, const TableName &name)
     object += delimited(name.table);
     const QString sys = name.catalog.isEmpty() ? QStringLiteral("syscolumns")
                                                : delimited(name.catalog) + QStringLiteral(".dbo.syscolumns");
-    const std::u16string sql = (QStringLiteral("select name, status, iscomputed, type_name(xusertype), type_name(xtype) from ") + sys +
-                                QStringLiteral(" where id = object_id(") + unicodeLiteral(object) +
-                                QStringLiteral(") order by colid"))
-                                   .toStdU16String();
+    const std::u16string sql =
+        (QStringLiteral("select name, status, iscomputed, type_name(xusertype), type_name(xtype) from ") + sys +
+         QStringLiteral(" where id = object_id(") + unicodeLiteral(object) + QStringLiteral(") order by colid"))
+            .toStdU16String();
     std::vector<CatalogColumn> columns;
     readRows(
         dbc,

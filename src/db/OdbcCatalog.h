@@ -17,12 +17,12 @@ struct TableName {
 
 /// One column of a table as the catalog describes it.
 struct CatalogColumn {
-    QString name;     // as the catalog spells it (Babelfish's syscolumns in lower case)
-    QString typeName; // the server's type name ("int", "timestamp", ...)
-    QString systemType; // T-SQL: the system type an alias type stands for (else typeName)
-    bool key = false;      // part of the primary key
-    bool identity = false; // T-SQL identity column: the server gives its values
-    bool computed = false; // computed column: no value of its own
+    QString name;            // as the catalog spells it (Babelfish's syscolumns in lower case)
+    QString typeName;        // the server's type name ("int", "timestamp", ...)
+    QString systemType;      // T-SQL: the system type an alias type stands for (else typeName)
+    bool key = false;        // part of the primary key
+    bool identity = false;   // T-SQL identity column: the server gives its values
+    bool computed = false;   // computed column: no value of its own
     bool rowVersion = false; // T-SQL timestamp (rowversion): changes with every write of the row
 };
 

@@ -287,14 +287,14 @@ bool getCell(SQLHSTMT st, SQLUSMALLINT col, const Column &c, std::string &out, s
         out, scratch);
 }
 
-bool readInPieces(const Column &c, const std::function<SQLRETURN(char *, SQLLEN, SQLLEN *)> &getData,
-                  std::string &out, std::vector<char> &scratch)
+bool readInPieces(const Column &c, const std::function<SQLRETURN(char *, SQLLEN, SQLLEN *)> &getData, std::string &out,
+                  std::vector<char> &scratch)
 {
     out.clear();
     const bool wide = c.cType == SQL_C_WCHAR;
     const SQLLEN term = wide ? SQLLEN(sizeof(SQLWCHAR)) : c.cType == SQL_C_CHAR ? 1 : 0;
     const SQLLEN room = SQLLEN(scratch.size()) - term; // bytes of a piece, less the terminator
-    std::u16string utf16; // pieces joined first, so a pair split between two stays whole
+    std::u16string utf16;                              // pieces joined first, so a pair split between two stays whole
     for (;;) {
         SQLLEN ind = 0;
         const SQLRETURN rc = getData(scratch.data(), SQLLEN(scratch.size()), &ind);
@@ -311,8 +311,8 @@ bool readInPieces(const Column &c, const std::function<SQLRETURN(char *, SQLLEN,
             if (term == 0)
                 throw DbError(QStringLiteral("The driver gave no length for the column's data."));
             got = 0;
-            while (got + term <= room && !std::all_of(scratch.data() + got, scratch.data() + got + term,
-                                                      [](char b) { return b == 0; }))
+            while (got + term <= room &&
+                   !std::all_of(scratch.data() + got, scratch.data() + got + term, [](char b) { return b == 0; }))
                 got += term;
         }
         if (wide)

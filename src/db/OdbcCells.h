@@ -49,7 +49,7 @@ bool getCell(SQLHSTMT st, SQLUSMALLINT col, const Column &c, std::string &out, s
 /// the driver says the value is complete or gives SQL_NO_DATA. A length
 /// beyond the buffer is cut to what it holds. False for Null.
 /// \throws DbError when a piece's length is not known and the data has no terminator
-bool readInPieces(const Column &c, const std::function<SQLRETURN(char *, SQLLEN, SQLLEN *)> &getData,
-                  std::string &out, std::vector<char> &scratch);
+bool readInPieces(const Column &c, const std::function<SQLRETURN(char *, SQLLEN, SQLLEN *)> &getData, std::string &out,
+                  std::vector<char> &scratch);
 
 } // namespace nv::odbc

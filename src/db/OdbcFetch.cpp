@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,7 +101,8 @@ private:
         // The wide form: the narrow one of Wine's odbc32 gives UTF-16 text.
         SQLWCHAR wide[64] = {0};
         SQLSMALLINT bytes = 0;
-        if (!SQL_SUCCEEDED(SQLColAttributeW(m_st, col, SQL_DESC_TYPE_NAME, wide, SQLSMALLINT(sizeof wide), &bytes, nullptr)))
+        if (!SQL_SUCCEEDED(
+                SQLColAttributeW(m_st, col, SQL_DESC_TYPE_NAME, wide, SQLSMALLINT(sizeof wide), &bytes, nullptr)))
             return false;
         const QString type = fromWide(wide, std::clamp<qsizetype>(bytes / qsizetype(sizeof(SQLWCHAR)), 0, 63));
         for (const char *t : {"varchar", "bpchar", "char", "text", "name"})

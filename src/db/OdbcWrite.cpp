@@ -82,8 +82,9 @@ void bindOne(SQLHSTMT st, SQLUSMALLINT n, const QVariant &v, Bound &b)
         const QDateTime dt = v.toDateTime();
         const QDate d = dt.date();
         const QTime t = dt.time();
-        b.stamp = {SQLSMALLINT(d.year()), SQLUSMALLINT(d.month()), SQLUSMALLINT(d.day()), SQLUSMALLINT(t.hour()),
-                   SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second()), SQLUINTEGER(t.msec()) * 1000000u};
+        b.stamp = {SQLSMALLINT(d.year()),           SQLUSMALLINT(d.month()),  SQLUSMALLINT(d.day()),
+                   SQLUSMALLINT(t.hour()),          SQLUSMALLINT(t.minute()), SQLUSMALLINT(t.second()),
+                   SQLUINTEGER(t.msec()) * 1000000u};
         data = &b.stamp;
         break;
     }
@@ -110,8 +111,8 @@ void bindOne(SQLHSTMT st, SQLUSMALLINT n, const QVariant &v, Bound &b)
     // Fixed-size C types take no length; the indicator is 0 for them unless Null.
     if (!null && (cType != SQL_C_WCHAR && cType != SQL_C_BINARY))
         b.ind = 0;
-    if (!SQL_SUCCEEDED(api().SQLBindParameter(st, n, SQL_PARAM_INPUT, cType, sqlType, size, digits, data,
-                                               bufferLength, &b.ind)))
+    if (!SQL_SUCCEEDED(
+            api().SQLBindParameter(st, n, SQL_PARAM_INPUT, cType, sqlType, size, digits, data, bufferLength, &b.ind)))
         throw diagError(st);
 }
 
@@ -147,8 +148,9 @@ qint64 execute(void *dbc, const QString &sql, const QVariantList &values, QList<
             SQLLEN ind = 0;
             if (!SQL_SUCCEEDED(api().SQLGetData(h, 1, SQL_C_BINARY, bytes, SQLLEN(sizeof bytes), &ind)))
                 throw diagError(h);
-            returned->append(ind == SQL_NULL_DATA ? QByteArray()
-                                                  : QByteArray(bytes, qsizetype(std::clamp<SQLLEN>(ind, 0, sizeof bytes))));
+            returned->append(ind == SQL_NULL_DATA
+                                 ? QByteArray()
+                                 : QByteArray(bytes, qsizetype(std::clamp<SQLLEN>(ind, 0, sizeof bytes))));
             ++rows;
         });
         while (SQL_SUCCEEDED(api().SQLMoreResults(st.h))) {

@@ -5,7 +5,6 @@
 #include "db/DbTypes.h"
 #include "db/LoadProgress.h"
 #include "db/ScriptBatches.h"
-#include "db/DbTypes.h"
 
 #include <utility>
 
@@ -71,9 +70,15 @@ void ResultSet::openRows(const ResultRows &rows, const QString &reason)
     m_notUpdatableReason = reason;
 }
 
-void ResultSet::open(const QString &sql, Connection *conn, ResultMode mode) { openText(sql, conn, mode, false); }
+void ResultSet::open(const QString &sql, Connection *conn, ResultMode mode)
+{
+    openText(sql, conn, mode, false);
+}
 
-void ResultSet::openScript(const QString &sql, Connection *conn, ResultMode mode) { openText(sql, conn, mode, true); }
+void ResultSet::openScript(const QString &sql, Connection *conn, ResultMode mode)
+{
+    openText(sql, conn, mode, true);
+}
 
 void ResultSet::openText(const QString &sql, Connection *conn, ResultMode mode, bool script)
 {
@@ -160,8 +165,8 @@ void ResultSet::openHere(const QString &sql, ResultMode mode, bool script)
             for (int n = 0; n < b.count && !r.partial; ++n) {
                 if (DbJob::currentAbandoned())
                     return;
-                LoadedResult one = sqlite ? loadSqlite(*m_conn, b.sql, progress, script)
-                                          : loadOdbc(*m_conn, b.sql, progress, script);
+                LoadedResult one =
+                    sqlite ? loadSqlite(*m_conn, b.sql, progress, script) : loadOdbc(*m_conn, b.sql, progress, script);
                 if (BatchOutcome *o = outcome(at)) {
                     o->state = one.partial ? BatchOutcome::State::Stopped : BatchOutcome::State::Ran;
                     o->statements += one.statementsRun;
@@ -202,7 +207,7 @@ void ResultSet::openHere(const QString &sql, ResultMode mode, bool script)
         if (outcomes.empty())
             throwScriptFailure(e, before);
         throw ScriptError(e, before, {}, outcomes);
-    } catch (const std::exception &e) {  // e.g. out of memory on a huge result
+    } catch (const std::exception &e) { // e.g. out of memory on a huge result
         if (given(delivery))
             return;
         throw DbError(QString::fromLocal8Bit(e.what()));
@@ -215,10 +220,12 @@ void ResultSet::openHere(const QString &sql, ResultMode mode, bool script)
     // Stopped before its end: the batches after the stop never ran, so the
     // script did not run as typed and is not taken for one that did.
     if (rest)
-        throw ScriptError(DbError(r.lostConnection ? QStringLiteral("脚本在第 %1 批读取时与服务器的连接断开了，之后的部分没有执行。")
-                                                         .arg(at + 1) + QStringLiteral("\r\n") + r.lostConnection->description()
-                                                   : QStringLiteral("脚本在第 %1 批读取时被停止，之后的部分没有执行。").arg(at + 1)),
-                          outcomes.empty() ? before : ScriptError::Ran{}, {}, outcomes);
+        throw ScriptError(
+            DbError(r.lostConnection
+                        ? QStringLiteral("脚本在第 %1 批读取时与服务器的连接断开了，之后的部分没有执行。").arg(at + 1) +
+                              QStringLiteral("\r\n") + r.lostConnection->description()
+                        : QStringLiteral("脚本在第 %1 批读取时被停止，之后的部分没有执行。").arg(at + 1)),
+            outcomes.empty() ? before : ScriptError::Ran{}, {}, outcomes);
     m_sql = sql;
     m_fields = std::move(r.fields);
     m_cells = r.cells ? std::move(r.cells) : std::make_shared<CellStore>(0);
@@ -326,7 +333,10 @@ qint64 ResultSet::storedRows() const
     return m_storedRows >= 0 ? std::min(n, m_storedRows) : n;
 }
 
-qint64 ResultSet::recordCount() const { return m_open ? storedRows() + m_added : 0; }
+qint64 ResultSet::recordCount() const
+{
+    return m_open ? storedRows() + m_added : 0;
+}
 
 int ResultSet::fieldIndex(const QString &name) const
 {
@@ -355,7 +365,8 @@ QVariant ResultSet::value(int i) const
 {
     requireCurrent();
     if (i < 0 || i >= fieldCount())
-        throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+        throw DbError(
+            QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
     if (auto it = m_pending.find(i); it != m_pending.end())
         return it->second;
     if (m_adding)
@@ -367,7 +378,8 @@ QVariant ResultSet::value(const QString &name) const
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal. (%1)")
+        throw DbError(QStringLiteral(
+                          "Item cannot be found in the collection corresponding to the requested name or ordinal. (%1)")
                           .arg(name));
     return value(i);
 }
@@ -427,7 +439,8 @@ void ResultSet::setValue(int i, const QVariant &v)
     requireUpdatable();
     requireCurrent();
     if (i < 0 || i >= fieldCount())
-        throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+        throw DbError(
+            QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
     if (m_fields[size_t(i)].readOnly)
         throw DbError(QStringLiteral("列“%1”的值由数据库给出，不能修改。").arg(m_fields[size_t(i)].name));
     m_pending[i] = v;
@@ -437,7 +450,8 @@ void ResultSet::setValue(const QString &name, const QVariant &v)
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw DbError(QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal. (%1)")
+        throw DbError(QStringLiteral(
+                          "Item cannot be found in the collection corresponding to the requested name or ordinal. (%1)")
                           .arg(name));
     setValue(i, v);
 }
@@ -474,8 +488,7 @@ void ResultSet::update()
         return;
     if (!m_adding)
         requireCurrent();
-    m_conn->call([this] { m_adding ? insertNew() : writeChanges(); }, JobKind::Write,
-                 QStringLiteral("正在保存修改……"));
+    m_conn->call([this] { m_adding ? insertNew() : writeChanges(); }, JobKind::Write, QStringLiteral("正在保存修改……"));
 }
 
 void ResultSet::cancelUpdate()
@@ -487,6 +500,9 @@ void ResultSet::cancelUpdate()
     }
 }
 
-bool ResultSet::hasPendingChanges() const { return m_adding || !m_pending.empty(); }
+bool ResultSet::hasPendingChanges() const
+{
+    return m_adding || !m_pending.empty();
+}
 
 } // namespace nv

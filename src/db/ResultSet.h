@@ -10,8 +10,8 @@
 #include <QVariant>
 #include <QVector>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 
 namespace nv {
 
@@ -25,10 +25,30 @@ enum class ResultMode { ReadOnly, Editable };
 /// Numeric data-type codes of the fields, as the database-access component
 /// of the Windows tool reports them (shown in the view grid's type row).
 enum DataTypeCode {
-    adEmpty = 0, adSmallInt = 2, adInteger = 3, adSingle = 4, adDouble = 5, adCurrency = 6, adDate = 7,
-    adBoolean = 11, adTinyInt = 17, adBigInt = 20, adGUID = 72, adBinary = 128, adChar = 129, adWChar = 130,
-    adNumeric = 131, adDBDate = 133, adDBTime = 134, adDBTimeStamp = 135, adVarChar = 200, adLongVarChar = 201,
-    adVarWChar = 202, adLongVarWChar = 203, adVarBinary = 204, adLongVarBinary = 205
+    adEmpty = 0,
+    adSmallInt = 2,
+    adInteger = 3,
+    adSingle = 4,
+    adDouble = 5,
+    adCurrency = 6,
+    adDate = 7,
+    adBoolean = 11,
+    adTinyInt = 17,
+    adBigInt = 20,
+    adGUID = 72,
+    adBinary = 128,
+    adChar = 129,
+    adWChar = 130,
+    adNumeric = 131,
+    adDBDate = 133,
+    adDBTime = 134,
+    adDBTimeStamp = 135,
+    adVarChar = 200,
+    adLongVarChar = 201,
+    adVarWChar = 202,
+    adLongVarWChar = 203,
+    adVarBinary = 204,
+    adLongVarBinary = 205
 };
 
 /// What became of one batch of a script (the text between GO lines, see
@@ -50,8 +70,8 @@ qint64 batchRowsChanged(const std::vector<BatchOutcome> &batches);
 /// the result is first asked whether it is updatable.
 struct FieldInfo {
     QString name;
-    int type = adVarWChar;   // DataTypeCode
-    QString baseTable;       // table the column comes from, empty when computed or unknown
+    int type = adVarWChar; // DataTypeCode
+    QString baseTable;     // table the column comes from, empty when computed or unknown
     QString baseColumn;
     bool primaryKey = false;
     /// The server gives the column's values (an identity, timestamp or
@@ -259,7 +279,7 @@ private:
     // Pending edits of the current record.
     std::map<int, QVariant> m_pending;
     bool m_adding = false;
-    qint64 m_added = 0;  // rows appended by addNew/update, kept in m_written
+    qint64 m_added = 0; // rows appended by addNew/update, kept in m_written
     qint64 m_pos = 0;
     bool m_open = false;
     mutable QString m_notUpdatableReason;

@@ -6,11 +6,11 @@
 #include "db/ResultSet.h"
 #include "db/Transaction.h"
 
-#include <QSqlDriver>
-#include <QSqlError>
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <charconv>
 #include <functional>
@@ -34,14 +34,14 @@ const QString kNotLocated =
 const QString kBeyondDriver =
     QStringLiteral("无法在数据库中准确地找到这一行，未能保存：列“%1”的原值“%2”超出了驱动程序能交给数据库比较的范围。"
                    "修改仍保留在表格中。");
-const QString kFiner =
-    QStringLiteral("无法在数据库中准确地找到这一行，未能保存：列“%1”的值“%2”比毫秒更精细，这种数据库的驱动程序只能按毫秒比较和写入。"
-                   "修改仍保留在表格中。");
+const QString kFiner = QStringLiteral(
+    "无法在数据库中准确地找到这一行，未能保存：列“%1”的值“%2”比毫秒更精细，这种数据库的驱动程序只能按毫秒比较和写入。"
+    "修改仍保留在表格中。");
 const QString kFinerTyped =
     QStringLiteral("未能保存：给列“%1”填的值“%2”比毫秒更精细，这种数据库的驱动程序只能按毫秒写入，不把它截短后写入。"
                    "修改仍保留在表格中。");
-const QString kNotAlone =
-    QStringLiteral("未能保存：数据表没有主键，表中另有 %1 行与这一行的值完全相同，无法只修改这一行。修改仍保留在表格中。");
+const QString kNotAlone = QStringLiteral(
+    "未能保存：数据表没有主键，表中另有 %1 行与这一行的值完全相同，无法只修改这一行。修改仍保留在表格中。");
 
 // A write that changed no row or more than one, undone.
 struct NotOneRow {
@@ -57,7 +57,10 @@ bool isWriteConflict(const DbError &e)
 
 namespace {
 
-bool isLongType(int type) { return type == adLongVarChar || type == adLongVarWChar || type == adLongVarBinary; }
+bool isLongType(int type)
+{
+    return type == adLongVarChar || type == adLongVarWChar || type == adLongVarBinary;
+}
 
 // The column as it is compared with its original value in the WHERE of a
 // write; empty when it cannot be compared. T-SQL cannot compare text, ntext
@@ -81,9 +84,15 @@ bool comparable(const Connection &conn, int type)
     return !comparedColumn(conn, type, QStringLiteral("c")).isEmpty();
 }
 
-bool isDateType(int type) { return type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp; }
+bool isDateType(int type)
+{
+    return type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp;
+}
 
-bool isIntegerType(int type) { return type == adTinyInt || type == adSmallInt || type == adInteger || type == adBigInt; }
+bool isIntegerType(int type)
+{
+    return type == adTinyInt || type == adSmallInt || type == adInteger || type == adBigInt;
+}
 
 // Dates and times finer than the driver binds them (milliseconds at most):
 // sent as the text read (or typed), which the server turns into the
@@ -120,8 +129,8 @@ QString textOf(const QVariant &v)
 void requireMilliseconds(const Connection &conn, const FieldInfo &f, int type, const QString &text, bool typed)
 {
     const bool dateType = type == adDate || type == adDBDate || type == adDBTime || type == adDBTimeStamp;
-    if (conn.backend() == Backend::Odbc && dateType && fractionDigits(text) > 3
-        && !finerThanMilliseconds(type, text).isEmpty())
+    if (conn.backend() == Backend::Odbc && dateType && fractionDigits(text) > 3 &&
+        !finerThanMilliseconds(type, text).isEmpty())
         throw DbError((typed ? kFinerTyped : kFiner).arg(f.name, text.trimmed()));
 }
 
@@ -148,8 +157,8 @@ QString columnName(const Connection &conn, const FieldInfo &f)
 // others (dates, times, doubles) may be held more finely than they are read.
 bool boundExactly(int type)
 {
-    return isIntegerType(type) || isTextType(type) || isBinaryType(type) || type == adNumeric || type == adCurrency
-           || type == adBoolean;
+    return isIntegerType(type) || isTextType(type) || isBinaryType(type) || type == adNumeric || type == adCurrency ||
+           type == adBoolean;
 }
 
 // An integer's digits read whole, never through int; nothing for any other text.
@@ -207,9 +216,9 @@ QVariant forBackend(Backend b, int type, const QVariant &v)
         if (const QString finer = finerThanMilliseconds(type, v.toString()); !finer.isEmpty())
             return finer;
     QVariant bound = bindableValue(type, v);
-    if (b == Backend::Sqlite && !bound.isNull()
-        && (bound.typeId() == QMetaType::QDateTime || bound.typeId() == QMetaType::QDate
-            || bound.typeId() == QMetaType::QTime))
+    if (b == Backend::Sqlite && !bound.isNull() &&
+        (bound.typeId() == QMetaType::QDateTime || bound.typeId() == QMetaType::QDate ||
+         bound.typeId() == QMetaType::QTime))
         return QString::fromUtf8(cellText(bound));
     return bound;
 }
@@ -350,8 +359,9 @@ void ResultSet::writeChanges()
     QSqlDatabase db = writableDatabase();
     auto column = [&](int i) { return columnName(*m_conn, m_fields[size_t(i)]); };
     if (m_versionLost.count(m_pos))
-        throw DbError(QStringLiteral("这一行上次保存后，没能读到数据库给它的新版本（timestamp 列），无法确定它此后没有被别人修改，"
-                                     "未能保存。请刷新后再修改。修改仍保留在表格中。"));
+        throw DbError(QStringLiteral(
+            "这一行上次保存后，没能读到数据库给它的新版本（timestamp 列），无法确定它此后没有被别人修改，"
+            "未能保存。请刷新后再修改。修改仍保留在表格中。"));
 
     QStringList sets, where;
     QVariantList values;
@@ -409,15 +419,16 @@ void ResultSet::writeChanges()
                 conditions << column(i) + QStringLiteral(" IS NULL");
             } else {
                 const QString cast = exactCast(*m_conn, m_fields[size_t(i)], textOf(m_pending.at(i)));
-                conditions << column(i) + (cast.isEmpty() ? QStringLiteral(" = ?") : QStringLiteral(" = CAST(? AS ") + cast + u')');
+                conditions << column(i) + (cast.isEmpty() ? QStringLiteral(" = ?")
+                                                          : QStringLiteral(" = CAST(? AS ") + cast + u')');
                 byValues << values[at->second];
             }
         }
         return conditions;
     };
     auto readBack = [&](QStringList conditions, QVariantList byValues) {
-        const QString select = QStringLiteral("SELECT ") + column(version) + QStringLiteral(" FROM ") + m_tableSql
-                               + QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        const QString select = QStringLiteral("SELECT ") + column(version) + QStringLiteral(" FROM ") + m_tableSql +
+                               QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
         m_conn->requireOneStatementHere(select);
         readVersion = [select, byValues, &versions](void *dbc) { odbc::execute(dbc, select, byValues, &versions); };
     };
@@ -429,7 +440,8 @@ void ResultSet::writeChanges()
         QVariantList byValues;
         const QStringList conditions = after(key, byValues);
         readBack(conditions, byValues);
-    } else if (version >= 0 && m_conn->serverVersion() >= 9 && !hasUpdateTrigger(odbc::connectionHandle(db), m_tableSql)) {
+    } else if (version >= 0 && m_conn->serverVersion() >= 9 &&
+               !hasUpdateTrigger(odbc::connectionHandle(db), m_tableSql)) {
         output = QStringLiteral(" OUTPUT inserted.") + column(version);
     } else if (version >= 0) {
         // SQL Server refuses OUTPUT on a table with triggers: the row is
@@ -445,8 +457,9 @@ void ResultSet::writeChanges()
         byValues << QVariant(QByteArray(originalText(version)));
         readBack(conditions, byValues);
     }
-    const QString sql = QStringLiteral("UPDATE ") + m_tableSql + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "))
-                        + output + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    const QString sql = QStringLiteral("UPDATE ") + m_tableSql + QStringLiteral(" SET ") +
+                        sets.join(QStringLiteral(", ")) + output + QStringLiteral(" WHERE ") +
+                        where.join(QStringLiteral(" AND "));
     try {
         runWrite(db, *m_conn, sql, values, true, output.isEmpty() ? nullptr : &versions, readVersion);
         handOver();
@@ -537,8 +550,8 @@ QStringList ResultSet::unmatchedColumns(QSqlDatabase &db, const std::vector<int>
     QVariantList values;
     std::vector<int> compared;
     for (int i : used) {
-        if (isNullAt(m_pos, i) || boundExactly(m_fields[size_t(i)].type)
-            || !exactCast(*m_conn, m_fields[size_t(i)], QString::fromUtf8(originalText(i))).isEmpty()) {
+        if (isNullAt(m_pos, i) || boundExactly(m_fields[size_t(i)].type) ||
+            !exactCast(*m_conn, m_fields[size_t(i)], QString::fromUtf8(originalText(i))).isEmpty()) {
             where << locate(db, i, values);
         } else {
             read << columnName(*m_conn, m_fields[size_t(i)]);
@@ -548,8 +561,8 @@ QStringList ResultSet::unmatchedColumns(QSqlDatabase &db, const std::vector<int>
     }
     if (where.isEmpty() || compared.empty())
         return {};
-    const QString sql = QStringLiteral("SELECT ") + read.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + m_tableSql
-                        + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    const QString sql = QStringLiteral("SELECT ") + read.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                        m_tableSql + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     m_conn->requireOneStatementHere(sql);
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -565,8 +578,8 @@ QStringList ResultSet::unmatchedColumns(QSqlDatabase &db, const std::vector<int>
         for (size_t k = 0; k < compared.size() && same; ++k) {
             const int type = m_fields[size_t(compared[k])].type;
             const QVariant v = q.value(int(k));
-            same = !v.isNull()
-                   && cellText(typedValue(type, cellText(v))) == cellText(typedValue(type, originalText(compared[k])));
+            same = !v.isNull() &&
+                   cellText(typedValue(type, cellText(v))) == cellText(typedValue(type, originalText(compared[k])));
         }
         if (same)
             return names;
@@ -585,10 +598,10 @@ void ResultSet::insertNew()
         values << boundValue(m_conn->backend(), m_fields[size_t(col)].type, v);
         requireFits(m_conn->backend(), m_fields[size_t(col)], v, values.back());
     }
-    const QString sql = cols.isEmpty()
-                            ? QStringLiteral("INSERT INTO ") + m_tableSql + QStringLiteral(" DEFAULT VALUES")
-                            : QStringLiteral("INSERT INTO ") + m_tableSql + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
-                                  + QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) + u')';
+    const QString sql = cols.isEmpty() ? QStringLiteral("INSERT INTO ") + m_tableSql + QStringLiteral(" DEFAULT VALUES")
+                                       : QStringLiteral("INSERT INTO ") + m_tableSql + QStringLiteral(" (") +
+                                             cols.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                             marks.join(QStringLiteral(", ")) + u')';
     try {
         runWrite(db, *m_conn, sql, values, false);
         handOver();

@@ -8,8 +8,8 @@ namespace {
 
 // The state a line ends in: inside a block comment, or a quoted text or name.
 struct Scan {
-    int comment = 0;   // depth of /* */ (T-SQL nests them)
-    QChar quote;       // ', " or ] while inside one
+    int comment = 0; // depth of /* */ (T-SQL nests them)
+    QChar quote;     // ', " or ] while inside one
 };
 
 void scanLine(const QString &line, Scan &s)

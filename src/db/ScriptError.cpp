@@ -19,15 +19,17 @@ QString ranText(const ScriptError::Ran &before, const ScriptError::Ran &after)
     if (before.any())
         t = QStringLiteral("出错语句之前的语句已经执行") + changed(before);
     if (after.any())
-        t += (t.isEmpty() ? QString() : QStringLiteral("；")) + QStringLiteral("出错语句之后的语句也已执行") + changed(after);
+        t += (t.isEmpty() ? QString() : QStringLiteral("；")) + QStringLiteral("出错语句之后的语句也已执行") +
+             changed(after);
     return t + QStringLiteral("。这些修改已经生效，没有撤销。");
 }
 
 } // namespace
 
 ScriptError::ScriptError(const DbError &failure, Ran before, Ran after, const std::vector<BatchOutcome> &batches)
-    : DbError(failure.description() + (before.any() || after.any() ? QStringLiteral("\r\n") + ranText(before, after) : QString())
-                  + (batches.size() > 1 ? QStringLiteral("\r\n") + batchOutcomeText(batches) : QString()),
+    : DbError(failure.description() +
+                  (before.any() || after.any() ? QStringLiteral("\r\n") + ranText(before, after) : QString()) +
+                  (batches.size() > 1 ? QStringLiteral("\r\n") + batchOutcomeText(batches) : QString()),
               failure.sqlState()),
       m_failure(failure), m_before(before), m_after(after)
 {
@@ -50,10 +52,12 @@ QString batchOutcomeText(const std::vector<BatchOutcome> &batches)
             what = QStringLiteral("已执行") + (rows.isEmpty() ? QString() : u'，' + rows);
             break;
         case BatchOutcome::State::Failed:
-            what = QStringLiteral("出错") + (some.isEmpty() ? QString() : QStringLiteral("（其中已执行的语句") + some + u'）');
+            what = QStringLiteral("出错") +
+                   (some.isEmpty() ? QString() : QStringLiteral("（其中已执行的语句") + some + u'）');
             break;
         case BatchOutcome::State::Stopped:
-            what = QStringLiteral("读取时停止") + (some.isEmpty() ? QString() : QStringLiteral("（停止前") + some + u'）');
+            what =
+                QStringLiteral("读取时停止") + (some.isEmpty() ? QString() : QStringLiteral("（停止前") + some + u'）');
             break;
         case BatchOutcome::State::NotRun:
             what = QStringLiteral("没有执行");

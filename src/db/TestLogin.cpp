@@ -21,9 +21,9 @@ QString testDatabaseLogin(const QString &server, const QString &user, const QStr
     // On master, which every login may enter: SQL Server refuses a login
     // whose own default database is gone unless it names another one.
     // Built here rather than by appending, so the values are escaped.
-    const QString login = QStringLiteral("Provider=SQLOLEDB;Server=") + odbcEscape(server)
-                          + QStringLiteral(";Database=master;Uid=") + odbcEscape(user) + QStringLiteral(";Pwd=")
-                          + odbcEscape(password) + u';';
+    const QString login = QStringLiteral("Provider=SQLOLEDB;Server=") + odbcEscape(server) +
+                          QStringLiteral(";Database=master;Uid=") + odbcEscape(user) + QStringLiteral(";Pwd=") +
+                          odbcEscape(password) + u';';
     // The machine's newest driver first; on Windows, when it did not reach
     // the server, once more with the old one that still reaches SQL Server
     // 2000 (nextSqlServerDriver). The one that logged in serves the

@@ -1,13 +1,13 @@
 #include "dictionary/CategoryEditor.h"
 
+#include "db/Connection.h"
+#include "db/ResultSet.h"
 #include "dictionary/CategoryRules.h"
 #include "dictionary/DialogShape.h"
 #include "dictionary/DictStatements.h"
 #include "filter/HeaderSort.h"
-#include "db/Connection.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
-#include "db/ResultSet.h"
 #include "ui/UiSeam.h"
 
 #include <QFocusEvent>
@@ -133,8 +133,8 @@ void CategoryEditor::editorLeft()
     m_cellEditor->hide();
     FlexGrid &g = *m_grid;
     const int last = g.rows() - 1;
-    if (last >= g.fixedRows()
-        && (!g.textMatrix(last, 1).trimmed().isEmpty() || !g.textMatrix(last, 0).trimmed().isEmpty()))
+    if (last >= g.fixedRows() &&
+        (!g.textMatrix(last, 1).trimmed().isEmpty() || !g.textMatrix(last, 0).trimmed().isEmpty()))
         g.addItem(QString());
     m_leaving = false;
 }
@@ -152,7 +152,7 @@ bool CategoryEditor::eventFilter(QObject *watched, QEvent *event)
             const int key = static_cast<QKeyEvent *>(event)->key();
             // Escape ends the edit too; it must not close the editor and lose every change.
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
-                m_categoryGrid->setFocus();   // ends the edit
+                m_categoryGrid->setFocus(); // ends the edit
                 return true;
             }
         }

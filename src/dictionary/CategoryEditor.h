@@ -44,12 +44,12 @@ private:
     void editorLeft();
 
     Connection *m_dictionary;
-    FlexGrid *m_grid = nullptr;   // the view's own grid
+    FlexGrid *m_grid = nullptr; // the view's own grid
     std::shared_ptr<ResultSet> m_rs;
     FlexGridView *m_categoryGrid;
     QLineEdit *m_cellEditor;
     QPushButton *m_okButton, *m_exitButton;
-    QString m_loadError;   // why the categories could not be read; empty when they were
+    QString m_loadError; // why the categories could not be read; empty when they were
     bool m_leaving = false;
 };
 

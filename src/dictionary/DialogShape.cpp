@@ -19,8 +19,8 @@ void shapeFixedDialog(QDialog *dialog, const QString &objectName, const QString 
 {
     dialog->setObjectName(objectName);
     dialog->setWindowTitle(caption);
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                           | Qt::MSWindowsFixedSizeDialogHint);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                           Qt::MSWindowsFixedSizeDialogHint);
     dialog->setFixedSize(twipsToPixels(width), twipsToPixels(height));
 }
 

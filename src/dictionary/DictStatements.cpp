@@ -128,8 +128,9 @@ QString tableListSql(const TableListQuery &q)
 {
     const QString doc = QStringLiteral("[数据库表文档]");
     const QString filter = q.filterText.isEmpty()
-        ? QStringLiteral("1=1")
-        : QStringLiteral("%1.[%2] like '%%3%'").arg(doc, filterColumnName(q.filterColumn), QuoteLiteral(q.filterText));
+                               ? QStringLiteral("1=1")
+                               : QStringLiteral("%1.[%2] like '%%3%'")
+                                     .arg(doc, filterColumnName(q.filterColumn), QuoteLiteral(q.filterText));
     const QString columns = QStringLiteral("%1.[表名], %1.[表中文名], %1.[数据库]").arg(doc);
     QString from;
     QString category;
@@ -209,15 +210,17 @@ bool saveTableProperties(Connection &conn, const QString &engName, const QString
                                 ResultMode::Editable);
     if (row->recordCount() == 0)
         return false;
-    JournaledWrite journaled(*row, 0, {{row->fieldIndex(QStringLiteral("表中文名")), chiName},
-                                       {row->fieldIndex(QStringLiteral("类型")), type}});
+    JournaledWrite journaled(
+        *row, 0,
+        {{row->fieldIndex(QStringLiteral("表中文名")), chiName}, {row->fieldIndex(QStringLiteral("类型")), type}});
     int changed = 0;
     conn.call(
         [&] {
-            QSqlQuery q = run(databaseOf(conn),
-                              QStringLiteral("update [数据库表文档] set [表中文名] = ?, [类型] = ? where rowid = "
-                                             "(select rowid from [数据库表文档] where [表名] = ? collate nocase limit 1)"),
-                              {chiName, type, engName});
+            QSqlQuery q =
+                run(databaseOf(conn),
+                    QStringLiteral("update [数据库表文档] set [表中文名] = ?, [类型] = ? where rowid = "
+                                   "(select rowid from [数据库表文档] where [表名] = ? collate nocase limit 1)"),
+                    {chiName, type, engName});
             changed = q.numRowsAffected();
         },
         JobKind::Write, QStringLiteral("正在保存数据表属性……"));
@@ -231,9 +234,9 @@ QVariant lookupFieldValue(Connection &conn, const QString &column, const QString
     try {
         QVariant out;
         conn.call([&] {
-            QSqlQuery q = run(databaseOf(conn),
-                              QStringLiteral("select %1 from %2 where %3").arg(bracket(column), bracket(table), condition),
-                              values);
+            QSqlQuery q = run(
+                databaseOf(conn),
+                QStringLiteral("select %1 from %2 where %3").arg(bracket(column), bracket(table), condition), values);
             if (q.next())
                 out = q.value(0);
         });

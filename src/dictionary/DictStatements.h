@@ -46,9 +46,9 @@ enum class TableListKind { All, Category, Uncategorised };
 
 struct TableListQuery {
     TableListKind kind = TableListKind::All;
-    QString category;        // the category's Type, for TableListKind::Category
-    int filterColumn = 0;    // 0 表名, 1 表中文名, 2 数据库
-    QString filterText;      // empty: no filter; % and _ are wildcards
+    QString category;     // the category's Type, for TableListKind::Category
+    int filterColumn = 0; // 0 表名, 1 表中文名, 2 数据库
+    QString filterText;   // empty: no filter; % and _ are wildcards
 };
 
 /// The query for a picker's category item: 全部, 其它 or a category's name.
@@ -66,7 +66,7 @@ std::shared_ptr<ResultSet> openCategoryGrid(Connection &conn);
 struct CategoryRow {
     double id = 0;
     QString type;
-    int gridRow = 0;  // the editor's grid row it comes from (0: none), for messages
+    int gridRow = 0; // the editor's grid row it comes from (0: none), for messages
 };
 
 /// 4. Category save: empties 数据表分类 and inserts the rows, in one

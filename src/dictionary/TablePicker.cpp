@@ -1,14 +1,14 @@
 #include "dictionary/TablePicker.h"
 
+#include "db/ResultSet.h"
+#include "dictionary/CategoryEditor.h"
 #include "dictionary/DialogShape.h"
 #include "dictionary/DialogSize.h"
 #include "dictionary/DictStatements.h"
 #include "dictionary/TablePropertiesEditor.h"
-#include "dictionary/CategoryEditor.h"
 #include "filter/HeaderSort.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
-#include "db/ResultSet.h"
 #include "ui/UiSeam.h"
 
 #include <QComboBox>
@@ -214,8 +214,9 @@ void TablePicker::refreshTables()
     g.setFixedRows(0);
     std::shared_ptr<ResultSet> rs;
     try {
-        rs = openTableList(openDictionary(m_dictionary),
-                           tableListFor(m_categoryBox->currentText(), m_filterColumnBox->currentData().toInt(), m_filterEdit->text()));
+        rs = openTableList(
+            openDictionary(m_dictionary),
+            tableListFor(m_categoryBox->currentText(), m_filterColumnBox->currentData().toInt(), m_filterEdit->text()));
     } catch (const DbError &) {
         // The list shows empty when its statement fails; no message.
     }
@@ -414,10 +415,9 @@ void TablePicker::changeTable()
     {
         const FlexGrid &g = *m_grid;
         const int r = g.row() >= g.fixedRows() ? g.row() : -1;
-        TablePropertiesEditor editor(m_dictionary,
-                                     {r < 0 ? QString() : g.textMatrix(r, 0), r < 0 ? QString() : g.textMatrix(r, 1),
-                                      lastCategory()},
-                                     this);
+        TablePropertiesEditor editor(
+            m_dictionary,
+            {r < 0 ? QString() : g.textMatrix(r, 0), r < 0 ? QString() : g.textMatrix(r, 1), lastCategory()}, this);
         ui::execModal(editor);
     }
     m_categoryTables.clear();

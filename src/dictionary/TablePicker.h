@@ -5,10 +5,10 @@
 #include <QDialog>
 #include <QHash>
 #include <QSet>
-#include <optional>
-#include <utility>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QComboBox;
 class QLineEdit;
@@ -97,7 +97,7 @@ private:
     std::optional<dict::FieldIndex> m_fields; // read at the first field search
     QHash<QString, QSet<QString>> m_categoryTables;
     std::optional<Choice> m_choice;
-    FlexGrid *m_grid = nullptr;   // the view's own grid
+    FlexGrid *m_grid = nullptr; // the view's own grid
     QComboBox *m_categoryBox;
     FlexGridView *m_tableGrid;
     QPushButton *m_categoriesButton, *m_propertiesButton, *m_okButton, *m_exitButton;

@@ -1,8 +1,8 @@
 #include "dictionary/TablePropertiesEditor.h"
 
+#include "db/Connection.h"
 #include "dictionary/DialogShape.h"
 #include "dictionary/DictStatements.h"
-#include "db/Connection.h"
 #include "ui/UiSeam.h"
 
 #include <QComboBox>

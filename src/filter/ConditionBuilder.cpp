@@ -1,8 +1,8 @@
 #include "filter/ConditionBuilder.h"
 
 #include "db/Connection.h"
-#include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
+#include "grid/FlexGrid.h"
 
 #include <QStringList>
 
@@ -135,12 +135,14 @@ QString buildTerm(const QString &fieldName, const QString &typeName, const QStri
     const QString value = getConditionValue(cell);
     const ValueKind kind = columnKind(typeName);
     const QString field = sqlIdentifier(dialect, fieldName);
-    auto literal = [&](const QString &v) { return sqlValue(kind == ValueKind::Date ? sqlDateText(dialect, v) : v, kind); };
+    auto literal = [&](const QString &v) {
+        return sqlValue(kind == ValueKind::Date ? sqlDateText(dialect, v) : v, kind);
+    };
     QString term = QStringLiteral(" And ");
     if (op.contains(QStringLiteral("Between"))) {
         const Bounds b = splitRange(value);
-        term += u'(' + field + QStringLiteral(" Between ") + literal(b.lo) + QStringLiteral(" And ") + literal(b.hi) +
-                u')';
+        term +=
+            u'(' + field + QStringLiteral(" Between ") + literal(b.lo) + QStringLiteral(" And ") + literal(b.hi) + u')';
     } else if (op.contains(QStringLiteral("Like"))) {
         // The value's own "%" and "_" stay wildcards, as the user types them.
         const QString word = getOperatorWord(cell);
@@ -199,8 +201,13 @@ QStringList operatorWords(ValueKind kind)
     const QStringList empty = {QStringLiteral("为空"), QStringLiteral("不为空")};
     switch (kind) {
     case ValueKind::Number:
-        return QStringList{eq, QStringLiteral("大于"), QStringLiteral("小于"), QStringLiteral("大于等于"),
-                           QStringLiteral("小于等于"), ne, QStringLiteral("在...范围")} +
+        return QStringList{eq,
+                           QStringLiteral("大于"),
+                           QStringLiteral("小于"),
+                           QStringLiteral("大于等于"),
+                           QStringLiteral("小于等于"),
+                           ne,
+                           QStringLiteral("在...范围")} +
                empty;
     case ValueKind::Date:
         return QStringList{eq, ne, QStringLiteral("在...之间")} + empty;

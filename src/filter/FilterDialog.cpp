@@ -8,10 +8,10 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QDate>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -42,7 +42,10 @@ void resetOperator(QComboBox *box)
 /// Dates are kept in the condition text as ISO yyyy-MM-dd: the server reads
 /// that form the same under every Chinese locale, and it compares correctly
 /// as text.
-QString dateText(const QDate &d) { return d.toString(Qt::ISODate); }
+QString dateText(const QDate &d)
+{
+    return d.toString(Qt::ISODate);
+}
 
 void setDateFromText(QDateEdit *picker, const QString &text)
 {
@@ -53,8 +56,7 @@ void setDateFromText(QDateEdit *picker, const QString &text)
 
 } // namespace
 
-FilterDialog::FilterDialog(QWidget *parent)
-    : QDialog(parent), m_list(std::make_unique<FlexGrid>())
+FilterDialog::FilterDialog(QWidget *parent) : QDialog(parent), m_list(std::make_unique<FlexGrid>())
 {
     buildControls();
 }
@@ -111,7 +113,8 @@ std::optional<QSize> parseDialogSize(const QString &text)
 
 void FilterDialog::restoreSize()
 {
-    if (const auto size = parseDialogSize(readSetting(QStringLiteral("Filter"), QStringLiteral("DialogSize"), QString())))
+    if (const auto size =
+            parseDialogSize(readSetting(QStringLiteral("Filter"), QStringLiteral("DialogSize"), QString())))
         resize(size->expandedTo(minimumSize()));
     else
         resize(minimumSize());
@@ -341,7 +344,10 @@ bool FilterDialog::setColumnCondition(int column, const QString &cell)
     return false;
 }
 
-void FilterDialog::conditionRowClicked() { showConditionEditor(); }
+void FilterDialog::conditionRowClicked()
+{
+    showConditionEditor();
+}
 
 void FilterDialog::conditionRowChanged()
 {
@@ -367,7 +373,10 @@ void FilterDialog::dateOperatorChosen()
     updateValueBoxes();
 }
 
-void FilterDialog::textOperatorChosen() { updateValueBoxes(); }
+void FilterDialog::textOperatorChosen()
+{
+    updateValueBoxes();
+}
 
 void FilterDialog::updateValueBoxes()
 {
@@ -409,7 +418,10 @@ void FilterDialog::deleteCondition()
         m_list->setTextMatrix(row, 1, QString());
 }
 
-void FilterDialog::clearAll() { clearConditions(); }
+void FilterDialog::clearAll()
+{
+    clearConditions();
+}
 
 void FilterDialog::runQuery()
 {
@@ -418,6 +430,9 @@ void FilterDialog::runQuery()
     accept();
 }
 
-void FilterDialog::leave() { reject(); }
+void FilterDialog::leave()
+{
+    reject();
+}
 
 } // namespace nv

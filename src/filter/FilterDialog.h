@@ -103,7 +103,7 @@ private:
     QSize m_savedSize;
     std::unique_ptr<FlexGrid> m_list;
     bool m_loaded = false;
-    int m_editorRow = -1;   // the list row the editor was last shown for
+    int m_editorRow = -1; // the list row the editor was last shown for
 
     FlexGridView *m_conditionGrid = nullptr;
     QGroupBox *m_numberFrame = nullptr;

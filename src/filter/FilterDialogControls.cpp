@@ -48,7 +48,7 @@ QComboBox *makeOperatorBox(QGroupBox *frame, const char *name, const QStringList
     box->setObjectName(QString::fromLatin1(name));
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
-    box->setCompleter(nullptr);   // a typed word stays as typed
+    box->setCompleter(nullptr); // a typed word stays as typed
     for (int i = 0; i < items.size(); ++i)
         box->addItem(items[i], i);
     box->setGeometry(twips(BoxLeft, OperatorTop, BoxWidth, BoxHeight));
@@ -145,8 +145,8 @@ void FilterDialog::buildControls()
     m_list->setFixedRows(1);
 
     m_numberFrame = makeFrame(this, "fraNumber", QStringLiteral("数字"));
-    m_numberOperatorBox = makeOperatorBox(m_numberFrame, "cboNumber", operatorWords(ValueKind::Number),
-                                          QStringLiteral("数字条件"));
+    m_numberOperatorBox =
+        makeOperatorBox(m_numberFrame, "cboNumber", operatorWords(ValueKind::Number), QStringLiteral("数字条件"));
     m_numberFromEdit = makeTextBox(m_numberFrame, "txtNum1", FirstTop, QStringLiteral("数字"));
     m_numberRangeLabel = makeDash(m_numberFrame, "labNumber");
     m_numberToEdit = makeTextBox(m_numberFrame, "txtNum2", SecondTop, QStringLiteral("到数字"));
@@ -183,12 +183,13 @@ void FilterDialog::buildControls()
     constexpr int EditButtonWidth = 1215;
     m_addButton = makeButton(this, "cmdAdd", QStringLiteral("增加(&A)"), FrameLeft, EditButtonWidth);
     m_deleteButton = makeButton(this, "cmdDelete", QStringLiteral("删除(&E)"), FrameLeft + FrameWidth - EditButtonWidth,
-                           EditButtonWidth);
+                                EditButtonWidth);
     constexpr int ButtonWidth = 1215, ClearWidth = 1455, Gap = 120;
     m_clearButton = makeButton(this, "cmdClear", QStringLiteral("清空条件(&C)"), Margin, ClearWidth);
     m_queryButton = makeButton(this, "cmdSearch", QStringLiteral("查询(&F)"),
-                           Margin + ListWidth - 2 * ButtonWidth - Gap, ButtonWidth);
-    m_exitButton = makeButton(this, "cmdEixt", QStringLiteral("取消(&X)"), Margin + ListWidth - ButtonWidth, ButtonWidth);
+                               Margin + ListWidth - 2 * ButtonWidth - Gap, ButtonWidth);
+    m_exitButton =
+        makeButton(this, "cmdEixt", QStringLiteral("取消(&X)"), Margin + ListWidth - ButtonWidth, ButtonWidth);
 
     connect(m_conditionGrid, &FlexGridView::clicked, this, &FilterDialog::conditionRowClicked);
     connect(m_list.get(), &FlexGrid::currentChanged, this, &FilterDialog::conditionRowChanged);

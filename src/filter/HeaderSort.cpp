@@ -7,8 +7,8 @@ namespace nv {
 
 namespace {
 
-const QChar Down(0x2193); // "↓" last sorted descending
-const QChar Up(0x2191);   // "↑" last sorted ascending
+const QChar Down(0x2193);  // "↓" last sorted descending
+const QChar Up(0x2191);    // "↑" last sorted ascending
 constexpr int TypeRow = 2; // the table view's hidden type row
 
 /// The first row from 0 to the fixed-row count (inclusive) with a non-zero

@@ -86,8 +86,9 @@ bool EditGrid::submitPending()
             ui::messageBox(e.description(), ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
             return false;
         }
-        const QString question = e.description() + QStringLiteral("\n\n要继续修改这一行吗？\n选择“是”继续修改；"
-                                                                   "选择“否”放弃您对这一行的修改，重新读取数据库中的数据。");
+        const QString question =
+            e.description() + QStringLiteral("\n\n要继续修改这一行吗？\n选择“是”继续修改；"
+                                             "选择“否”放弃您对这一行的修改，重新读取数据库中的数据。");
         if (ui::messageBox(question, ui::Icon::Question, {}, ui::Buttons::YesNo, this) != ui::Answer::No)
             return false;
         m_model->cancelRow();
@@ -103,8 +104,8 @@ bool EditGrid::settlePending()
         try {
             m_model->commitRow();
         } catch (const DbError &e) {
-            const QString question = QStringLiteral("修改的数据未能保存：\n") + e.description()
-                                     + QStringLiteral("\n\n选择“是”再次保存；选择“否”放弃这些修改；选择“取消”留在这里。");
+            const QString question = QStringLiteral("修改的数据未能保存：\n") + e.description() +
+                                     QStringLiteral("\n\n选择“是”再次保存；选择“否”放弃这些修改；选择“取消”留在这里。");
             switch (ui::messageBox(question, ui::Icon::Question, {}, ui::Buttons::YesNoCancel, this)) {
             case ui::Answer::Yes:
                 continue;
@@ -133,7 +134,8 @@ void EditGrid::clearCurrentText()
     if (!cur.isValid() || !rs || !(m_model->flags(cur) & Qt::ItemIsEditable) ||
         !isTextType(rs->field(cur.column()).type))
         return;
-    if (!m_model->data(cur, EditGridModel::IsNullRole).toBool() && m_model->data(cur, Qt::EditRole).toString().isEmpty())
+    if (!m_model->data(cur, EditGridModel::IsNullRole).toBool() &&
+        m_model->data(cur, Qt::EditRole).toString().isEmpty())
         return; // empty already: nothing to write
     m_model->setData(cur, QVariant(QStringLiteral("")), Qt::EditRole);
 }

@@ -193,7 +193,8 @@ QVariant EditGridModel::headerData(int section, Qt::Orientation orientation, int
 Qt::ItemFlags EditGridModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && m_rs && m_rs->isUpdatable() && index.column() < m_cols && !m_rs->field(index.column()).readOnly)
+    if (index.isValid() && m_rs && m_rs->isUpdatable() && index.column() < m_cols &&
+        !m_rs->field(index.column()).readOnly)
         f |= Qt::ItemIsEditable;
     return f;
 }

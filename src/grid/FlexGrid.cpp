@@ -2,8 +2,8 @@
 
 #include "db/CellStore.h"
 #include "db/DbTypes.h"
-#include "grid/GridSort.h"
 #include "db/ResultSet.h"
+#include "grid/GridSort.h"
 
 #include <QGuiApplication>
 #include <QScreen>

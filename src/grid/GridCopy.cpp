@@ -4,8 +4,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QKeySequence>
 #include <QItemSelectionModel>
+#include <QKeySequence>
 #include <QShortcut>
 #include <QTableView>
 #include <QWidget>
@@ -45,8 +45,14 @@ template <typename Cell> void appendTsvLine(QString &out, const QList<int> &cols
 
 } // namespace
 
-bool isShownColumn(const FlexGrid &grid, int c) { return grid.colWidth(c) != 0; }
-bool isShownRow(const FlexGrid &grid, int r) { return grid.rowHeight(r) != 0; }
+bool isShownColumn(const FlexGrid &grid, int c)
+{
+    return grid.colWidth(c) != 0;
+}
+bool isShownRow(const FlexGrid &grid, int r)
+{
+    return grid.rowHeight(r) != 0;
+}
 
 QString visibleHeaderText(const FlexGrid &grid, int c)
 {

@@ -140,7 +140,10 @@ void sortPrefixes(std::vector<Key> &keys, bool descending)
 
 constexpr uint64_t SignBit = uint64_t(1) << 63;
 
-bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool continuation(unsigned char b)
+{
+    return (b & 0xC0) == 0x80;
+}
 
 /// Writes the collation bytes of n UTF-8 bytes at out (at most 4 per input
 /// byte) and returns the end. A byte that starts no valid sequence stands
@@ -202,7 +205,10 @@ bool isAscii(const char *p, size_t n)
     return true;
 }
 
-bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+bool isBlank(char ch)
+{
+    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+}
 
 QByteArrayView trimmed(QByteArrayView t)
 {

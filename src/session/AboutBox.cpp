@@ -1,8 +1,8 @@
 #include "session/AboutBox.h"
 
+#include "grid/FlexGrid.h"
 #include "session/AboutArt.h"
 #include "session/Notice.h"
-#include "grid/FlexGrid.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -39,7 +39,7 @@ QLabel *label(QWidget *parent, const char *name)
 {
     auto *l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setTextFormat(Qt::PlainText);  // the maker and rights lines come from the notice file
+    l->setTextFormat(Qt::PlainText); // the maker and rights lines come from the notice file
     return l;
 }
 

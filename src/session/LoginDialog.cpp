@@ -1,14 +1,14 @@
 #include "session/LoginDialog.h"
 
-#include "session/Session.h"
-#include "session/LoginLogic.h"
-#include "settings/ProductProfile.h"
-#include "settings/Settings.h"
 #include "db/Connection.h"
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
-#include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
+#include "grid/FlexGrid.h"
+#include "session/LoginLogic.h"
+#include "session/Session.h"
+#include "settings/ProductProfile.h"
+#include "settings/Settings.h"
 #include "ui/ProgramIcon.h"
 #include "ui/UiSeam.h"
 
@@ -83,11 +83,11 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent), m_session(std::make
 {
     setObjectName(QStringLiteral("frmLogin"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
     setWindowTitle(QStringLiteral("  数据源配置"));
     setWindowIcon(ui::programIcon());
-    paint(this, QColor(0xD9, 0xE8, 0xFF));  // &H00FFE8D9&
+    paint(this, QColor(0xD9, 0xE8, 0xFF)); // &H00FFE8D9&
     setFixedSize(twipsToPixels(PanelX * 2 + PanelW), twipsToPixels(PanelY * 2 + PanelH));
     buildControls();
     if (QScreen *s = QGuiApplication::primaryScreen())
@@ -99,7 +99,7 @@ LoginDialog::~LoginDialog() = default;
 
 void LoginDialog::buildControls()
 {
-    const QColor panelColour(0xFF, 0xFF, 0xF7);  // &H00F7FFFF&
+    const QColor panelColour(0xFF, 0xFF, 0xF7); // &H00F7FFFF&
 
     m_serverPanel = new QWidget(this);
     m_serverPanel->setObjectName(QStringLiteral("PicDB"));
@@ -114,14 +114,15 @@ void LoginDialog::buildControls()
     };
     m_serverEdit = new QLineEdit;
     field(m_serverPanel, m_serverEdit, "txtServerName", Row1);
-    rowLabel(m_serverPanel, QStringLiteral("服务器"), Row1, m_serverEdit)->setObjectName(QStringLiteral("lblServerName"));
+    rowLabel(m_serverPanel, QStringLiteral("服务器"), Row1, m_serverEdit)
+        ->setObjectName(QStringLiteral("lblServerName"));
     m_userEdit = new QLineEdit;
     field(m_serverPanel, m_userEdit, "txtUser", Row2);
     rowLabel(m_serverPanel, QStringLiteral("操作员"), Row2, m_userEdit)->setObjectName(QStringLiteral("lblUser"));
     m_passwordEdit = new QLineEdit;
     field(m_serverPanel, m_passwordEdit, "txtPwd", Row3);
     m_passwordEdit->setEchoMode(QLineEdit::Password);
-    m_passwordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // '*'
+    m_passwordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // '*'
     rowLabel(m_serverPanel, QStringLiteral("口令"), Row3, m_passwordEdit)->setObjectName(QStringLiteral("lblPwd"));
     m_connectButton = new QPushButton(QStringLiteral("连接(&C)"), m_serverPanel);
     m_connectButton->setObjectName(QStringLiteral("cmdConnect"));
@@ -141,7 +142,7 @@ void LoginDialog::buildControls()
         c->setFont(songTi());
         c->setToolTip(ComboTip);
         c->setGeometry(twipRect(FieldX, y, FieldW, FieldH));
-        c->view()->setMinimumWidth(twipsToPixels(3600));  // long account-set names show in full when dropped down
+        c->view()->setMinimumWidth(twipsToPixels(3600)); // long account-set names show in full when dropped down
         return c;
     };
     m_productBox = combo(m_accountPanel, "cboSoft", Row1);
@@ -194,7 +195,10 @@ void LoginDialog::loadProductList(const ProfileSnapshot &settings)
     m_productBox->setCurrentIndex(-1);
 }
 
-bool LoginDialog::yearListShown() const { return !m_yearBox->isHidden(); }
+bool LoginDialog::yearListShown() const
+{
+    return !m_yearBox->isHidden();
+}
 
 void LoginDialog::showYearList(bool show)
 {
@@ -211,8 +215,9 @@ void LoginDialog::connectToServer()
             ui::messageBox(withCause(login::unreachableServerText(m_serverEdit->text()), cause, m_passwordEdit->text()),
                            ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
         else
-            ui::messageBox(withCause(QStringLiteral("输入数据库用户名或密码有误,请重新输入！"), cause, m_passwordEdit->text()),
-                           ui::Icon::Question, {}, ui::Buttons::Ok, this);
+            ui::messageBox(
+                withCause(QStringLiteral("输入数据库用户名或密码有误,请重新输入！"), cause, m_passwordEdit->text()),
+                ui::Icon::Question, {}, ui::Buttons::Ok, this);
         m_passwordEdit->selectAll();
         m_passwordEdit->setFocus();
         return;
@@ -223,31 +228,34 @@ void LoginDialog::connectToServer()
     m_session->password = m_passwordEdit->text();
 
     const int soft = m_productBox->findText(readSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), QString()),
-                                       Qt::MatchExactly | Qt::MatchCaseSensitive);
+                                            Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (soft >= 0)
         m_productBox->setCurrentIndex(soft);
     productChoice();
 
     const int zt = m_accountSetBox->findText(readSetting(QStringLiteral("ZTName"), QStringLiteral("ZT"), QString()),
-                                   Qt::MatchExactly | Qt::MatchCaseSensitive);
+                                             Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (zt >= 0 && zt != m_accountSetBox->currentIndex()) {
         m_accountSetBox->setCurrentIndex(zt);
         accountSetChosen();
     }
     const int year = m_yearBox->findText(readSetting(QStringLiteral("Year"), QStringLiteral("Year"), QString()),
-                                       Qt::MatchExactly | Qt::MatchCaseSensitive);
+                                         Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (year >= 0)
         m_yearBox->setCurrentIndex(year);
 }
 
-void LoginDialog::productChosen() { productChoice(); }
+void LoginDialog::productChosen()
+{
+    productChoice();
+}
 
 void LoginDialog::productChoice()
 {
     const QString name = m_productBox->currentIndex() >= 0 ? m_productBox->currentText() : QString();
     showYearList(productHasYears(classifyProduct(name)));
     if (const auto profile = productProfile(name); profile && m_session)
-        m_session->profile = *profile;   // a product without a profile keeps the previous one
+        m_session->profile = *profile; // a product without a profile keeps the previous one
     const bool yearsLoaded = m_session && loadAccountSets();
     if (m_accountPanel->isHidden()) {
         m_serverPanel->hide();
@@ -282,8 +290,8 @@ bool LoginDialog::loadAccountSets()
     } catch (const DbError &e) {
         s.catalog->close();
         s.catalog.reset();
-        ui::messageBox(withCause(QStringLiteral("可能由于服务器断开或设置不正确,未能连接服务器,请查看！"), e.description(),
-                                 s.password),
+        ui::messageBox(withCause(QStringLiteral("可能由于服务器断开或设置不正确,未能连接服务器,请查看！"),
+                                 e.description(), s.password),
                        ui::Icon::Exclamation, QStringLiteral("服务连接出错提示"), ui::Buttons::Ok, this);
         return false;
     }
@@ -299,12 +307,13 @@ bool LoginDialog::loadAccountSets()
                                            name >= 0 ? rs.textAt(r, name) : QString());
         rs.close();
     } catch (const DbError &) {
-        entries.clear();  // a failing list query counts as an empty list
+        entries.clear(); // a failing list query counts as an empty list
     }
 
     m_accountSetBox->clear();
     if (entries.isEmpty()) {
-        ui::messageBox(QStringLiteral("没有可供导入的帐套，请先新建帐套！"), ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+        ui::messageBox(QStringLiteral("没有可供导入的帐套，请先新建帐套！"), ui::Icon::Exclamation, {}, ui::Buttons::Ok,
+                       this);
         m_okButton->setEnabled(false);
         return false;
     }
@@ -331,7 +340,7 @@ void LoginDialog::loadYears()
             years << rs.textAt(r, col);
         rs.close();
     } catch (const DbError &) {
-        years.clear();  // a failing year query counts as an empty list
+        years.clear(); // a failing year query counts as an empty list
     }
     if (years.isEmpty()) {
         ui::messageBox(QStringLiteral("没有可供选择的年度..."), ui::Icon::Question, {}, ui::Buttons::Ok, this);
@@ -351,7 +360,7 @@ void LoginDialog::saveLoginSettings()
     writeSetting(QStringLiteral("ZTName"), QStringLiteral("ZT"), m_accountSetBox->currentText());
     writeSetting(QStringLiteral("Soft"), QStringLiteral("Soft"), m_productBox->currentText());
     writeSetting(QStringLiteral("Year"), QStringLiteral("Year"), m_yearBox->currentText());
-    if (!whyNot.isEmpty())  // told once the choices are all written
+    if (!whyNot.isEmpty()) // told once the choices are all written
         ui::messageBox(QStringLiteral("口令没有保存，下次登录时需要重新输入：\n") + whyNot + QStringLiteral("。"),
                        ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
 }
@@ -361,7 +370,8 @@ QString LoginDialog::openDatabases()
     try {
         if (!m_session)
             throw DbError(QStringLiteral("登录已经完成。"));
-        const auto id = login::accountIdFromEntry(m_accountSetBox->currentIndex() >= 0 ? m_accountSetBox->currentText() : QString());
+        const auto id = login::accountIdFromEntry(m_accountSetBox->currentIndex() >= 0 ? m_accountSetBox->currentText()
+                                                                                       : QString());
         if (!id)
             throw DbError(QStringLiteral("没有选择帐套。"));
         Session &s = *m_session;
@@ -391,8 +401,9 @@ void LoginDialog::confirm()
 {
     saveLoginSettings();
     if (const QString cause = openDatabases(); !cause.isEmpty()) {
-        ui::messageBox(withCause(QStringLiteral("连接数据库出错，请查看!"), cause, m_session ? m_session->password : m_passwordEdit->text()), ui::Icon::None, {},
-                       ui::Buttons::Ok, this);
+        ui::messageBox(withCause(QStringLiteral("连接数据库出错，请查看!"), cause,
+                                 m_session ? m_session->password : m_passwordEdit->text()),
+                       ui::Icon::None, {}, ui::Buttons::Ok, this);
         return;
     }
     // What comes next (the shell's main window) is shown before the dialog
@@ -401,8 +412,14 @@ void LoginDialog::confirm()
     close();
 }
 
-std::unique_ptr<Session> LoginDialog::takeSession() { return std::move(m_session); }
+std::unique_ptr<Session> LoginDialog::takeSession()
+{
+    return std::move(m_session);
+}
 
-void LoginDialog::cancelLogin() { close(); }
+void LoginDialog::cancelLogin()
+{
+    close();
+}
 
 } // namespace nv

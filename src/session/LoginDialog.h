@@ -10,7 +10,6 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-
 namespace nv {
 
 class Connection;
@@ -56,7 +55,7 @@ private:
     void buildControls();
     void loadProductList(const ProfileSnapshot &settings);
     void productChoice();
-    bool loadAccountSets();   // true when it went on to load the years
+    bool loadAccountSets(); // true when it went on to load the years
     void loadYears();
     void saveLoginSettings();
     QString openDatabases();

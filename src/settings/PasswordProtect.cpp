@@ -33,7 +33,10 @@ const QString PasswordKey = QStringLiteral("Pwd");
 constexpr int PieceChars = 254;
 constexpr int MaxPieces = 32;
 
-QString pieceKey(int n) { return n == 1 ? PasswordKey : PasswordKey + QString::number(n); }
+QString pieceKey(int n)
+{
+    return n == 1 ? PasswordKey : PasswordKey + QString::number(n);
+}
 
 } // namespace
 

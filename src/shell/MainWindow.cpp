@@ -1,10 +1,10 @@
 #include "shell/MainWindow.h"
 
+#include "grid/FlexGrid.h"
+#include "session/AboutBox.h"
+#include "session/Notice.h"
 #include "session/Session.h"
 #include "session/WindowTitle.h"
-#include "session/Notice.h"
-#include "session/AboutBox.h"
-#include "grid/FlexGrid.h"
 #include "tableview/TableView.h"
 #include "ui/ProgramIcon.h"
 
@@ -35,21 +35,21 @@ MainWindow::MainWindow(std::unique_ptr<Session> session, QWidget *parent)
     layout->setSpacing(0);
     m_area = new QMdiArea(client);
     m_area->setObjectName(QStringLiteral("MDIClient"));
-    m_area->setBackground(palette().brush(QPalette::Dark));  // the application-workspace colour
+    m_area->setBackground(palette().brush(QPalette::Dark)); // the application-workspace colour
     layout->addWidget(m_area, 1);
 
     m_noticeStrip = new QWidget(client);
     m_noticeStrip->setObjectName(QStringLiteral("Picture1"));
     m_noticeStrip->setFixedHeight(twipsToPixels(375));
     QPalette p = m_noticeStrip->palette();
-    p.setColor(QPalette::Window, p.color(QPalette::Base));  // the system window colour
+    p.setColor(QPalette::Window, p.color(QPalette::Base)); // the system window colour
     m_noticeStrip->setPalette(p);
     m_noticeStrip->setAutoFillBackground(true);
     layout->addWidget(m_noticeStrip);
 
     m_noticeLabel = new QLabel(m_noticeStrip);
     m_noticeLabel->setObjectName(QStringLiteral("lblNotice"));
-    m_noticeLabel->setTextFormat(Qt::PlainText);  // the notice comes from a downloaded file
+    m_noticeLabel->setTextFormat(Qt::PlainText); // the notice comes from a downloaded file
     m_noticeLabel->setAttribute(Qt::WA_TranslucentBackground);
     m_noticeLabel->move(twipsToPixels(120), twipsToPixels(120));
     setCentralWidget(client);
@@ -96,8 +96,8 @@ void MainWindow::loadContents()
     downloadNotice(*m_network, noticeUrl(), noticeFilePath(), QStringLiteral("说明"));
     m_session->notice = loadVendorNotice();
     const VendorNotice &n = m_session->notice;
-    m_noticeLabel->setText(QStringLiteral(" 作者:") + n.author + QStringLiteral(" QQ:") + n.qq
-                           + QStringLiteral(" QQ群:") + n.qqGroup);
+    m_noticeLabel->setText(QStringLiteral(" 作者:") + n.author + QStringLiteral(" QQ:") + n.qq +
+                           QStringLiteral(" QQ群:") + n.qqGroup);
     m_noticeLabel->adjustSize();
 
     auto *doc = new TableView(*m_session, m_area);

@@ -1,12 +1,12 @@
 #include "tableview/Captions.h"
 
-#include "session/Session.h"
-#include "settings/ProductProfile.h"
+#include "db/ResultSet.h"
 #include "dictionary/DictStatements.h"
-#include "text/Encoding.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
-#include "db/ResultSet.h"
+#include "session/Session.h"
+#include "settings/ProductProfile.h"
+#include "text/Encoding.h"
 
 #include <algorithm>
 
@@ -101,8 +101,7 @@ QString captionByFieldName(const CaptionSource &source, const QString &script, c
     return caption;
 }
 
-void loadResultCaptions(const CaptionSource &source, const QString &script, const ResultSet &result,
-                        FlexGrid &grid)
+void loadResultCaptions(const CaptionSource &source, const QString &script, const ResultSet &result, FlexGrid &grid)
 {
     HeaderTexts h;
     const int fields = result.fieldCount();

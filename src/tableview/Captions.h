@@ -38,8 +38,7 @@ void loadFieldCaptions(const CaptionSource &source, const QString &tableName, Fl
 /// Script mode: the header rows from the fields of the script's result,
 /// captions looked up by field name among the tables the script mentions.
 /// \throws DbError when a dictionary query fails
-void loadResultCaptions(const CaptionSource &source, const QString &script, const ResultSet &result,
-                        FlexGrid &grid);
+void loadResultCaptions(const CaptionSource &source, const QString &script, const ResultSet &result, FlexGrid &grid);
 
 /// The 字段中文名 of the first dictionary entry (by 序号) for the field whose
 /// 表名 occurs in the script (case-insensitive substring test); "未定义" when none.

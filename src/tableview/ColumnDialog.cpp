@@ -1,10 +1,10 @@
 #include "tableview/ColumnDialog.h"
 
+#include "db/ResultSet.h"
 #include "dictionary/DialogShape.h"
 #include "grid/CheckList.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
-#include "db/ResultSet.h"
 
 #include <QPushButton>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <optional>
 #include <utility>
 #include <vector>
-#include <QString>
 
 class QPushButton;
 

@@ -1,8 +1,8 @@
 #include "tableview/Export.h"
 
+#include "db/ResultSet.h"
 #include "grid/FlexGrid.h"
 #include "grid/GridCopy.h"
-#include "db/ResultSet.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +22,7 @@ namespace nv {
 
 namespace {
 
-constexpr int TypeRow = 2;   // the table view's hidden type row
+constexpr int TypeRow = 2; // the table view's hidden type row
 
 } // namespace
 

@@ -51,9 +51,9 @@ struct ExportOptions {
 struct ExportResult {
     bool ok = false;
     bool cancelled = false;
-    qint64 rows = 0;       // records written
-    QString error;         // user-facing text when neither ok nor cancelled
-    QString warning;       // user-facing text of an export that wrote everything but not exactly
+    qint64 rows = 0; // records written
+    QString error;   // user-facing text when neither ok nor cancelled
+    QString warning; // user-facing text of an export that wrote everything but not exactly
 };
 
 /// One field of a CSV line: put in double quotes, its quotes doubled, when it

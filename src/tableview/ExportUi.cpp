@@ -20,8 +20,7 @@ const QString CsvFilter = QStringLiteral("CSV 文件（逗号分隔，UTF-8） (
 
 } // namespace
 
-void setUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const QString &folder,
-                       ExportFormat preferred)
+void setUpExportDialog(QFileDialog &dialog, const QString &suggestedName, const QString &folder, ExportFormat preferred)
 {
     const bool csv = preferred == ExportFormat::Csv;
     dialog.setWindowTitle(QStringLiteral("导出"));
@@ -59,8 +58,8 @@ QString chosenExportPath(const QFileDialog &dialog)
     return path;
 }
 
-ExportResult exportViewInteractive(QWidget *parent, const FlexGrid &grid, const QString &suggestedName,
-                                   QString *folder, ExportFormat preferred)
+ExportResult exportViewInteractive(QWidget *parent, const FlexGrid &grid, const QString &suggestedName, QString *folder,
+                                   ExportFormat preferred)
 {
     ExportResult cancelled;
     cancelled.cancelled = true;
@@ -76,8 +75,7 @@ ExportResult exportViewInteractive(QWidget *parent, const FlexGrid &grid, const 
         *folder = QFileInfo(path).absolutePath();
 
     if (exportNeedsConfirmation(path)) {
-        const QString question =
-            QStringLiteral("文件“%1”已经存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path));
+        const QString question = QStringLiteral("文件“%1”已经存在。\n要替换它吗？").arg(QDir::toNativeSeparators(path));
         if (ui::messageBox(question, ui::Icon::Question, {}, ui::Buttons::YesNo, parent) != ui::Answer::Yes)
             return cancelled;
     }
@@ -116,7 +114,7 @@ ExportResult exportViewInteractive(QWidget *parent, const FlexGrid &grid, const 
     if (!result.warning.isEmpty())
         done += u'\n' + result.warning;
     ui::messageBox(done, result.warning.isEmpty() ? ui::Icon::None : ui::Icon::Exclamation, {}, ui::Buttons::Ok,
-               parent);
+                   parent);
     return result;
 }
 

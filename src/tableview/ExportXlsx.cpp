@@ -19,7 +19,7 @@ namespace nv {
 
 namespace {
 
-constexpr int MaxCellText = 32767;   // characters a spreadsheet cell holds
+constexpr int MaxCellText = 32767; // characters a spreadsheet cell holds
 
 QString cannotWrite(const QString &path, const QString &reason)
 {
@@ -54,7 +54,7 @@ std::optional<double> numberOf(const QString &text)
         ++mantissaDigits;
         if (ch == u'0') {
             if (!leading)
-                ++pendingZeros;   // significant only when a non-zero digit follows
+                ++pendingZeros; // significant only when a non-zero digit follows
             continue;
         }
         leading = false;
@@ -241,7 +241,7 @@ public:
     explicit Workbook(const QString &file)
     {
         lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;   // rows go straight to disk: big tables stay small in memory
+        options.constant_memory = LXW_TRUE; // rows go straight to disk: big tables stay small in memory
         options.use_zip64 = LXW_TRUE;
 #ifdef _WIN32
         // libxlsxwriter opens the file with the wide-character functions from
@@ -255,9 +255,12 @@ public:
     ~Workbook()
     {
         if (m_book)
-            workbook_close(m_book);   // only after a failure: the partial file is removed by the caller
+            workbook_close(m_book); // only after a failure: the partial file is removed by the caller
     }
-    lxw_workbook *get() const { return m_book; }
+    lxw_workbook *get() const
+    {
+        return m_book;
+    }
     lxw_error close()
     {
         lxw_workbook *book = m_book;
@@ -301,8 +304,7 @@ ExportResult exportGridXlsx(const FlexGrid &grid, const QString &path, const Exp
     if (!book.get())
         return fail(QStringLiteral("无法创建工作簿。"));
 
-    lxw_worksheet *sheet =
-        workbook_add_worksheet(book.get(), sheetNameFrom(options.sheetName).toUtf8().constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book.get(), sheetNameFrom(options.sheetName).toUtf8().constData());
     if (!sheet)
         return fail(QStringLiteral("无法创建工作表。"));
     lxw_format *bold = workbook_add_format(book.get());

@@ -31,7 +31,8 @@ struct LayoutResult {
     int tableLabelLeft = 0;
     /// The row-count label right after the table label.
     int rowCountLeft = 0;
-    int columnsButtonLeft = 0, filterButtonLeft = 0, refreshButtonLeft = 0, captionModeBoxLeft = 0, scriptButtonLeft = 0;
+    int columnsButtonLeft = 0, filterButtonLeft = 0, refreshButtonLeft = 0, captionModeBoxLeft = 0,
+        scriptButtonLeft = 0;
     /// The export button, left of the script button.
     int exportButtonLeft = 0;
     /// The journal button, left of the export button.

@@ -1,17 +1,17 @@
 #include "tableview/ScriptWindow.h"
 
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/ResultSet.h"
+#include "db/WriteJournal.h"
 #include "dictionary/DialogShape.h"
 #include "dictionary/DialogSize.h"
 #include "dictionary/DictStatements.h"
-#include "db/Connection.h"
-#include "db/DbError.h"
-#include "ui/LoadProgressDialog.h"
-#include "db/ResultSet.h"
-#include "db/WriteJournal.h"
 #include "grid/FlexGrid.h"
 #include "journal/Journal.h"
-#include "ui/UiSeam.h"
 #include "tableview/ViewQuery.h"
+#include "ui/LoadProgressDialog.h"
+#include "ui/UiSeam.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -308,8 +308,8 @@ bool ScriptWindow::confirmUnguardedWrites(const QString &script)
 {
     for (const UnguardedWrite &w : unguardedWrites(script)) {
         const QString what = w.verb == QLatin1String("UPDATE") ? QStringLiteral("修改") : QStringLiteral("删除");
-        const QString text = QStringLiteral("%1 语句没有 WHERE 条件，将%2表 %3 的所有行。\r\n确实要执行吗？")
-                                 .arg(w.verb, what, w.table);
+        const QString text =
+            QStringLiteral("%1 语句没有 WHERE 条件，将%2表 %3 的所有行。\r\n确实要执行吗？").arg(w.verb, what, w.table);
         if (ui::messageBox(text, ui::Icon::Question, {}, ui::Buttons::YesNo, this) != ui::Answer::Yes)
             return false;
     }
@@ -387,7 +387,7 @@ void ScriptWindow::run()
             }
         m_scriptEdit->markErrorLine(scriptErrorLine(error, script, failed, serverLine));
         ui::messageBox(QStringLiteral("脚本有误，请查看！") + QStringLiteral("\r\n") + error, ui::Icon::Exclamation, {},
-                   ui::Buttons::Ok, this);
+                       ui::Buttons::Ok, this);
         return;
     }
     // A read the user cancelled is no result: the script stays here, to be

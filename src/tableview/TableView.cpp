@@ -1,35 +1,34 @@
 #include "tableview/TableView.h"
 
-#include "session/AboutArt.h"
-#include "session/Notice.h"
-#include "session/Session.h"
-#include "settings/ProductProfile.h"
-#include "dictionary/TablePicker.h"
-#include "filter/HeaderSort.h"
-#include "filter/FilterDialog.h"
 #include "db/DbError.h"
 #include "db/DbTypes.h"
+#include "db/ResultSet.h"
+#include "dictionary/TablePicker.h"
+#include "filter/FilterDialog.h"
+#include "filter/HeaderSort.h"
 #include "grid/EditGrid.h"
 #include "grid/FindBar.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
 #include "grid/GridCopy.h"
-#include "ui/LoadProgressDialog.h"
-#include "db/ResultSet.h"
-#include "ui/UiSeam.h"
+#include "session/AboutArt.h"
+#include "session/Notice.h"
+#include "session/Session.h"
+#include "settings/ProductProfile.h"
 #include "tableview/Captions.h"
+#include "tableview/ColumnDialog.h"
 #include "tableview/ExportUi.h"
+#include "tableview/JournalWindow.h"
 #include "tableview/Layout.h"
 #include "tableview/LoadSummary.h"
-#include "tableview/ViewQuery.h"
 #include "tableview/ScriptWindow.h"
-#include "tableview/ColumnDialog.h"
-#include "tableview/JournalWindow.h"
 #include "tableview/TableLoad.h"
+#include "tableview/ViewQuery.h"
+#include "ui/LoadProgressDialog.h"
+#include "ui/UiSeam.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QHeaderView>
@@ -37,6 +36,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace nv {
 
@@ -106,11 +106,12 @@ void TableView::buildControls()
     m_logo->installEventFilter(this);
     placeTwips(m_logo, 120, 120, 300, 300);
 
-    m_chooseTableButton = toolButton(QStringLiteral("CmdSelTable"), QStringLiteral("选择数据表(&T)"), m_topStrip, 600, 1365);
+    m_chooseTableButton =
+        toolButton(QStringLiteral("CmdSelTable"), QStringLiteral("选择数据表(&T)"), m_topStrip, 600, 1365);
 
     m_tableLabel = new QLabel(m_topStrip);
     m_tableLabel->setObjectName(QStringLiteral("lblTablename"));
-    m_tableLabel->setTextFormat(Qt::PlainText);  // names from the dictionary, never markup
+    m_tableLabel->setTextFormat(Qt::PlainText); // names from the dictionary, never markup
     m_tableLabel->setAttribute(Qt::WA_TranslucentBackground);
     m_tableLabel->move(twipsToPixels(2265), twipsToPixels(180));
 
@@ -143,7 +144,8 @@ void TableView::buildControls()
     m_exportButton->setAccessibleName(QStringLiteral("导出"));
     m_exportButton->setToolTip(QStringLiteral("把表格中显示的数据导出为 Excel 或 CSV 文件"));
     m_scriptButton = toolButton(QStringLiteral("cmdExecSQL"), QStringLiteral("脚本(&Q)"), m_bottomStrip, 15175, 1125);
-    m_journalButton = toolButton(QStringLiteral("cmdJournal"), QStringLiteral("修改记录(&J)"), m_bottomStrip, 12445, 1365);
+    m_journalButton =
+        toolButton(QStringLiteral("cmdJournal"), QStringLiteral("修改记录(&J)"), m_bottomStrip, 12445, 1365);
     m_journalButton->setToolTip(QStringLiteral("查看、导出和撤销写入数据库的修改"));
     m_stopButton = toolButton(QStringLiteral("cmdStopLoad"), QStringLiteral("停止读取(&P)"), m_bottomStrip, 1605, 1365);
     m_stopButton->setToolTip(QStringLiteral("停止读取，只显示已经读出的数据"));
@@ -187,7 +189,8 @@ void TableView::buildControls()
     // load under way, when there is one, does it already).
     connect(m_editGridView, &EditGrid::rowDropped, this, [this] {
         if (!m_loading)
-            QMetaObject::invokeMethod(this, [this] { loadTableData(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { loadTableData(); }, Qt::QueuedConnection);
     });
 }
 
@@ -215,7 +218,8 @@ void TableView::loadContents()
 void TableView::initView()
 {
     try {
-        m_picker = std::make_unique<TablePicker>(m_session.dictionary.get(), this, captionSourceOf(m_session).fieldTable);
+        m_picker =
+            std::make_unique<TablePicker>(m_session.dictionary.get(), this, captionSourceOf(m_session).fieldTable);
     } catch (const DbError &) {
         m_picker.reset(); // made again when the button is pressed
     }
@@ -264,7 +268,7 @@ void TableView::reportNotUpdatable()
     if (!rs || rs->isUpdatable() || rs->fieldCount() == 0)
         return;
     ui::messageBox(QStringLiteral("这些数据只能查看，不能修改。") + QStringLiteral("\r\n") + rs->notUpdatableReason(),
-               ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+                   ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
 }
 
 void TableView::openTablePicker()
@@ -275,10 +279,11 @@ void TableView::openTablePicker()
         return;
     if (!m_picker) {
         try {
-            m_picker = std::make_unique<TablePicker>(m_session.dictionary.get(), this, captionSourceOf(m_session).fieldTable);
+            m_picker =
+                std::make_unique<TablePicker>(m_session.dictionary.get(), this, captionSourceOf(m_session).fieldTable);
         } catch (const DbError &e) {
             ui::messageBox(QStringLiteral("数据字典读取失败，请查看！") + QStringLiteral("\r\n") + e.description(),
-                       ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
+                           ui::Icon::Exclamation, {}, ui::Buttons::Ok, this);
             return;
         }
     }
@@ -290,7 +295,7 @@ void TableView::openTablePicker()
         m_database = choice->database;
         m_tableCaption = choice->name + QStringLiteral("--") + choice->chineseName;
         m_tableLabel->setText(m_tableCaption);
-        m_filter.reset();   // the filter list belongs to the table it was made for
+        m_filter.reset(); // the filter list belongs to the table it was made for
         m_keptScriptResult.reset();
     }
     m_tableLabel->adjustSize();
@@ -373,8 +378,8 @@ void TableView::openScriptWindow()
         return;
     if (!m_scriptWindow)
         m_scriptWindow = std::make_unique<ScriptWindow>(this);
-    m_scriptWindow->setScriptText(QStringLiteral("select * from ") + viewTableName(m_tableName, currentConnection())
-                                  + QStringLiteral(" where 1=1 ") + m_condition);
+    m_scriptWindow->setScriptText(QStringLiteral("select * from ") + viewTableName(m_tableName, currentConnection()) +
+                                  QStringLiteral(" where 1=1 ") + m_condition);
     m_scriptWindow->setConnection(currentConnection());
     m_scriptWindow->setDictionary(m_session.dictionary.get(), captionSourceOf(m_session).fieldTable);
     m_scriptWindow->setLoadProgress(m_progressOverride);
@@ -573,8 +578,8 @@ void TableView::placeRowCount(int leftTwips)
     const int room = std::max(0, right - left - twipsToPixels(120));
     const QFontMetrics metrics(m_rowCountLabel->font());
     m_rowCountLabel->setText(metrics.horizontalAdvance(m_rowCountText) <= room
-                             ? m_rowCountText
-                             : metrics.elidedText(m_rowCountText, Qt::ElideRight, room));
+                                 ? m_rowCountText
+                                 : metrics.elidedText(m_rowCountText, Qt::ElideRight, room));
     m_rowCountLabel->adjustSize();
     m_rowCountLabel->move(left, m_rowCountLabel->y());
 }

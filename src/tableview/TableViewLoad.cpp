@@ -1,8 +1,8 @@
 // The table view's side of its loads (each one a TableLoad): what a screen
 // of rows is, the commands that wait for the whole result, the stop, and what
 // stays on screen after a failure.
-#include "tableview/TableView.h"
 #include "tableview/TableLoad.h"
+#include "tableview/TableView.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -26,7 +26,6 @@
 #include <QScrollBar>
 
 namespace nv {
-
 
 int TableView::screenRows() const
 {
@@ -92,12 +91,12 @@ QString TableView::failureText(const QString &cause, bool linkLost, bool rowsKep
                (rowsKept ? QStringLiteral("；表格中仍是断开前读出的数据") : QString()) +
                QStringLiteral("。下一次操作时会自动重新连接。") + nl + cause;
     // The table is named: the first load reads one the user did not choose.
-    const QString what = m_mode == Mode::Table && !m_tableName.isEmpty()
-                             ? QStringLiteral("数据表“%1”：").arg(m_tableName)
-                             : QString();
+    const QString what =
+        m_mode == Mode::Table && !m_tableName.isEmpty() ? QStringLiteral("数据表“%1”：").arg(m_tableName) : QString();
     return QStringLiteral("数据读取失败，请查看！") + nl + what + cause +
-           (conditionDropped ? nl + QStringLiteral("过滤条件没有生效，已经取消：刷新显示全部数据，在“过滤”中可以修改条件后再查询。")
-                             : QString());
+           (conditionDropped
+                ? nl + QStringLiteral("过滤条件没有生效，已经取消：刷新显示全部数据，在“过滤”中可以修改条件后再查询。")
+                : QString());
 }
 
 bool TableView::loadTableData()

@@ -2,8 +2,8 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
+#include "grid/FlexGrid.h"
 
 namespace nv {
 

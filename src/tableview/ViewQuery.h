@@ -23,9 +23,9 @@ enum class QueryText { Built, Script };
 /// \throws DbError (also when there is no connection)
 /// `hooks` say what the waiting thread does while the rows come, `waitText`
 /// what a progress window says.
-std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn,
-                                          LoadProgress *progress = nullptr, QueryText kind = QueryText::Built,
-                                          const WaitHooks &hooks = {}, const QString &waitText = {});
+std::shared_ptr<ResultSet> openViewResult(const QString &sql, Connection *conn, LoadProgress *progress = nullptr,
+                                          QueryText kind = QueryText::Built, const WaitHooks &hooks = {},
+                                          const QString &waitText = {});
 
 /// The table name as the view's statements write it on the connection:
 /// unchanged when it reads as a name, else delimited for the connection's

@@ -48,7 +48,10 @@ InputBlocker::InputBlocker(std::vector<QPointer<QObject>> allowed) : m_allowed(s
     qApp->installEventFilter(this);
 }
 
-InputBlocker::~InputBlocker() { qApp->removeEventFilter(this); }
+InputBlocker::~InputBlocker()
+{
+    qApp->removeEventFilter(this);
+}
 
 bool InputBlocker::allowed(const QObject *o) const
 {
@@ -115,7 +118,13 @@ void installBusyWaiter()
     setDbWaiter(&waiter);
 }
 
-void setBusyWindowDelayMs(int ms) { g_delayMs = ms; }
-int busyWindowDelayMs() { return g_delayMs; }
+void setBusyWindowDelayMs(int ms)
+{
+    g_delayMs = ms;
+}
+int busyWindowDelayMs()
+{
+    return g_delayMs;
+}
 
 } // namespace nv::ui

@@ -30,7 +30,9 @@ protected:
         QMessageBox::showEvent(event);
         const QWidget *anchor = parentWidget() ? parentWidget()->window() : nullptr;
         const QScreen *s = anchor ? anchor->screen() : screen();
-        const QPoint centre = anchor ? anchor->frameGeometry().center() : s ? s->availableGeometry().center() : QPoint();
+        const QPoint centre = anchor ? anchor->frameGeometry().center()
+                              : s    ? s->availableGeometry().center()
+                                     : QPoint();
         if (!anchor && !s)
             return;
         QRect r = frameGeometry();
@@ -47,7 +49,7 @@ public:
         // Centred on its window (Qt centres a dialog on its parent's window).
         CentredMessageBox box(messageAnchor(parent));
         box.setWindowTitle(m.title.isEmpty() ? AppTitle : m.title);
-        box.setTextFormat(Qt::PlainText);  // texts from files and databases are never markup
+        box.setTextFormat(Qt::PlainText); // texts from files and databases are never markup
         box.setText(m.text);
         box.setIcon(iconOf(m.icon));
         switch (m.buttons) {

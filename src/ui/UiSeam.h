@@ -35,7 +35,7 @@ inline const QString AppTitle = QStringLiteral("Norvane");
 
 /// Shows a message box (default title "Norvane").
 Answer messageBox(const QString &text, Icon icon = Icon::None, const QString &title = {}, Buttons buttons = Buttons::Ok,
-              QWidget *parent = nullptr);
+                  QWidget *parent = nullptr);
 /// Shows a dialog modally through the seam.
 int execModal(QDialog &dialog);
 

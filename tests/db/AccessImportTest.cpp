@@ -26,14 +26,17 @@
 
 namespace {
 
-QString fixture(const QString &name) { return nv::test::fixturesDir() + QStringLiteral("/jet/") + name; }
+QString fixture(const QString &name)
+{
+    return nv::test::fixturesDir() + QStringLiteral("/jet/") + name;
+}
 
 // mdbtools' own programs are those of the host: a Windows build cannot run
 // them, and reads what they printed for the samples when it was built
 // (tests/db/CMakeLists.txt); without that the comparisons are skipped.
 #if defined(_WIN32) && !defined(NORVANE_MDB_REFERENCE_DIR)
 #define NV_REQUIRE_MDB_TOOLS()                                                                                         \
-    GTEST_SKIP() << "compares with the host's mdb-tables and mdb-export, which a Windows program cannot run "        \
+    GTEST_SKIP() << "compares with the host's mdb-tables and mdb-export, which a Windows program cannot run "          \
                     "(and the build wrote none of their output)"
 #else
 #define NV_REQUIRE_MDB_TOOLS() (void)0
@@ -176,7 +179,10 @@ private:
     QSqlDatabase m_db;
 };
 
-QString quoted(const QString &name) { return '"' + QString(name).replace('"', "\"\"") + '"'; }
+QString quoted(const QString &name)
+{
+    return '"' + QString(name).replace('"', "\"\"") + '"';
+}
 
 // Compares one stored value with mdb-export's text for it. Dates that
 // libmdb itself cannot convert (it prints day 00) are checked elsewhere.
@@ -222,7 +228,7 @@ TEST_P(AccessFixture, TablesAndRowCountsAreThoseMdbToolsSee)
     for (const auto &[name, rows] : counts) {
         names << name;
         const QList<CsvRow> exported = mdbExport(file(), name);
-        EXPECT_EQ(rows, exported.size() - 1) << name.toStdString();  // less the header line
+        EXPECT_EQ(rows, exported.size() - 1) << name.toStdString(); // less the header line
         EXPECT_EQ(target.scalar("SELECT COUNT(*) FROM " + quoted(name)).toLongLong(), rows) << name.toStdString();
     }
     EXPECT_EQ(names, expected);
@@ -309,10 +315,8 @@ TEST(AccessImport, TextComparesWithoutCaseAsInJet)
         const char *where;
         int rows;
     } cases[] = {
-        {"CustomerID = 'ALFKI'", 1},
-        {"CustomerID = 'alfki'", 1},
-        {"CustomerID = 'AlFkI'", 1},
-        {"CustomerID in ('anatr', 'ANTON')", 2},
+        {"CustomerID = 'ALFKI'", 1}, {"CustomerID = 'alfki'", 1},
+        {"CustomerID = 'AlFkI'", 1}, {"CustomerID in ('anatr', 'ANTON')", 2},
         {"CustomerID = 'alfk'", 0},
     };
     for (const auto &c : cases) {
@@ -353,13 +357,19 @@ TEST(AccessImport, DateValuesToText)
         double value;
         const char *text;
     } cases[] = {
-        {0.0, "1899-12-30 00:00:00"},       {1.0, "1899-12-31 00:00:00"},
-        {2.5, "1900-01-01 12:00:00"},       {-1.25, "1899-12-29 06:00:00"},
-        {36526.75, "2000-01-01 18:00:00"},  {2958465.0, "9999-12-31 00:00:00"},
-        {-657434.0, "0100-01-01 00:00:00"}, {0.999999999, "1899-12-31 00:00:00"},
+        {0.0, "1899-12-30 00:00:00"},
+        {1.0, "1899-12-31 00:00:00"},
+        {2.5, "1900-01-01 12:00:00"},
+        {-1.25, "1899-12-29 06:00:00"},
+        {36526.75, "2000-01-01 18:00:00"},
+        {2958465.0, "9999-12-31 00:00:00"},
+        {-657434.0, "0100-01-01 00:00:00"},
+        {0.999999999, "1899-12-31 00:00:00"},
         {45000.0 + 1.0 / 86400, "2023-03-15 00:00:01"},
-        {2958466.0, ""},                    {-657435.0, ""},
-        {std::nan(""), ""},                 {1e300, ""},
+        {2958466.0, ""},
+        {-657435.0, ""},
+        {std::nan(""), ""},
+        {1e300, ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(nv::accessDateText(c.value), QString::fromLatin1(c.text)) << c.value;
@@ -433,7 +443,8 @@ TEST(AccessImport, AGivenJet3CodePageOverridesTheFiles)
     MemoryDb target;
     const nv::AccessTableCounts counts = nv::importAccessDatabase(fixture("jet3-northwind.mdb"), target.db(), 936);
     const QString expected = codePageDecode(QByteArray("Ums\xe4tze"), "CP936");
-    EXPECT_EQ(expected, QString::fromUtf8("Ums\xe9\x8b\x9e" "ze"));
+    EXPECT_EQ(expected, QString::fromUtf8("Ums\xe9\x8b\x9e"
+                                          "ze"));
     ASSERT_EQ(counts.size(), 9);
     EXPECT_EQ(counts.last().first, expected);
     EXPECT_EQ(counts.last().second, 830);
@@ -472,7 +483,7 @@ TEST(AccessImport, Jet4ChineseTextArrivesAsUnicode)
 {
     QTemporaryDir dir;
     const QString names = QString::fromUtf8("数据库表字段文档");
-    const QString beyondBmp = QString::fromUtf8("表名\xf0\xa0\x80\x80字段中文");  // U+20000 takes two UTF-16 units
+    const QString beyondBmp = QString::fromUtf8("表名\xf0\xa0\x80\x80字段中文"); // U+20000 takes two UTF-16 units
     ASSERT_EQ(utf16(names).size(), 16);
     ASSERT_EQ(utf16(beyondBmp).size(), 16);
     // Names are kept uncompressed: the table and a column get Chinese ones.
@@ -489,7 +500,8 @@ TEST(AccessImport, Jet4ChineseTextArrivesAsUnicode)
     EXPECT_EQ(mdbUserTables(file), QStringList{table});
 #endif
     QSqlQuery q(target.db());
-    ASSERT_TRUE(q.exec("SELECT LongTextCol, [" + column + "] FROM [" + table + "] WHERE IDCol IN (3, 4) ORDER BY IDCol"));
+    ASSERT_TRUE(
+        q.exec("SELECT LongTextCol, [" + column + "] FROM [" + table + "] WHERE IDCol IN (3, 4) ORDER BY IDCol"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), names);
     EXPECT_EQ(q.value(1).toString(), names);
@@ -519,8 +531,8 @@ TEST(AccessImport, Jet3FileInCodePage936ArrivesAsUnicode)
             bytes[offset] = char(bytes[offset] ^ ((was ^ now) & 0xff));
             bytes[offset + 1] = char(bytes[offset + 1] ^ ((was ^ now) >> 8));
         };
-        flip16(0x3c, 1252, 936);   // code page
-        flip16(0x3a, 1033, 2052);  // sort language
+        flip16(0x3c, 1252, 936);  // code page
+        flip16(0x3a, 1033, 2052); // sort language
     };
     const QString file =
         patchedCopy(dir, "jet3-northwind.mdb", {{QByteArray("Sales Representative"), codePageEncode(title, "CP936")}},
@@ -625,8 +637,8 @@ TEST(AccessImport, UnreadableFilesAreRefusedAndLeaveTheTargetEmpty)
         {dir.filePath("missing.mdb"), "找不到"},
         {write("text.mdb", "not an Access file"), "不是 Access"},
         {write("cut-mid-page.mdb", whole.left(40000)), "不完整"},
-        {write("cut-at-page.mdb", whole.left(40960)), "表目录"},       // catalog cut short
-        {write("cut-in-data.mdb", whole.left(2048 * 290)), "表目录"},  // catalog rows lost
+        {write("cut-at-page.mdb", whole.left(40960)), "表目录"},      // catalog cut short
+        {write("cut-in-data.mdb", whole.left(2048 * 290)), "表目录"}, // catalog rows lost
         {write("header-only.mdb", whole.left(4096)), "表目录"},
     };
     for (const auto &c : cases) {
@@ -645,10 +657,10 @@ TEST(AccessImport, UnreadableFilesAreRefusedAndLeaveTheTargetEmpty)
 TEST(AccessImport, AClashInTheTargetRollsEverythingBack)
 {
     MemoryDb target;
-    ASSERT_TRUE(QSqlQuery(target.db()).exec("CREATE TABLE Customers (x)"));  // the sixth table of the file
+    ASSERT_TRUE(QSqlQuery(target.db()).exec("CREATE TABLE Customers (x)")); // the sixth table of the file
     EXPECT_THROW(nv::importAccessDatabase(fixture("jet3-northwind.mdb"), target.db()), nv::DbError);
     EXPECT_EQ(target.tables(), QStringList{"Customers"});
-    EXPECT_TRUE(target.db().transaction());  // none was left open
+    EXPECT_TRUE(target.db().transaction()); // none was left open
     target.db().rollback();
 
     MemoryDb closed;

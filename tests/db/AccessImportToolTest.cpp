@@ -11,7 +11,10 @@
 
 namespace {
 
-QString fixture(const QString &name) { return nv::test::fixturesDir() + QStringLiteral("/jet/") + name; }
+QString fixture(const QString &name)
+{
+    return nv::test::fixturesDir() + QStringLiteral("/jet/") + name;
+}
 
 struct ToolRun {
     int exitCode = -1;
@@ -35,7 +38,10 @@ ToolRun runTool(const QStringList &args)
     return {p.exitCode(), out, err};
 }
 
-QStringList filesIn(const QTemporaryDir &dir) { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+QStringList filesIn(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+}
 
 TEST(NorvaneDict, ConvertsAndListsEveryTableWithItsRows)
 {
@@ -59,7 +65,9 @@ TEST(NorvaneDict, ReadsJet3TextInTheCodePageGiven)
     QTemporaryDir dir;
     const ToolRun r = runTool({"--codepage", "936", fixture("jet3-northwind.mdb"), dir.filePath("gbk.sqlite")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QString::fromUtf8("Ums\xe9\x8b\x9e" "ze\t830"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8("Ums\xe9\x8b\x9e"
+                                                 "ze\t830")))
+        << r.out.toStdString();
 }
 
 TEST(NorvaneDict, RefusesToOverwriteAnExistingFile)

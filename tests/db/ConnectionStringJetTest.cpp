@@ -24,7 +24,8 @@ TEST(ConnectionStringJet, DataSourceIsTheQuotedPathWithOrWithoutFurtherAttribute
     const QString forms[] = {
         "Provider=Microsoft.Jet.OLEDB.4.0;Data Source='" + file + "'",
         "Provider=Microsoft.Jet.OLEDB.4.0;Data Source='" + file + "';",
-        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source='" + file + "';Persist Security Info=False;Jet OLEDB:DataBase Password=''",
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source='" + file +
+            "';Persist Security Info=False;Jet OLEDB:DataBase Password=''",
     };
     for (const QString &s : forms) {
         const ConnectionTarget t = mapConnectionString(s);

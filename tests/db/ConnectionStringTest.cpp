@@ -1,5 +1,5 @@
-#include "DbTestSupport.h"
 #include "db/ConnectionString.h"
+#include "DbTestSupport.h"
 #include "db/DbError.h"
 
 #include <QTemporaryDir>
@@ -25,7 +25,10 @@ QString account(const QString &server, const QString &db, const QString &user, c
 
 TEST(ConnectionString, ParsesOdbcAndOleDbValues)
 {
-    const struct { const char *text; ConnectionAttributes expected; } cases[] = {
+    const struct {
+        const char *text;
+        ConnectionAttributes expected;
+    } cases[] = {
         {"a=1;b=2", {{"a", "1"}, {"b", "2"}}},
         {" Driver = {SQL Server} ; Server=h ;", {{"Driver", "SQL Server"}, {"Server", "h"}}},
         {"Pwd={x;y}};z};Uid=u", {{"Pwd", "x;y};z"}, {"Uid", "u"}}},
@@ -40,12 +43,14 @@ TEST(ConnectionString, ParsesOdbcAndOleDbValues)
 
 TEST(ConnectionString, EscapesOdbcValues)
 {
-    const struct { const char *value, *escaped; } cases[] = {
-        {"plain", "plain"},         {"", ""},
-        {"a;b", "{a;b}"},           {"a=b", "{a=b}"},
-        {"{x", "{{x}"},             {"x}", "{x}}}"},
-        {" lead", "{ lead}"},       {"trail ", "{trail }"},
-        {"用友", "用友"},             {"x;Database=master", "{x;Database=master}"},
+    const struct {
+        const char *value, *escaped;
+    } cases[] = {
+        {"plain", "plain"},   {"", ""},
+        {"a;b", "{a;b}"},     {"a=b", "{a=b}"},
+        {"{x", "{{x}"},       {"x}", "{x}}}"},
+        {" lead", "{ lead}"}, {"trail ", "{trail }"},
+        {"用友", "用友"},     {"x;Database=master", "{x;Database=master}"},
     };
     for (const auto &c : cases) {
         const QString v = QString::fromUtf8(c.value);
@@ -57,7 +62,10 @@ TEST(ConnectionString, EscapesOdbcValues)
 
 TEST(ConnectionString, ReadsServerNamesAsSqlServerUsersTypeThem)
 {
-    const struct { const char *text, *host, *instance; int port; } cases[] = {
+    const struct {
+        const char *text, *host, *instance;
+        int port;
+    } cases[] = {
         {"db01", "db01", "", 0},
         {"db01,1433", "db01", "", 1433},
         {" db01 , 1500 ", "db01", "", 1500},
@@ -82,7 +90,9 @@ TEST(ConnectionString, MapsSqlServerStringsToFreeTds)
 {
     const QString tds = "DRIVER={/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so};";
     const QString tail = "ClientCharset=UTF-8;TDS_Version=7.4;PacketSize=32767;";
-    const struct { QString given, odbc; } cases[] = {
+    const struct {
+        QString given, odbc;
+    } cases[] = {
         {catalog("db01", "sa", "pw"), tds + "Server=db01;UID=sa;PWD=pw;Database=UFSystem;" + tail},
         {catalog("db01,1433", "sa", "pw"), tds + "Server=db01;Port=1433;UID=sa;PWD=pw;Database=UFSystem;" + tail},
         {catalog("db01\\UF", "sa", "pw"), tds + "Server=db01\\UF;UID=sa;PWD=pw;Database=UFSystem;" + tail},
@@ -93,16 +103,19 @@ TEST(ConnectionString, MapsSqlServerStringsToFreeTds)
         {account("db01,1500", "uf_ndj_001", "用户", odbcEscape(" 密 码 ")),
          tds + "Server=db01;Port=1500;UID=用户;PWD={ 密 码 };Database=uf_ndj_001;" + tail},
         // A typed value that looks like more attributes stays one value.
-        {catalog("db01", "sa", "x;Database=master"), tds + "Server=db01;UID=sa;PWD={x;Database=master};Database=UFSystem;" + tail},
+        {catalog("db01", "sa", "x;Database=master"),
+         tds + "Server=db01;UID=sa;PWD={x;Database=master};Database=UFSystem;" + tail},
         {catalog("db01", "sa", "x;Trusted_Connection=yes"),
          tds + "Server=db01;UID=sa;PWD={x;Trusted_Connection=yes};Database=UFSystem;" + tail},
         {account("db01", "ufdata_001_2024", "sa", "x;Database=master"),
          tds + "Server=db01;UID=sa;PWD={x;Database=master};Database=ufdata_001_2024;" + tail},
-        {account("db01;Port=1", "d", "sa;Pwd=1", "p"), tds + "Server={db01;Port=1};UID=sa;PWD={1;Pwd=p};Database=d;" + tail},
+        {account("db01;Port=1", "d", "sa;Pwd=1", "p"),
+         tds + "Server={db01;Port=1};UID=sa;PWD={1;Pwd=p};Database=d;" + tail},
         // The same values escaped by the caller read the same.
         {catalog(odbcEscape("db01"), odbcEscape("sa"), odbcEscape("x;Database=master")),
          tds + "Server=db01;UID=sa;PWD={x;Database=master};Database=UFSystem;" + tail},
-        {account(odbcEscape("a;b=c"), "d", "u", odbcEscape("{p")), tds + "Server={a;b=c};UID=u;PWD={{p};Database=d;" + tail},
+        {account(odbcEscape("a;b=c"), "d", "u", odbcEscape("{p")),
+         tds + "Server={a;b=c};UID=u;PWD={{p};Database=d;" + tail},
     };
     for (const auto &c : cases) {
         const ConnectionTarget t = mapConnectionString(c.given, kOldTds);
@@ -155,11 +168,14 @@ TEST(ConnectionString, FolderServerMapsToSqliteFile)
 
 TEST(ConnectionString, OtherStringsPassUnchanged)
 {
-    const struct { const char *given, *odbc; } cases[] = {
+    const struct {
+        const char *given, *odbc;
+    } cases[] = {
         // psqlODBC reads a selection through a cursor, unless the string says otherwise.
         {"Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=t;Uid=u;Pwd=;",
          "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=5432;Database=t;Uid=u;Pwd=;UseDeclareFetch=1;Fetch=2000;"},
-        {"Driver={PostgreSQL Unicode};Server=h;UseDeclareFetch=0", "Driver={PostgreSQL Unicode};Server=h;UseDeclareFetch=0;"},
+        {"Driver={PostgreSQL Unicode};Server=h;UseDeclareFetch=0",
+         "Driver={PostgreSQL Unicode};Server=h;UseDeclareFetch=0;"},
         {"Driver=psqlodbcw.so;Server=h;Fetch=100;", "Driver=psqlodbcw.so;Server=h;Fetch=100;"},
         {"DSN=local;UID=x", "DSN=local;UID=x;"},
     };
@@ -178,9 +194,13 @@ TEST(ConnectionString, OtherStringsPassUnchanged)
 
 TEST(ConnectionString, RedactsEveryPassword)
 {
-    const struct { const char *given, *shown; } cases[] = {
-        {"Driver={SQL Server};Server=h;Uid=sa;Pwd=top;Database=D", "Driver={SQL Server};Server=h;Uid=sa;Pwd=***;Database=D"},
-        {"Provider=SQLOLEDB;Server=h;Database=D;Uid=sa;Pwd={a;b}}c};", "Provider=SQLOLEDB;Server=h;Database=D;Uid=sa;Pwd=***;"},
+    const struct {
+        const char *given, *shown;
+    } cases[] = {
+        {"Driver={SQL Server};Server=h;Uid=sa;Pwd=top;Database=D",
+         "Driver={SQL Server};Server=h;Uid=sa;Pwd=***;Database=D"},
+        {"Provider=SQLOLEDB;Server=h;Database=D;Uid=sa;Pwd={a;b}}c};",
+         "Provider=SQLOLEDB;Server=h;Database=D;Uid=sa;Pwd=***;"},
         {"DRIVER={x};PASSWORD=p1;PWD=p2", "DRIVER={x};PASSWORD=***;PWD=***"},
         {"a=1;Jet OLEDB:Database Password='pw'", "a=1;Jet OLEDB:Database Password=***"},
         {"Server=h;Pwd={unterminated;Uid=x", "Server=h;Pwd=***"},

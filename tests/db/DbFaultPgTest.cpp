@@ -10,12 +10,11 @@
 #include "ServerStopsCases.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "grid/EditGrid.h"
-#include "support/EditGridSupport.h"
 #include "db/LoadProgress.h"
 #include "db/ResultSet.h"
-#include "support/EditGridSupport.h"
+#include "grid/EditGrid.h"
 #include "support/AtRows.h"
+#include "support/EditGridSupport.h"
 #include "support/HostShell.h"
 #include "support/TestEnv.h"
 #include "support/TestSeam.h"
@@ -55,10 +54,11 @@ protected:
         admin.open(test::postgresOdbcString());
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
         // Short enough for the server's 63-character names.
-        database = QStringLiteral("faults_%1_%2")
-                       .arg(QCoreApplication::applicationPid())
-                       .arg(qHash(QString::fromLatin1(info->test_suite_name()) + u'.' + QString::fromLatin1(info->name())),
-                            0, 16);
+        database =
+            QStringLiteral("faults_%1_%2")
+                .arg(QCoreApplication::applicationPid())
+                .arg(qHash(QString::fromLatin1(info->test_suite_name()) + u'.' + QString::fromLatin1(info->name())), 0,
+                     16);
         admin.execute("drop database if exists " + database + " with (force)");
         admin.execute("create database " + database);
         created = true;
@@ -144,7 +144,8 @@ TEST(ConnectionLost, ToldByStateOrDriverWords)
         {"", "该行已被其他用户修改或删除，未能保存。", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Connection::isConnectionLost(DbError(QString::fromUtf8(c.text), QString::fromLatin1(c.state))), c.lost)
+        EXPECT_EQ(Connection::isConnectionLost(DbError(QString::fromUtf8(c.text), QString::fromLatin1(c.state))),
+                  c.lost)
             << c.state << " " << c.text;
 }
 
@@ -425,7 +426,8 @@ public:
 #ifdef _WIN32
         // The host's programs, through the host's shell (under Wine).
         if (test::runInHostShell(QStringLiteral("id -u")).output.trimmed() == QLatin1String("0")) {
-            if (test::runInHostShell(QStringLiteral("chown postgres:postgres ") + test::shellQuoted(dir())).exitCode != 0)
+            if (test::runInHostShell(QStringLiteral("chown postgres:postgres ") + test::shellQuoted(dir())).exitCode !=
+                0)
                 return;
             m_asPostgres = true;
         }
@@ -440,18 +442,22 @@ public:
         m_port = test::unusedLocalPort();
         if (m_port == 0)
             return;
-        m_ok = run("initdb", {"-D", data(), "-A", "trust", "-U", "postgres", "-E", "UTF8", "--locale=C.UTF-8"}) &&
-               start();
+        m_ok =
+            run("initdb", {"-D", data(), "-A", "trust", "-U", "postgres", "-E", "UTF8", "--locale=C.UTF-8"}) && start();
     }
     ~OwnServer()
     {
         if (m_ok)
             run("pg_ctl", {"-D", data(), "-m", "immediate", "stop"});
     }
-    bool ok() const { return m_ok; }
+    bool ok() const
+    {
+        return m_ok;
+    }
     QString odbcString(const QString &extra = {}) const
     {
-        return QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=postgres;Uid=postgres;Pwd=;%2")
+        return QStringLiteral(
+                   "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=postgres;Uid=postgres;Pwd=;%2")
             .arg(m_port)
             .arg(extra);
     }
@@ -461,7 +467,10 @@ public:
                               "-l", dir() + QStringLiteral("/log"), "-w", "start"});
     }
     /// Stops at once, as a crash or a pulled cable would.
-    bool stop() { return run("pg_ctl", {"-D", data(), "-m", "immediate", "-w", "stop"}); }
+    bool stop()
+    {
+        return run("pg_ctl", {"-D", data(), "-m", "immediate", "-w", "stop"});
+    }
 
 private:
     /// The server's folder as the host's programs name it.
@@ -473,7 +482,10 @@ private:
         return m_dir.path();
 #endif
     }
-    QString data() const { return dir() + QStringLiteral("/data"); }
+    QString data() const
+    {
+        return dir() + QStringLiteral("/data");
+    }
     bool run(const QString &tool, const QStringList &args)
     {
 #ifdef _WIN32
@@ -536,11 +548,20 @@ protected:
         conn.execute("create table big (id int primary key, txt varchar(40))");
         conn.execute("insert into big select g, md5(g::text) from generate_series(1, 20000) g");
     }
-    void TearDown() override { conn.close(); }
+    void TearDown() override
+    {
+        conn.close();
+    }
 
     static constexpr int bigRows = 20000;
-    bool stopServer() { return server->stop(); }
-    bool startServer() { return server->start(); }
+    bool stopServer()
+    {
+        return server->stop();
+    }
+    bool startServer()
+    {
+        return server->start();
+    }
 
     std::unique_ptr<OwnServer> server;
     Connection conn;

@@ -5,8 +5,8 @@
 #include "DbTestSupport.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "grid/EditGrid.h"
 #include "db/ResultSet.h"
+#include "grid/EditGrid.h"
 #include "support/TestSeam.h"
 
 #include <QDir>

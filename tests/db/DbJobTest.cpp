@@ -94,7 +94,8 @@ TEST(DbJobLife, ALoadCancelledWhileItsRowsComeGivesControlAtOnceWithTheRowsSoFar
     ResultSet rs;
     rs.setWaitHooks(hooks);
     // Each row costs a count over the table: the rows come one by one.
-    rs.open("select id from Big where (select count(*) from Big b where b.amount < Big.amount) >= 0 order by id", &conn);
+    rs.open("select id from Big where (select count(*) from Big b where b.amount < Big.amount) >= 0 order by id",
+            &conn);
     const qint64 cancelMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
     ASSERT_GE(rowsAtFirstTick, 50) << "no tick saw the first rows";
     EXPECT_FALSE(doneAtFirstRows); // woken while the read went on

@@ -63,7 +63,8 @@ TEST(DbLogin, AccessDictionaryOpensReadOnly)
     if (!QFile::exists(mdb))
         GTEST_SKIP() << "no Access fixture";
     Connection c;
-    c.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='" + mdb + "';Persist Security Info=False;Jet OLEDB:DataBase Password=''");
+    c.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='" + mdb +
+           "';Persist Security Info=False;Jet OLEDB:DataBase Password=''");
     EXPECT_EQ(c.backend(), Backend::Sqlite);
     EXPECT_TRUE(c.isReadOnly());
     EXPECT_TRUE(c.readOnlyReason().contains("norvane-dict"));

@@ -23,13 +23,17 @@ protected:
         conn.open(nv::test::postgresOdbcString());
         // Tests run in parallel on one database: each gets its own tables.
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        suffix = QStringLiteral("%1_%2").arg(QString::fromLatin1(info->name()).toLower()).arg(QCoreApplication::applicationPid());
+        suffix = QStringLiteral("%1_%2")
+                     .arg(QString::fromLatin1(info->name()).toLower())
+                     .arg(QCoreApplication::applicationPid());
         item = "nv_item_" + suffix;
         note = "nv_note_" + suffix;
-        conn.execute("create table " + item + " (id int primary key, name varchar(50), memo text, "
+        conn.execute("create table " + item +
+                     " (id int primary key, name varchar(50), memo text, "
                      "amount numeric(12,2), qty int, small smallint, big bigint, rate float8, made timestamp, "
                      "day date)");
-        conn.execute("insert into " + item + " values "
+        conn.execute("insert into " + item +
+                     " values "
                      "(1, '北京用友', '', 12.50, 3, 1, 10000000000, 0.25, '2024-01-05 10:30:00', '2024-01-05'),"
                      "(2, '上海商贸', null, null, null, null, null, null, null, null),"
                      "(3, 'O''Brien', '备注', 0.10, 7, 2, 3, 1.5, '2023-12-31 23:59:59', '2023-12-31')");
@@ -86,16 +90,13 @@ TEST_F(DbOdbc, ReportsNumericTypeCodes)
 {
     ResultSet rs;
     rs.open("select * from " + item, &conn);
-    const struct { const char *name; std::vector<int> codes; } cases[] = {
-        {"id", {adInteger}},
-        {"name", {adVarWChar, adVarChar}},
-        {"memo", {adLongVarWChar, adLongVarChar}},
-        {"amount", {adNumeric}},
-        {"small", {adSmallInt}},
-        {"big", {adBigInt}},
-        {"rate", {adDouble}},
-        {"made", {adDBTimeStamp}},
-        {"day", {adDBDate}},
+    const struct {
+        const char *name;
+        std::vector<int> codes;
+    } cases[] = {
+        {"id", {adInteger}},     {"name", {adVarWChar, adVarChar}}, {"memo", {adLongVarWChar, adLongVarChar}},
+        {"amount", {adNumeric}}, {"small", {adSmallInt}},           {"big", {adBigInt}},
+        {"rate", {adDouble}},    {"made", {adDBTimeStamp}},         {"day", {adDBDate}},
     };
     for (const auto &c : cases) {
         const int i = rs.fieldIndex(c.name);
@@ -111,7 +112,7 @@ TEST_F(DbOdbc, UpdatesARowByItsKey)
     rs.open("select * from " + item + " where 1=1 order by id", &conn, ResultMode::Editable);
     ASSERT_TRUE(rs.isUpdatable()) << rs.notUpdatableReason().toStdString();
     EXPECT_TRUE(rs.field(0).primaryKey);
-    rs.moveNext();  // the row of Nulls
+    rs.moveNext(); // the row of Nulls
     rs.setValue("name", "广州'; delete from x; --");
     rs.setValue("qty", "42");
     rs.setValue("amount", "99.95");
@@ -140,7 +141,7 @@ TEST_F(DbOdbc, UpdatesATableWithoutKeyByOriginalValues)
     EXPECT_EQ(count("txt = 'b' and num = 8", note), 1);
     rs.moveFirst();
     rs.setValue("num", 2);
-    EXPECT_THROW(rs.update(), DbError);  // two identical rows: undone
+    EXPECT_THROW(rs.update(), DbError); // two identical rows: undone
     EXPECT_EQ(count("txt = 'a' and num = 1", note), 2);
 }
 
@@ -172,7 +173,8 @@ TEST_F(DbOdbc, ErrorsCarryTheDriverDescriptionAndState)
     } catch (const DbError &e) {
         EXPECT_TRUE(e.description().contains("nv_no_such_table")) << e.description().toStdString();
         EXPECT_TRUE(e.description().contains("does not exist")) << e.description().toStdString();
-        EXPECT_TRUE(e.sqlState().contains("42P01")) << e.sqlState().toStdString() << " / " << e.description().toStdString();
+        EXPECT_TRUE(e.sqlState().contains("42P01"))
+            << e.sqlState().toStdString() << " / " << e.description().toStdString();
     }
     Connection bad;
     QString s = nv::test::postgresOdbcString();
@@ -199,9 +201,9 @@ TEST_F(DbOdbc, NonRowStatementRunsOnce)
 
 TEST_F(DbOdbc, JoinsAndComputedColumnsAreNotUpdatable)
 {
-    for (const QString &sql : {"select i.id, n.txt from " + item + " i, " + note + " n",
-                               "select id, qty * 2 from " + item, "select count(*) from " + item,
-                               "select distinct txt from " + note}) {
+    for (const QString &sql :
+         {"select i.id, n.txt from " + item + " i, " + note + " n", "select id, qty * 2 from " + item,
+          "select count(*) from " + item, "select distinct txt from " + note}) {
         ResultSet rs;
         rs.open(sql, &conn, ResultMode::Editable);
         EXPECT_FALSE(rs.isUpdatable()) << sql.toStdString();

@@ -12,11 +12,18 @@ namespace {
 // writable), as the table view and the script window write them.
 TEST(DbSelectShape, TellsSingleTableSelectionsFromTheRest)
 {
-    const struct { const char *sql; bool simple; const char *table; const char *columns; } cases[] = {
+    const struct {
+        const char *sql;
+        bool simple;
+        const char *table;
+        const char *columns;
+    } cases[] = {
         {"select * from Accinformation where 1=1", true, "Accinformation", "*"},
-        {"SELECT * FROM [dbo].[Item] WHERE 1=1 And ([cInvName] like '%a%') order by cInvCode", true, "[dbo].[Item]", "*"},
+        {"SELECT * FROM [dbo].[Item] WHERE 1=1 And ([cInvName] like '%a%') order by cInvCode", true, "[dbo].[Item]",
+         "*"},
         {"select top 100 * from Area", true, "Area", "*"},
-        {"select cCode, [c Name] as 名称, t.x from Customer t where a in (select b from c)", true, "Customer", "cCode,c Name,x"},
+        {"select cCode, [c Name] as 名称, t.x from Customer t where a in (select b from c)", true, "Customer",
+         "cCode,c Name,x"},
         {"select * from \"客户\" ;", true, "[客户]", "*"},
         {"select a.*, b.x from A a, B b", false, "", ""},
         {"select * from A inner join B on A.id = B.id", false, "", ""},
@@ -45,11 +52,22 @@ TEST(DbSelectShape, TellsSingleTableSelectionsFromTheRest)
 
 TEST(DbSelectShape, TypeNamesGiveTheComponentsCodes)
 {
-    const struct { const char *declared; int code; } cases[] = {
-        {"int", adInteger},         {"INTEGER", adInteger},      {"nvarchar(50)", adVarWChar},
-        {"varchar(20)", adVarChar}, {"decimal(18, 2)", adNumeric}, {"money", adCurrency},
-        {"datetime", adDBTimeStamp}, {"bit", adBoolean},          {"image", adLongVarBinary},
-        {"", adVarWChar},           {"whatever", adVarWChar},    {"unsigned big int", adInteger},
+    const struct {
+        const char *declared;
+        int code;
+    } cases[] = {
+        {"int", adInteger},
+        {"INTEGER", adInteger},
+        {"nvarchar(50)", adVarWChar},
+        {"varchar(20)", adVarChar},
+        {"decimal(18, 2)", adNumeric},
+        {"money", adCurrency},
+        {"datetime", adDBTimeStamp},
+        {"bit", adBoolean},
+        {"image", adLongVarBinary},
+        {"", adVarWChar},
+        {"whatever", adVarWChar},
+        {"unsigned big int", adInteger},
     };
     for (const auto &c : cases)
         EXPECT_EQ(typeCodeFromDeclared(QString::fromUtf8(c.declared)), c.code) << c.declared;

@@ -27,9 +27,8 @@ protected:
                         "insert into Customer values ('001', '北京用友', 100, 0.5, '2024-01-05 10:30:00', '')",
                         "insert into Customer values ('002', '上海商贸', null, 1.25, null, null)",
                         "insert into Customer values ('003', 'O''Brien', 7, 2, '2023-12-31 00:00:00', '备注')",
-                        "create table Note (cText nvarchar(50), iNum int)",
-                        "insert into Note values ('a', 1)", "insert into Note values ('a', 1)",
-                        "insert into Note values ('b', null)"});
+                        "create table Note (cText nvarchar(50), iNum int)", "insert into Note values ('a', 1)",
+                        "insert into Note values ('a', 1)", "insert into Note values ('b', null)"});
         conn.open(embeddedString(dir.path(), "ufdata_001_2024"));
     }
 
@@ -130,10 +129,10 @@ TEST_F(DbSqlite, TypeCodesFollowDeclaredTypes)
     c.open(embeddedString(dir.path(), "types"));
     ResultSet rs;
     rs.open("select *, 1 + 1 as calc, 'x' as lit from T", &c);
-    const std::vector<int> expected{adInteger, adSmallInt, adTinyInt, adBigInt, adBoolean, adDouble, adSingle,
-                                    adCurrency, adNumeric, adDBTimeStamp, adDBTimeStamp, adChar, adWChar, adVarChar,
-                                    adVarWChar, adLongVarChar, adLongVarWChar, adLongVarBinary, adGUID, adInteger,
-                                    adVarWChar, adVarWChar};
+    const std::vector<int> expected{adInteger, adSmallInt, adTinyInt,  adBigInt,      adBoolean,      adDouble,
+                                    adSingle,  adCurrency, adNumeric,  adDBTimeStamp, adDBTimeStamp,  adChar,
+                                    adWChar,   adVarChar,  adVarWChar, adLongVarChar, adLongVarWChar, adLongVarBinary,
+                                    adGUID,    adInteger,  adVarWChar, adVarWChar};
     ASSERT_EQ(rs.fieldCount(), int(expected.size()));
     for (int i = 0; i < rs.fieldCount(); ++i)
         EXPECT_EQ(rs.field(i).type, expected[size_t(i)]) << rs.field(i).name.toStdString();
@@ -170,7 +169,7 @@ TEST_F(DbSqlite, UpdateWithoutKeyIsLocatedByAllOriginalValues)
     ResultSet rs;
     rs.open("select * from Note order by cText", &conn, ResultMode::Editable);
     ASSERT_TRUE(rs.isUpdatable());
-    rs.move(2);  // ('b', Null): Null is located with IS NULL
+    rs.move(2); // ('b', Null): Null is located with IS NULL
     rs.setValue("iNum", 5);
     rs.update();
     EXPECT_EQ(countWhere("select count(*) from Note where cText = 'b' and iNum = 5"), 1);
@@ -211,7 +210,7 @@ TEST_F(DbSqlite, DatesKeepTheirStoredForm)
     conn.execute("insert into D values ('2024-01-05 10:30:00', 'x'), ('2024-01-06', 'y')");
     ResultSet rs;
     rs.open("select * from D", &conn, ResultMode::Editable);
-    rs.setValue("n", "changed");  // located by the date as stored
+    rs.setValue("n", "changed"); // located by the date as stored
     rs.update();
     rs.moveNext();
     rs.setValue("n", "changed");
@@ -284,7 +283,10 @@ TEST_F(DbSqlite, NonRowStatementRunsOnceAndCountsRows)
 TEST_F(DbSqlite, JoinsAndComputedColumnsAreNotUpdatable)
 {
     // Without a mode a result is opened read only.
-    const struct { const char *sql; std::optional<ResultMode> mode; } cases[] = {
+    const struct {
+        const char *sql;
+        std::optional<ResultMode> mode;
+    } cases[] = {
         {"select c.cCusCode, n.cText from Customer c, Note n", ResultMode::Editable},
         {"select cCusCode, iCredit * 2 from Customer", ResultMode::Editable},
         {"select count(*) from Customer", ResultMode::Editable},
@@ -347,15 +349,15 @@ TEST_F(DbSqlite, JetStringOpensASqliteDictionary)
                                               "insert into [数据表分类] values (1, '基础档案')"});
     Connection c;
     // The Windows form of the path, with a backslash before the file name.
-    c.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='" + dir.path() + "\\Dict.mdb"
-           + "';Persist Security Info=False;Jet OLEDB:DataBase Password=''");
+    c.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='" + dir.path() + "\\Dict.mdb" +
+           "';Persist Security Info=False;Jet OLEDB:DataBase Password=''");
     ResultSet rs;
     rs.open("select Type from [数据表分类] order by ID", &c, ResultMode::Editable);
     EXPECT_EQ(rs.value("type").toString(), "基础档案");
     EXPECT_FALSE(c.isReadOnly());
     Connection missing;
-    EXPECT_THROW(missing.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='" + dir.path()
-                              + "/Nope.mdb';Persist Security Info=False"),
+    EXPECT_THROW(missing.open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='" + dir.path() +
+                              "/Nope.mdb';Persist Security Info=False"),
                  DbError);
 }
 

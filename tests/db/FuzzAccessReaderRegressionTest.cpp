@@ -39,7 +39,8 @@ QString written(const QTemporaryDir &dir, const QString &name, const QByteArray 
 }
 
 // The Jet 4 sample with the first property block of its catalog changed.
-QString damagedCopy(const QTemporaryDir &dir, const QString &name, const std::function<void(QByteArray &, qsizetype)> &damage)
+QString damagedCopy(const QTemporaryDir &dir, const QString &name,
+                    const std::function<void(QByteArray &, qsizetype)> &damage)
 {
     QByteArray bytes = sample("jet4-dates.mdb");
     const qsizetype block = bytes.indexOf(QByteArray("MR2\0", 4));

@@ -1,11 +1,11 @@
 // Inputs the bound-value fuzz harness found: whole numbers beyond 32 bits
 // typed into (or held by) an integer column of a real SQLite file, written
 // through the edit grid as the user does.
-#include "grid/EditGrid.h"
 #include "DbTestSupport.h"
 #include "db/Connection.h"
 #include "db/DbTypes.h"
 #include "db/ResultSet.h"
+#include "grid/EditGrid.h"
 #include "support/EditGridSupport.h"
 #include "support/TestSeam.h"
 
@@ -28,7 +28,8 @@ protected:
                              {"create table T (id int primary key, qty int, big bigint, note nvarchar(20))",
                               "insert into T values (1, 5, 7, 'a')", "insert into T values (2, 6, 8, 'b')",
                               "create table K (qty int, note nvarchar(20))",
-                              "insert into K values (3000000000, 'same')", "insert into K values (-1294967296, 'same')"});
+                              "insert into K values (3000000000, 'same')",
+                              "insert into K values (-1294967296, 'same')"});
         conn.open(test::embeddedString(dir.path(), "big"));
     }
 
@@ -69,7 +70,11 @@ protected:
 // int column as in a bigint one, on the chosen row only.
 TEST_F(FuzzBoundValueRegression, WholeNumbersKeepTheir64Bits)
 {
-    const struct { int col; const char *typed; const char *row1; } cases[] = {
+    const struct {
+        int col;
+        const char *typed;
+        const char *row1;
+    } cases[] = {
         {1, "3000000000", "1|3000000000|integer|7|a"},
         {1, "-2147483649", "1|-2147483649|integer|7|a"},
         {1, "9223372036854775807", "1|9223372036854775807|integer|7|a"},
@@ -101,7 +106,8 @@ TEST_F(FuzzBoundValueRegression, NumberBeyond64BitsIsRefusedAndNothingIsWritten)
     test::typeIntoCell(grid, 0, 1, QStringLiteral("99999999999999999999"));
     grid.setCurrentIndex(at(1, 0));
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_TRUE(seam.messages[0].text.contains(QStringLiteral("99999999999999999999"))) << seam.lastText().toStdString();
+    EXPECT_TRUE(seam.messages[0].text.contains(QStringLiteral("99999999999999999999")))
+        << seam.lastText().toStdString();
     EXPECT_TRUE(seam.messages[0].text.contains(QStringLiteral("整数"))) << seam.lastText().toStdString();
     EXPECT_EQ(grid.gridModel().pendingRow(), 0);
     EXPECT_EQ(grid.currentIndex().row(), 0);
@@ -120,5 +126,6 @@ TEST_F(FuzzBoundValueRegression, RowHoldingA64BitValueIsTheOneWritten)
     test::typeIntoCell(grid, 0, 1, QStringLiteral("changed"));
     grid.setCurrentIndex(at(1, 0));
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    EXPECT_EQ(stored("select qty, note from K order by rowid"), (QStringList{"3000000000|changed", "-1294967296|same"}));
+    EXPECT_EQ(stored("select qty, note from K order by rowid"),
+              (QStringList{"3000000000|changed", "-1294967296|same"}));
 }

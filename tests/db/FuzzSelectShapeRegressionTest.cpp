@@ -13,7 +13,12 @@ namespace {
 // answer does not change with whitespace of any kind after the text.
 TEST(FuzzSelectShapeRegression, TextEndingWhereAWordIsExpectedReadsAsEndingThere)
 {
-    const struct { const char *sql; bool simple; const char *table; const char *columns; } cases[] = {
+    const struct {
+        const char *sql;
+        bool simple;
+        const char *table;
+        const char *columns;
+    } cases[] = {
         {"select id , note from small as \u3000", true, "small", "id,note"},
         {"select id , note from small as", true, "small", "id,note"},
         {"select * from dbo.small as", true, "dbo.small", "*"},

@@ -150,9 +150,9 @@ TEST_F(OdbcFetch, ATextOfStatementsGivesTheRowsOfItsSelect)
 {
     conn.execute("create table " + table + " (id int, name varchar(20))");
     ResultSet rs;
-    rs.openScript("insert into " + table + " values (1, 'a'); insert into " + table + " values (2, 'b'); select * from " +
-                table + " order by id",
-            &conn);
+    rs.openScript("insert into " + table + " values (1, 'a'); insert into " + table +
+                      " values (2, 'b'); select * from " + table + " order by id",
+                  &conn);
     ASSERT_EQ(rs.recordCount(), 2);
     EXPECT_EQ(rs.textAt(1, 1), "b");
     rs.openScript("update " + table + " set name = 'c'; delete from " + table + " where id = 1", &conn);

@@ -30,11 +30,14 @@ TEST(OneStatement, TextsOfOneStatementAndOfMore)
         {"select * from T where 1=1  And (cName='a;b') And (cMemo Like '%; delete from T')", nullptr},
         {"select * from T where c = 'it''s; fine' -- ; delete from T", nullptr},
         {"select * from \"c;d\" where 1=1 /* ; delete from T */", nullptr},
-        {"select * from [a;b] where `e;f` = 1", "b] where", true}, // brackets and back quotes name nothing in PostgreSQL
+        {"select * from [a;b] where `e;f` = 1", "b] where",
+         true}, // brackets and back quotes name nothing in PostgreSQL
         {"select 1;", nullptr},
         {"select 1; -- done", nullptr},
         {"Delete * from [数据表分类]", nullptr},
-        {"update [数据库表文档] set [表中文名] = ?, [类型] = ? where rowid = (select rowid from [数据库表文档] where [表名] = ? limit 1)", nullptr},
+        {"update [数据库表文档] set [表中文名] = ?, [类型] = ? where rowid = (select rowid from [数据库表文档] where "
+         "[表名] = ? limit 1)",
+         nullptr},
         {"UPDATE \"T\" SET \"a\" = ? WHERE \"id\" = ? AND \"b\" IS NULL", nullptr},
         {"INSERT INTO T DEFAULT VALUES", nullptr},
         {"insert into T (a) select b from U", nullptr},
@@ -64,11 +67,11 @@ TEST(OneStatement, TextsOfOneStatementAndOfMore)
         {"select * from T where 1=1 disable trigger all on T", "disable trigger"},
         {"select * from T where 1=1 {call sp_x}", "{call sp_x}"},
         // Read as each back end reads its quotes and comments.
-        {"select 1 /* /* */ ' */ ; delete from x; -- '", "delete from x", true},  // nested comments
-        {"select $$ ' $$ ; delete from x; -- '", "delete from x", true},            // a dollar quote
-        {"select E'\\'' ; delete from x; -- '", "delete from x", true},            // E'' with a backslash
-        {"select [x' ] ; delete from x; -- ']", "delete from x"},                   // a bracket or a quote
-        {"select `x' ` ; delete from x; -- '`", "delete from x"},                   // a back quote or a quote
+        {"select 1 /* /* */ ' */ ; delete from x; -- '", "delete from x", true}, // nested comments
+        {"select $$ ' $$ ; delete from x; -- '", "delete from x", true},         // a dollar quote
+        {"select E'\\'' ; delete from x; -- '", "delete from x", true},          // E'' with a backslash
+        {"select [x' ] ; delete from x; -- ']", "delete from x"},                // a bracket or a quote
+        {"select `x' ` ; delete from x; -- '`", "delete from x"},                // a back quote or a quote
     };
     for (const auto &c : cases) {
         const QString sql = QString::fromUtf8(c.sql);
@@ -80,7 +83,8 @@ TEST(OneStatement, TextsOfOneStatementAndOfMore)
             continue;
         }
         ASSERT_GE(at, 0) << c.sql;
-        EXPECT_TRUE(sql.mid(at).startsWith(QString::fromUtf8(c.second))) << c.sql << " at " << sql.mid(at).toStdString();
+        EXPECT_TRUE(sql.mid(at).startsWith(QString::fromUtf8(c.second)))
+            << c.sql << " at " << sql.mid(at).toStdString();
         try {
             Connection::requireOneStatement(sql);
             ADD_FAILURE() << "not refused: " << c.sql;
@@ -100,11 +104,11 @@ protected:
             if (test::postgresOdbcString().isEmpty())
                 GTEST_SKIP() << "NORVANE_PG_PORT is not set: no PostgreSQL test server";
             conn.open(test::postgresOdbcString());
-            suffix = QStringLiteral("_%1_%2")
-                         .arg(qHash(QString::fromLatin1(
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name())),
-                              0, 16)
-                         .arg(QCoreApplication::applicationPid());
+            suffix =
+                QStringLiteral("_%1_%2")
+                    .arg(qHash(QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())), 0,
+                         16)
+                    .arg(QCoreApplication::applicationPid());
         } else {
             ASSERT_TRUE(dir.isValid());
             test::makeSqliteFile(dir.filePath("acc.sqlite"), {});

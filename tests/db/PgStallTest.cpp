@@ -137,8 +137,14 @@ protected:
             }
         }
     }
-    static QString text(int n) { return QStringLiteral("varchar(%1)").arg(n); }
-    static QString literal(const QString &s) { return u'\'' + QString(s).replace(u'\'', QLatin1String("''")) + u'\''; }
+    static QString text(int n)
+    {
+        return QStringLiteral("varchar(%1)").arg(n);
+    }
+    static QString literal(const QString &s)
+    {
+        return u'\'' + QString(s).replace(u'\'', QLatin1String("''")) + u'\'';
+    }
     QString stored(const QString &sql)
     {
         Connection other;

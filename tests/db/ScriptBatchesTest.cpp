@@ -1,11 +1,11 @@
 // Scripts from SQL Server's tools are split at their GO lines and run batch
 // by batch; a failure after statements that ran says what they changed.
+#include "db/ScriptBatches.h"
 #include "DbTestSupport.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/DbLoad.h"
 #include "db/ResultSet.h"
-#include "db/ScriptBatches.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -24,9 +24,11 @@ TEST(ScriptBatches, SplitAtLinesThatHoldOnlyGo)
         {"GO in any case", "a\nGO\nb\ngo\nc\nGo", {{"a\n", 1}, {"b\n", 1}, {"c\n", 1}}},
         {"blanks, count and comment", "a\r\n  go 3 -- three times\r\nb\r\n\tGO\t\r\n", {{"a\r\n", 3}, {"b\r\n", 1}}},
         {"empty batches left out", "GO\n\n  \nGO\na\nGO\nGO\n", {{"a\n", 1}}},
-        {"GO as part of a line does not split", "select 1 go\nselect 'GO'\nGOTO x\ngo2\n",
+        {"GO as part of a line does not split",
+         "select 1 go\nselect 'GO'\nGOTO x\ngo2\n",
          {{"select 1 go\nselect 'GO'\nGOTO x\ngo2\n", 1}}},
-        {"GO inside a comment or a text spanning lines", "/* start\nGO\nend */ a\nselect 'x\nGO\ny'\n[n\nGO\n]\nGO\nb",
+        {"GO inside a comment or a text spanning lines",
+         "/* start\nGO\nend */ a\nselect 'x\nGO\ny'\n[n\nGO\n]\nGO\nb",
          {{"/* start\nGO\nend */ a\nselect 'x\nGO\ny'\n[n\nGO\n]\n", 1}, {"b", 1}}},
         {"a line comment does not hide the next line", "a -- '\nGO\nb", {{"a -- '\n", 1}, {"b", 1}}},
         {"nested block comments", "/* a /* b */ GO\nGO\n*/ c\nGO\nd", {{"/* a /* b */ GO\nGO\n*/ c\n", 1}, {"d", 1}}},
@@ -64,8 +66,9 @@ protected:
 TEST_F(SqliteScripts, BatchesRunInOrderAndTheFirstRowsAreShown)
 {
     ResultSet rs;
-    rs.openScript("update T set n = n + 1\nGO 2\nselect * from T order by id\ngo\nselect 1\nGO\nupdate T set n = n + 10 where id = 1",
-            &conn, ResultMode::Editable);
+    rs.openScript("update T set n = n + 1\nGO 2\nselect * from T order by id\ngo\nselect 1\nGO\nupdate T set n = n + "
+                  "10 where id = 1",
+                  &conn, ResultMode::Editable);
     ASSERT_EQ(rs.recordCount(), 3);
     EXPECT_EQ(rs.textAt(0, 1), "2");
     EXPECT_EQ(rs.moreResultCount(), 1);
@@ -122,7 +125,7 @@ TEST_F(SqliteScripts, AFailureAfterStatementsThatRanSaysWhatTheyChanged)
     ResultSet rs;
     try {
         rs.openScript("update T set n = 5; update T set n = 6 where id = 1; select nope from T; update T set n = 7",
-                &conn);
+                      &conn);
         FAIL() << "the failing statement was not reported";
     } catch (const ScriptError &e) {
         EXPECT_TRUE(e.description().contains("nope")) << e.description().toStdString();
@@ -134,8 +137,9 @@ TEST_F(SqliteScripts, AFailureAfterStatementsThatRanSaysWhatTheyChanged)
 
     // A failing batch after one that ran: counted over the batches.
     try {
-        rs.openScript("update T set n = 1\nGO\nupdate T set n = 2 where id = 3; insert into T values (1, 1)\nGO\nupdate T set n = 9",
-                &conn);
+        rs.openScript("update T set n = 1\nGO\nupdate T set n = 2 where id = 3; insert into T values (1, "
+                      "1)\nGO\nupdate T set n = 9",
+                      &conn);
         FAIL() << "the failing batch was not reported";
     } catch (const ScriptError &e) {
         EXPECT_EQ(e.before().statements, 2);

@@ -1,10 +1,10 @@
 // Names and literals the program writes itself: delimited per back end so
 // that any legal name stands for itself; regular names as they stand.
+#include "db/SqlNames.h"
 #include "DbTestSupport.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/ResultSet.h"
-#include "db/SqlNames.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>

@@ -6,10 +6,10 @@
 
 #include "dictionary/DictFixture.h"
 
-#include "dictionary/TablePropertiesEditor.h"
-#include "dictionary/CategoryEditor.h"
-#include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
+#include "dictionary/CategoryEditor.h"
+#include "dictionary/TablePropertiesEditor.h"
+#include "grid/FlexGrid.h"
 #include "support/TestSeam.h"
 
 #include <QApplication>
@@ -47,7 +47,8 @@ const Fault kFaults[] = {
      true, true},
     {"made read-only",
      [](const QString &p) {
-         ASSERT_TRUE(QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+         ASSERT_TRUE(
+             QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
      },
      true, false},
 };
@@ -135,7 +136,8 @@ TEST_P(DictFileFault, PropertiesEditorRefusesAndTheTableKeepsItsName)
     if (fault().removesTheFile)
         NV_SKIP_WHERE_AN_OPEN_FILE_STAYS(f->path());
     fault().apply(f->path());
-    TablePropertiesEditor editor(f->connection(), {QStringLiteral("GL_accvouch"), QStringLiteral("凭证"), QStringLiteral("凭证")});
+    TablePropertiesEditor editor(f->connection(),
+                                 {QStringLiteral("GL_accvouch"), QStringLiteral("凭证"), QStringLiteral("凭证")});
     bool visibleAfter = false;
     seam.onDialog = [&](QDialog &d) {
         d.findChild<QLineEdit *>(QStringLiteral("txtName"))->setText(QStringLiteral("凭证及明细账"));
@@ -178,7 +180,8 @@ TEST(DictFileBack, SavesAfterTheFileIsBackAndOpenedAgain)
     editor.grid().setTextMatrix(1, 1, QStringLiteral("凭证类"));
     editor.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    EXPECT_EQ(categoriesSeenByTheProgram(f.connection()), QStringLiteral("1:凭证类")); // read from the file now at the path
+    EXPECT_EQ(categoriesSeenByTheProgram(f.connection()),
+              QStringLiteral("1:凭证类")); // read from the file now at the path
 }
 
 } // namespace

@@ -81,7 +81,8 @@ void DictFixture::addCategory(const QVariant &id, const QString &type)
 
 void DictFixture::addTable(const QString &name, const QString &chinese, const QString &database, const QVariant &type)
 {
-    exec(QStringLiteral("insert into [数据库表文档] ([表名], [表中文名], [数据库], [类型], [备注]) values (?, ?, ?, ?, 'r')"),
+    exec(QStringLiteral(
+             "insert into [数据库表文档] ([表名], [表中文名], [数据库], [类型], [备注]) values (?, ?, ?, ?, 'r')"),
          {name, chinese, database, type});
 }
 

@@ -1,9 +1,9 @@
+#include "dictionary/DictStatements.h"
 #include "dictionary/CategoryRules.h"
 #include "dictionary/DictFixture.h"
-#include "dictionary/DictStatements.h"
 
-#include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
+#include "grid/FlexGrid.h"
 
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -55,8 +55,8 @@ TEST_F(TableListTest, FormsWithAndWithoutFilterText)
         {"全部", 0, "", "Accinformation|GL_accsum|GL_accvouch|O'Brien|Orphan|code_50%off"},
         {"全部", 0, "acc", "Accinformation|GL_accsum|GL_accvouch"},
         {"全部", 0, "O'B", "O'Brien"},
-        {"全部", 0, "c_de", "code_50%off"},            // _ is any one character
-        {"全部", 0, "GL%sum", "GL_accsum"},             // % is any characters
+        {"全部", 0, "c_de", "code_50%off"}, // _ is any one character
+        {"全部", 0, "GL%sum", "GL_accsum"}, // % is any characters
         {"全部", 0, "%", "Accinformation|GL_accsum|GL_accvouch|O'Brien|Orphan|code_50%off"},
         {"全部", 1, "凭证", "GL_accvouch|code_50%off"},
         {"全部", 2, "UFSys", "Accinformation"},
@@ -64,10 +64,10 @@ TEST_F(TableListTest, FormsWithAndWithoutFilterText)
         {"凭证", 0, "", "GL_accvouch|code_50%off"},
         {"凭证", 1, "百分", "code_50%off"},
         {"it's", 0, "", "O'Brien"},
-        {"空类", 0, "", "<null>"},                     // the outer join keeps the category's row
+        {"空类", 0, "", "<null>"}, // the outer join keeps the category's row
         {"空类", 0, "a", ""},
         {"不存在", 0, "", ""},
-        {"其它", 0, "", "Accinformation|Orphan"},      // Null and an ID that no category has
+        {"其它", 0, "", "Accinformation|Orphan"}, // Null and an ID that no category has
         {"其它", 0, "Orp", "Orphan"},
         {"其它", 1, "凭证", ""},
     };
@@ -99,7 +99,8 @@ TEST_F(TableListTest, CategoryNamesInIdOrder)
     f.addCategory(7, QStringLiteral("七"));
     f.addCategory(2, QStringLiteral("二"));
     f.addCategory(4.5, QStringLiteral("四点五"));
-    EXPECT_EQ(dict::categoryNames(f.conn()), (QStringList{QStringLiteral("二"), QStringLiteral("四点五"), QStringLiteral("七")}));
+    EXPECT_EQ(dict::categoryNames(f.conn()),
+              (QStringList{QStringLiteral("二"), QStringLiteral("四点五"), QStringLiteral("七")}));
     f.exec(QStringLiteral("drop table [数据表分类]"));
     EXPECT_THROW(dict::categoryNames(f.conn()), DbError);
 }
@@ -110,9 +111,9 @@ TEST(leadingNumber, ReadsTheLeadingNumber)
         const char *text;
         double value;
     };
-    const Case cases[] = {{"12", 12},   {"3.5", 3.5}, {"7a", 7},     {"x", 0},     {"", 0},    {"  8 ", 8},
-                          {"-2", -2},  {"1e3", 1000}, {"1e", 1},    {".5", 0.5},  {"1 2", 12}, {"1e999", 0},
-                          {"4.0", 4},  {"+6", 6},     {"-", 0},     {"0", 0},     {"5.", 5}};
+    const Case cases[] = {{"12", 12}, {"3.5", 3.5},  {"7a", 7}, {"x", 0},    {"", 0},     {"  8 ", 8},
+                          {"-2", -2}, {"1e3", 1000}, {"1e", 1}, {".5", 0.5}, {"1 2", 12}, {"1e999", 0},
+                          {"4.0", 4}, {"+6", 6},     {"-", 0},  {"0", 0},    {"5.", 5}};
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(dict::leadingNumber(QString::fromUtf8(c.text)), c.value) << c.text;
 }
@@ -122,7 +123,7 @@ TEST(categoryRowsToSave, SaveRules)
     struct Case {
         const char *name;
         std::vector<std::pair<const char *, const char *>> rows;
-        const char *expected;   // "id:type" joined with "|"
+        const char *expected; // "id:type" joined with "|"
     };
     const std::vector<Case> cases = {
         {"kept and trimmed", {{"1", "凭证"}, {" 2 ", "  科目 "}, {"", ""}}, "1:凭证|2:科目"},
@@ -156,7 +157,8 @@ TEST(CategorySave, ReplacesTheCategoriesWithIdAndTypeOnly)
     DictFixture f;
     f.addCategory(1, QStringLiteral("旧"));
     f.addCategory(2, QStringLiteral("去掉"));
-    dict::saveCategories(f.conn(), {{1, QStringLiteral("新")}, {3.5, QStringLiteral("三点五")}, {4, QStringLiteral("it's")}});
+    dict::saveCategories(f.conn(),
+                         {{1, QStringLiteral("新")}, {3.5, QStringLiteral("三点五")}, {4, QStringLiteral("it's")}});
     EXPECT_EQ(f.column(QStringLiteral("select [ID] || ':' || [Type] from [数据表分类] order by [ID]")),
               QStringLiteral("1:新|3.5:三点五|4:it's"));
     EXPECT_EQ(f.column(QStringLiteral("select [说明] from [数据表分类]")), QStringLiteral("<null>|<null>|<null>"));
@@ -170,7 +172,8 @@ TEST(CategorySave, FailingInsertLeavesCategoriesUnchanged)
     f.exec(QStringLiteral("create trigger boom before insert on [数据表分类] when new.[Type] = 'bad' "
                           "begin select raise(abort, 'bad category refused'); end"));
     try {
-        dict::saveCategories(f.conn(), {{1, QStringLiteral("丙")}, {2, QStringLiteral("bad")}, {3, QStringLiteral("丁")}});
+        dict::saveCategories(f.conn(),
+                             {{1, QStringLiteral("丙")}, {2, QStringLiteral("bad")}, {3, QStringLiteral("丁")}});
         ADD_FAILURE() << "the save did not fail";
     } catch (const DbError &e) {
         EXPECT_TRUE(e.description().contains(QStringLiteral("bad category refused"))) << e.what();
@@ -219,7 +222,7 @@ TEST(TableProperties, SaveAndLookup)
     f.addTable(QStringLiteral("U"), QStringLiteral("U名"), QString(), 1);
 
     EXPECT_EQ(dict::categoryIdByName(f.conn(), QStringLiteral("it's")).toInt(), 2);
-    EXPECT_EQ(dict::categoryIdByName(f.conn(), QStringLiteral("甲")).toInt(), 1);   // first of equal names
+    EXPECT_EQ(dict::categoryIdByName(f.conn(), QStringLiteral("甲")).toInt(), 1); // first of equal names
     EXPECT_TRUE(dict::categoryIdByName(f.conn(), QStringLiteral("其它")).isNull());
 
     EXPECT_TRUE(dict::saveTableProperties(f.conn(), QStringLiteral("T'1"), QStringLiteral("新名"),
@@ -229,23 +232,28 @@ TEST(TableProperties, SaveAndLookup)
               QStringLiteral("新名:2:db:r|第二行:1:db:r"));
 
     EXPECT_TRUE(dict::saveTableProperties(f.conn(), QStringLiteral("U"), QStringLiteral("U名"), QVariant()));
-    EXPECT_EQ(f.column(QStringLiteral("select [类型] from [数据库表文档] where [表名] = 'U'")), QStringLiteral("<null>"));
+    EXPECT_EQ(f.column(QStringLiteral("select [类型] from [数据库表文档] where [表名] = 'U'")),
+              QStringLiteral("<null>"));
 
     EXPECT_FALSE(dict::saveTableProperties(f.conn(), QStringLiteral("none"), QStringLiteral("x"), 1));
     EXPECT_FALSE(dict::saveTableProperties(f.conn(), QString(), QStringLiteral("x"), 1));
-    EXPECT_EQ(f.column(QStringLiteral("select count(*) from [数据库表文档] where [表中文名] = 'x'")), QStringLiteral("0"));
+    EXPECT_EQ(f.column(QStringLiteral("select count(*) from [数据库表文档] where [表中文名] = 'x'")),
+              QStringLiteral("0"));
 
     f.exec(QStringLiteral("drop table [数据表分类]"));
-    EXPECT_TRUE(dict::categoryIdByName(f.conn(), QStringLiteral("甲")).isNull());   // failure is no value
+    EXPECT_TRUE(dict::categoryIdByName(f.conn(), QStringLiteral("甲")).isNull()); // failure is no value
 }
 
 TEST(FieldStatements, ColumnsOfTableAndCaptionsOfColumn)
 {
     DictFixture f;
     const char *insert = "insert into [数据库字段文档] values (?, ?, ?, ?, ?)";
-    f.exec(QString::fromUtf8(insert), {QStringLiteral("A'b"), QStringLiteral("c2"), QStringLiteral("第二"), QStringLiteral("int"), 2});
-    f.exec(QString::fromUtf8(insert), {QStringLiteral("A'b"), QStringLiteral("c1"), QStringLiteral("第一"), QStringLiteral("text"), 1});
-    f.exec(QString::fromUtf8(insert), {QStringLiteral("Z"), QStringLiteral("c1"), QStringLiteral("另一"), QStringLiteral("text"), 0});
+    f.exec(QString::fromUtf8(insert),
+           {QStringLiteral("A'b"), QStringLiteral("c2"), QStringLiteral("第二"), QStringLiteral("int"), 2});
+    f.exec(QString::fromUtf8(insert),
+           {QStringLiteral("A'b"), QStringLiteral("c1"), QStringLiteral("第一"), QStringLiteral("text"), 1});
+    f.exec(QString::fromUtf8(insert),
+           {QStringLiteral("Z"), QStringLiteral("c1"), QStringLiteral("另一"), QStringLiteral("text"), 0});
     auto rs = dict::openTableFields(f.conn(), QStringLiteral("数据库字段文档"), QStringLiteral("A'b"));
     ASSERT_EQ(rs->recordCount(), 2);
     const int name = rs->fieldIndex(QStringLiteral("字段名"));
@@ -259,11 +267,14 @@ TEST(FieldStatements, ColumnsOfTableAndCaptionsOfColumn)
 
 TEST(DictionaryNames, TableAndFieldNamesMatchWithoutAsciiCase)
 {
-    DictFixture f;  // columns of the default (binary) collation, as in an existing file
+    DictFixture f; // columns of the default (binary) collation, as in an existing file
     const char *insert = "insert into [数据库字段文档] values (?, ?, ?, ?, ?)";
-    f.exec(QString::fromUtf8(insert), {QStringLiteral("Accinformation"), QStringLiteral("cSysID"), QStringLiteral("系统"), QStringLiteral("varchar"), 1});
-    f.exec(QString::fromUtf8(insert), {QStringLiteral("Accinformation"), QStringLiteral("cID"), QStringLiteral("编号"), QStringLiteral("varchar"), 2});
-    f.exec(QString::fromUtf8(insert), {QStringLiteral("GL_accvouch"), QStringLiteral("CSYSID"), QStringLiteral("系统2"), QStringLiteral("varchar"), 1});
+    f.exec(QString::fromUtf8(insert), {QStringLiteral("Accinformation"), QStringLiteral("cSysID"),
+                                       QStringLiteral("系统"), QStringLiteral("varchar"), 1});
+    f.exec(QString::fromUtf8(insert), {QStringLiteral("Accinformation"), QStringLiteral("cID"), QStringLiteral("编号"),
+                                       QStringLiteral("varchar"), 2});
+    f.exec(QString::fromUtf8(insert), {QStringLiteral("GL_accvouch"), QStringLiteral("CSYSID"), QStringLiteral("系统2"),
+                                       QStringLiteral("varchar"), 1});
     f.addTable(QStringLiteral("Accinformation"), QStringLiteral("账套参数"), QStringLiteral("UFSystem"), QVariant());
     const QString fields = QStringLiteral("数据库字段文档");
     auto column = [](ResultSet &rs, const char *name) {
@@ -299,8 +310,10 @@ TEST(DictionaryNames, TableAndFieldNamesMatchWithoutAsciiCase)
             EXPECT_EQ(column(*rs, "表名"), c.expected);
         } else {
             f.exec(QStringLiteral("update [数据库表文档] set [表中文名] = '账套参数'"));
-            EXPECT_EQ(dict::saveTableProperties(f.conn(), c.name, QStringLiteral("新名"), QVariant()), !c.expected.isEmpty());
-            EXPECT_EQ(f.column(QStringLiteral("select [表中文名] from [数据库表文档] where [表中文名] = '新名'")), c.expected);
+            EXPECT_EQ(dict::saveTableProperties(f.conn(), c.name, QStringLiteral("新名"), QVariant()),
+                      !c.expected.isEmpty());
+            EXPECT_EQ(f.column(QStringLiteral("select [表中文名] from [数据库表文档] where [表中文名] = '新名'")),
+                      c.expected);
         }
     }
 }
@@ -314,7 +327,8 @@ TEST(DictionaryNames, LookupsByNameUseAnIndexOfThatCollation)
         "[类型] text, [序号] integer); create index i1 on [数据库字段文档] ([表名], [序号]); "
         "create index i2 on [数据库字段文档] ([字段名])",
         "create table [数据库字段文档] ([表名] text, [字段名] text, [字段中文名] text, [类型] text, [序号] integer); "
-        "create index i1 on [数据库字段文档] ([表名] collate nocase); create index i2 on [数据库字段文档] ([字段名] collate nocase)",
+        "create index i1 on [数据库字段文档] ([表名] collate nocase); create index i2 on [数据库字段文档] ([字段名] "
+        "collate nocase)",
     };
     for (const char *schema : schemas) {
         SCOPED_TRACE(schema);
@@ -322,8 +336,9 @@ TEST(DictionaryNames, LookupsByNameUseAnIndexOfThatCollation)
         f.exec(QStringLiteral("drop table [数据库字段文档]"));
         for (const QString &statement : QString::fromUtf8(schema).split(u';'))
             f.exec(statement);
-        for (const QString &sql : {dict::tableFieldsSql(QStringLiteral("数据库字段文档"), QStringLiteral("accinformation")),
-                                   dict::columnCaptionsSql(QStringLiteral("数据库字段文档"), QStringLiteral("csysid"))}) {
+        for (const QString &sql :
+             {dict::tableFieldsSql(QStringLiteral("数据库字段文档"), QStringLiteral("accinformation")),
+              dict::columnCaptionsSql(QStringLiteral("数据库字段文档"), QStringLiteral("csysid"))}) {
             QString plan;
             f.conn().call([&] {
                 QSqlQuery q(f.conn().database());
@@ -331,7 +346,8 @@ TEST(DictionaryNames, LookupsByNameUseAnIndexOfThatCollation)
                 while (q.next())
                     plan += q.value(3).toString() + u'\n';
             });
-            EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX"))) << sql.toStdString() << ": " << plan.toStdString();
+            EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX")))
+                << sql.toStdString() << ": " << plan.toStdString();
         }
     }
 }

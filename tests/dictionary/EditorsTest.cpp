@@ -1,8 +1,8 @@
 #include "dictionary/DictFixture.h"
 #include "dictionary/WidgetDriver.h"
 
-#include "dictionary/TablePropertiesEditor.h"
 #include "dictionary/CategoryEditor.h"
+#include "dictionary/TablePropertiesEditor.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
 #include "support/TestEnv.h"
@@ -31,7 +31,8 @@ std::unique_ptr<Connection> openAccessDictionary()
     if (!QFileInfo::exists(mdb))
         return nullptr;
     auto conn = std::make_unique<Connection>();
-    conn->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False").arg(mdb));
+    conn->open(
+        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False").arg(mdb));
     return conn->isReadOnly() ? std::move(conn) : nullptr;
 }
 
@@ -88,23 +89,24 @@ TEST_F(CategoryEditorTest, CellEditorWritesTheCellAndAppendsARowWhenTheLastRowGo
     EXPECT_EQ(m_cellEditor->text(), QStringLiteral("科目"));
     EXPECT_EQ(m_cellEditor->selectedText(), QStringLiteral("科目"));
     const QRect cell = m_tableGrid->visualCellRect(2, 1);
-    EXPECT_EQ(m_cellEditor->geometry(), QRect(m_tableGrid->viewport()->mapTo(editor.get(), cell.topLeft()), cell.size()));
+    EXPECT_EQ(m_cellEditor->geometry(),
+              QRect(m_tableGrid->viewport()->mapTo(editor.get(), cell.topLeft()), cell.size()));
     EXPECT_TRUE(m_cellEditor->hasFocus() || QApplication::focusWidget() == m_cellEditor);
     typeText(m_cellEditor, QStringLiteral("科目表"));
     EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("科目表"));
-    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);   // another application
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason); // another application
     QApplication::sendEvent(m_cellEditor, &away);
     EXPECT_TRUE(m_cellEditor->isVisible());
     m_tableGrid->setFocus();
     EXPECT_FALSE(m_cellEditor->isVisible());
-    EXPECT_EQ(g.rows(), 4);   // the last row is still empty
+    EXPECT_EQ(g.rows(), 4); // the last row is still empty
 
-    doubleClickCell(m_tableGrid, 3, 0);   // leaving the empty row untouched appends nothing
+    doubleClickCell(m_tableGrid, 3, 0); // leaving the empty row untouched appends nothing
     m_tableGrid->setFocus();
     EXPECT_EQ(g.rows(), 4);
 
     doubleClickCell(m_tableGrid, 1, 1);
-    pressKey(m_cellEditor, Qt::Key_Escape);   // ends the edit, not the editor
+    pressKey(m_cellEditor, Qt::Key_Escape); // ends the edit, not the editor
     EXPECT_FALSE(m_cellEditor->isVisible());
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("凭证"));
@@ -128,11 +130,11 @@ TEST_F(CategoryEditorTest, CellEditorWritesTheCellAndAppendsARowWhenTheLastRowGo
 TEST_F(CategoryEditorTest, HeaderDoubleClickSortsAndSaveKeepsFirstOfEqualIdsInTheNewOrder)
 {
     FlexGrid &g = editor->grid();
-    g.setTextMatrix(2, 0, QStringLiteral("1.0"));   // 科目 now has 凭证's ID
-    doubleClickCell(m_tableGrid, 0, 1);                // Type descending (pinyin): 凭证, 科目, empty
+    g.setTextMatrix(2, 0, QStringLiteral("1.0")); // 科目 now has 凭证's ID
+    doubleClickCell(m_tableGrid, 0, 1);           // Type descending (pinyin): 凭证, 科目, empty
     EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("Type↓"));
     EXPECT_EQ(g.textMatrix(1, 1), QStringLiteral("凭证"));
-    doubleClickCell(m_tableGrid, 0, 1);                // ascending: empty, 科目, 凭证
+    doubleClickCell(m_tableGrid, 0, 1); // ascending: empty, 科目, 凭证
     EXPECT_EQ(g.textMatrix(0, 1), QStringLiteral("Type↑"));
     EXPECT_EQ(g.textMatrix(2, 1), QStringLiteral("科目"));
     EXPECT_FALSE(m_cellEditor->isVisible());
@@ -148,7 +150,7 @@ TEST_F(CategoryEditorTest, IdColumnSortsByValue)
     editor->show();
     FlexGrid &g = editor->grid();
     ASSERT_EQ(g.rows(), 5);
-    g.setTextMatrix(4, 0, QStringLiteral("9"));   // typed into the new row
+    g.setTextMatrix(4, 0, QStringLiteral("9")); // typed into the new row
     auto ids = [&g] {
         QStringList out;
         for (int r = 1; r < g.rows(); ++r)
@@ -159,7 +161,7 @@ TEST_F(CategoryEditorTest, IdColumnSortsByValue)
     EXPECT_EQ(ids(), QStringList({"10", "9", "2", "1"}));
     doubleClickCell(m_tableGrid, 0, 0);
     EXPECT_EQ(ids(), QStringList({"1", "2", "9", "10"}));
-    EXPECT_EQ(g.textMatrix(4, 1), QStringLiteral("往来"));   // whole rows move
+    EXPECT_EQ(g.textMatrix(4, 1), QStringLiteral("往来")); // whole rows move
 }
 
 TEST_F(CategoryEditorTest, ExitDiscardsTheEdits)
@@ -193,15 +195,22 @@ TEST(CategoryEditorRefusedRow, TheMessageNamesTheRowAndWhyAndTheGridStaysAsTyped
 {
     const struct {
         const char *label;
-        int row;             // the grid row typed into (rows 1 and 2 hold 凭证 and 科目)
+        int row; // the grid row typed into (rows 1 and 2 hold 凭证 and 科目)
         QString id, name;
-        QStringList said;    // in the message's second line
+        QStringList said; // in the message's second line
     } cases[] = {
-        {"fraction in an integer key", 3, QStringLiteral("6.5"), QStringLiteral("新类"),
-         {QStringLiteral("第 3 行"), QStringLiteral("ID 6.5"), QStringLiteral("名称“新类”"), QStringLiteral("只能存整数"),
-          QStringLiteral("datatype mismatch")}},
-        {"name a trigger refuses", 2, QStringLiteral("2"), QStringLiteral("坏名"),
-         {QStringLiteral("第 2 行"), QStringLiteral("ID 2"), QStringLiteral("名称“坏名”"), QStringLiteral("refused by trigger")}},
+        {"fraction in an integer key",
+         3,
+         QStringLiteral("6.5"),
+         QStringLiteral("新类"),
+         {QStringLiteral("第 3 行"), QStringLiteral("ID 6.5"), QStringLiteral("名称“新类”"),
+          QStringLiteral("只能存整数"), QStringLiteral("datatype mismatch")}},
+        {"name a trigger refuses",
+         2,
+         QStringLiteral("2"),
+         QStringLiteral("坏名"),
+         {QStringLiteral("第 2 行"), QStringLiteral("ID 2"), QStringLiteral("名称“坏名”"),
+          QStringLiteral("refused by trigger")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -285,7 +294,10 @@ protected:
         };
         ui::execModal(editor);
     }
-    QString row() { return f.column(QStringLiteral("select [表中文名] || ':' || ifnull([类型], 'null') from [数据库表文档]")); }
+    QString row()
+    {
+        return f.column(QStringLiteral("select [表中文名] || ':' || ifnull([类型], 'null') from [数据库表文档]"));
+    }
 
     DictFixture f;
     TestSeam seam;
@@ -331,7 +343,7 @@ TEST_F(PropertiesEditorTest, SaveRules)
         const char *name;
         const char *category;
         const char *expectedRow;
-        const char *message;   // empty: none, dialog closed
+        const char *message; // empty: none, dialog closed
     };
     const Case cases[] = {
         {"T'1", "  新名 ", "it's", "新名:2", ""},

@@ -1,9 +1,9 @@
 #include "dictionary/DictFixture.h"
 #include "dictionary/WidgetDriver.h"
 
-#include "dictionary/TablePropertiesEditor.h"
-#include "dictionary/TablePicker.h"
 #include "dictionary/CategoryEditor.h"
+#include "dictionary/TablePicker.h"
+#include "dictionary/TablePropertiesEditor.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
 #include "support/TestSeam.h"
@@ -55,7 +55,8 @@ protected:
     QString chosenDatabase() const { return picker->choice() ? picker->choice()->database : QString(); }
     QString chosenLabel() const
     {
-        return picker->choice() ? picker->choice()->name + QStringLiteral("--") + picker->choice()->chineseName : QString();
+        return picker->choice() ? picker->choice()->name + QStringLiteral("--") + picker->choice()->chineseName
+                                : QString();
     }
     std::unique_ptr<TablePicker> picker;
     QComboBox *m_categoryBox = nullptr, *m_filterColumnBox = nullptr;
@@ -81,8 +82,8 @@ TEST_F(PickerTest, LoadsListsWithoutBeingShown)
 
     struct Control {
         QWidget *widget;
-        int width;      // twips
-        int height;     // twips; 0: not fixed
+        int width;  // twips
+        int height; // twips; 0: not fixed
         const char *tip;
     };
     const Control controls[] = {
@@ -166,13 +167,13 @@ TEST_F(PickerTest, CategoryAndFilterTextNarrowTheListOnEveryChange)
     m_filterEdit->clear();
     typeText(m_filterEdit, QStringLiteral("G"));
     EXPECT_EQ(listed(grid()), QStringLiteral("GL_accvouch"));
-    typeText(m_filterEdit, QStringLiteral("Lx"));   // "GLx": nothing
+    typeText(m_filterEdit, QStringLiteral("Lx")); // "GLx": nothing
     EXPECT_EQ(listed(grid()), QString());
     EXPECT_EQ(grid().rows(), 2);
     EXPECT_EQ(grid().rowHeight(1), 0);
 
     m_categoryBox->setCurrentIndex(m_categoryBox->findText(QStringLiteral("其它")));
-    m_filterEdit->setText(QStringLiteral("_cc"));   // _ is any one character
+    m_filterEdit->setText(QStringLiteral("_cc")); // _ is any one character
     EXPECT_EQ(listed(grid()), QStringLiteral("Accinformation"));
 
     // Another filter column clears the text and lists again without filter.
@@ -256,7 +257,7 @@ TEST_F(PickerTest, ExitUnloadsSoTheNextDisplayStartsAfresh)
         EXPECT_EQ(m_filterColumnBox->currentIndex(), 0);
         EXPECT_EQ(m_categoryBox->currentText(), QStringLiteral("科目"));
         EXPECT_EQ(listed(grid()), QStringLiteral("GL_accsum"));
-        picker->reject();   // the close box
+        picker->reject(); // the close box
         return picker->result();
     };
     ui::execModal(*picker);
@@ -268,7 +269,7 @@ TEST_F(PickerTest, EmptyCategoryAndNoMatchChooseNothingButTheHeaderSorts)
     picker->show();
     m_categoryBox->setCurrentIndex(m_categoryBox->findText(QStringLiteral("空类")));
     EXPECT_EQ(grid().rows(), 2);
-    EXPECT_NE(grid().rowHeight(1), 0);   // the outer join's empty row
+    EXPECT_NE(grid().rowHeight(1), 0); // the outer join's empty row
     EXPECT_EQ(grid().textMatrix(1, 0), QString());
     doubleClickCell(m_tableGrid, 1, 0);
     button("cmdOK")->click();
@@ -291,12 +292,12 @@ TEST_F(PickerTest, EmptyCategoryAndNoMatchChooseNothingButTheHeaderSorts)
     EXPECT_TRUE(picker->isVisible());
 
     m_filterEdit->clear();
-    doubleClickCell(m_tableGrid, 0, 1);   // the new list has fresh headers: descending
+    doubleClickCell(m_tableGrid, 0, 1); // the new list has fresh headers: descending
     EXPECT_EQ(grid().textMatrix(0, 1), QStringLiteral("表中文名↓"));
     EXPECT_EQ(grid().textMatrix(1, 1), QStringLiteral("账套参数"));
     doubleClickCell(m_tableGrid, 0, 1);
     EXPECT_EQ(grid().textMatrix(0, 1), QStringLiteral("表中文名↑"));
-    EXPECT_EQ(grid().textMatrix(1, 1), QStringLiteral("奥布莱恩"));   // pinyin: ao, ke, ping, zhang
+    EXPECT_EQ(grid().textMatrix(1, 1), QStringLiteral("奥布莱恩")); // pinyin: ao, ke, ping, zhang
     EXPECT_TRUE(chosenName().isEmpty());
 }
 
@@ -317,7 +318,7 @@ TEST_F(PickerTest, ChangeIsRefusedOnAll)
 TEST_F(PickerTest, ChangeOpensThePropertiesEditorAndRelists)
 {
     m_categoryBox->setCurrentIndex(m_categoryBox->findText(QStringLiteral("凭证")));
-    grid().setRow(2);   // O'Brien
+    grid().setRow(2); // O'Brien
     seam.onDialog = [&](QDialog &d) {
         auto *editor = qobject_cast<TablePropertiesEditor *>(&d);
         EXPECT_NE(editor, nullptr);
@@ -382,9 +383,9 @@ TEST_F(PickerTest, CategoryEditorChangesShowInTheListAndForgottenCategoryFallsBa
         if (!editor)
             return 0;
         FlexGrid &g = editor->grid();
-        g.setTextMatrix(2, 1, QStringLiteral("科目表"));   // rename 科目
-        g.setTextMatrix(3, 1, QString());                  // remove 空类
-        g.setTextMatrix(4, 0, QStringLiteral("9"));         // the empty row: a new one
+        g.setTextMatrix(2, 1, QStringLiteral("科目表")); // rename 科目
+        g.setTextMatrix(3, 1, QString());                // remove 空类
+        g.setTextMatrix(4, 0, QStringLiteral("9"));      // the empty row: a new one
         g.setTextMatrix(4, 1, QStringLiteral("新类"));
         d.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
         return d.result();
@@ -401,12 +402,12 @@ TEST_F(PickerTest, MissingDictionaryTablesLeaveThePickerUsable)
 {
     f.exec(QStringLiteral("drop table [数据表分类]"));
     picker->refreshCategories();
-    ASSERT_EQ(seam.messages.size(), 1u);   // the category list is reported
+    ASSERT_EQ(seam.messages.size(), 1u); // the category list is reported
     EXPECT_EQ(seam.messages[0].icon, ui::Icon::Exclamation);
     EXPECT_EQ(comboItems(m_categoryBox), (QStringList{"全部", "其它"}));
     picker->refreshTables();
     EXPECT_EQ(listed(grid()), QStringLiteral("Accinformation|GL_accsum|GL_accvouch|O'Brien"));
-    m_categoryBox->setCurrentIndex(1);   // 其它 needs the category table: an empty list, no message
+    m_categoryBox->setCurrentIndex(1); // 其它 needs the category table: an empty list, no message
     EXPECT_EQ(listed(grid()), QString());
     EXPECT_EQ(grid().textMatrix(0, 0), QStringLiteral("表名"));
     f.exec(QStringLiteral("drop table [数据库表文档]"));

@@ -35,12 +35,24 @@ TEST(ConditionCell, ReadsWordAndTrimmedValue)
 TEST(ConditionCell, MapsOperatorWordsExactly)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"等于", "="},       {"大于", ">"},       {"小于", "<"},
-        {"大于等于", ">="},  {"小于等于", "<="},  {"不等于", "<>"},
-        {"包含", "Like"},    {"在...范围", "Between...And"}, {"在...之间", "Between...And"},
-        {"开头是", "Like"},  {"结尾是", "Like"},  {"为空", "Is Null"}, {"不为空", "Is Not Null"},
-        {"等 于", ""},       {"在…范围", ""},     {"=", ""},
-        {"", ""},            {"Between...And", ""},
+        {"等于", "="},
+        {"大于", ">"},
+        {"小于", "<"},
+        {"大于等于", ">="},
+        {"小于等于", "<="},
+        {"不等于", "<>"},
+        {"包含", "Like"},
+        {"在...范围", "Between...And"},
+        {"在...之间", "Between...And"},
+        {"开头是", "Like"},
+        {"结尾是", "Like"},
+        {"为空", "Is Null"},
+        {"不为空", "Is Not Null"},
+        {"等 于", ""},
+        {"在…范围", ""},
+        {"=", ""},
+        {"", ""},
+        {"Between...And", ""},
     };
     for (const auto &[word, op] : cases) {
         SCOPED_TRACE(word);
@@ -51,14 +63,14 @@ TEST(ConditionCell, MapsOperatorWordsExactly)
 TEST(ConditionCell, ColumnKindByExactTypeName)
 {
     const std::pair<const char *, ValueKind> cases[] = {
-        {"Bit", ValueKind::Number},       {"bit", ValueKind::Number},     {"float", ValueKind::Number},
-        {"int", ValueKind::Number},       {"real", ValueKind::Number},    {"smallint", ValueKind::Number},
-        {"tinyint", ValueKind::Number},   {"datetime", ValueKind::Date},  {"smalldatetime", ValueKind::Date},
-        {"timestamp", ValueKind::Date},   {"ntext", ValueKind::Text},     {"text", ValueKind::Text},
-        {"nvarchar", ValueKind::Text},    {"varchar", ValueKind::Text},   {"BIT", ValueKind::None},
-        {"Int", ValueKind::None},         {"DateTime", ValueKind::None},  {"char", ValueKind::None},
-        {"decimal", ValueKind::None},     {"money", ValueKind::None},     {"", ValueKind::None},
-        {"202", ValueKind::None},         {"int ", ValueKind::None},
+        {"Bit", ValueKind::Number},     {"bit", ValueKind::Number},    {"float", ValueKind::Number},
+        {"int", ValueKind::Number},     {"real", ValueKind::Number},   {"smallint", ValueKind::Number},
+        {"tinyint", ValueKind::Number}, {"datetime", ValueKind::Date}, {"smalldatetime", ValueKind::Date},
+        {"timestamp", ValueKind::Date}, {"ntext", ValueKind::Text},    {"text", ValueKind::Text},
+        {"nvarchar", ValueKind::Text},  {"varchar", ValueKind::Text},  {"BIT", ValueKind::None},
+        {"Int", ValueKind::None},       {"DateTime", ValueKind::None}, {"char", ValueKind::None},
+        {"decimal", ValueKind::None},   {"money", ValueKind::None},    {"", ValueKind::None},
+        {"202", ValueKind::None},       {"int ", ValueKind::None},
     };
     for (const auto &[type, kind] : cases) {
         SCOPED_TRACE(type);
@@ -69,10 +81,10 @@ TEST(ConditionCell, ColumnKindByExactTypeName)
 TEST(ConditionCell, PlainDecimalTest)
 {
     const std::pair<const char *, bool> cases[] = {
-        {"5", true},   {"-5", true},   {"+5", true},    {"3.25", true}, {".5", true},  {"5.", true},
-        {"-0.5", true}, {"", false},   {"-", false},    {".", false},   {"5kg", false}, {"1.2.3", false},
-        {"--5", false}, {"1e5", false}, {" 5", false},  {"5 ", false},  {"0x10", false}, {"１２", false},
-        {"1;drop", false}, {"1 or 1=1", false},
+        {"5", true},    {"-5", true},     {"+5", true},    {"3.25", true},    {".5", true},
+        {"5.", true},   {"-0.5", true},   {"", false},     {"-", false},      {".", false},
+        {"5kg", false}, {"1.2.3", false}, {"--5", false},  {"1e5", false},    {" 5", false},
+        {"5 ", false},  {"0x10", false},  {"１２", false}, {"1;drop", false}, {"1 or 1=1", false},
     };
     for (const auto &[text, plain] : cases) {
         SCOPED_TRACE(text);
@@ -159,8 +171,9 @@ TEST(buildTerm, NamesAndDatesInTheDialectOfTheRows)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.cell);
-        EXPECT_EQ(buildTerm(QString::fromUtf8(c.field), QString::fromUtf8(c.type), QString::fromUtf8(c.cell), c.dialect),
-                  QString::fromUtf8(c.term));
+        EXPECT_EQ(
+            buildTerm(QString::fromUtf8(c.field), QString::fromUtf8(c.type), QString::fromUtf8(c.cell), c.dialect),
+            QString::fromUtf8(c.term));
     }
 }
 
@@ -182,7 +195,8 @@ TEST(conditionFromRows, WalksTheListInOrder)
          {{0, "[包含]01"}, {1, "[在...范围]1--5"}, {2, "[在...之间]2024-01-01--2024-02-01"}, {3, "[等于]x"}},
          " And (cCusCode Like '%01%') And (iQuantity Between 1 And 5)"
          " And (dDate Between '2024-01-01' And '2024-02-01') And (cName='x')"},
-        {"gaps skipped", {{0, ""}, {1, "[在...范围]-5---10"}, {3, ""}, {2, "[等于]2024-05-06"}},
+        {"gaps skipped",
+         {{0, ""}, {1, "[在...范围]-5---10"}, {3, ""}, {2, "[等于]2024-05-06"}},
          " And (iQuantity Between -5 And -10) And (dDate='2024-05-06')"},
     };
     for (const auto &c : cases) {
@@ -247,8 +261,13 @@ TEST(checkCondition, RefusesTheOpenCases)
 TEST(checkCondition, RangeBoundsMustReadBack)
 {
     const std::tuple<const char *, const char *, bool> cases[] = {
-        {"10", "20", false},   {"-5", "-10", false}, {" 1 ", " 2", false}, {"0", "1--2", false},
-        {"2024-01-01", "2024-02-01", false},         {"5-", "3", true},    {"1--2", "3", true},
+        {"10", "20", false},
+        {"-5", "-10", false},
+        {" 1 ", " 2", false},
+        {"0", "1--2", false},
+        {"2024-01-01", "2024-02-01", false},
+        {"5-", "3", true},
+        {"1--2", "3", true},
         {"1); drop table T; --", "10", true},
     };
     for (const auto &[first, second, refused] : cases) {

@@ -1,9 +1,9 @@
 // Filtering the demo installation's voucher table by a text, a number range
 // and dates, as a user would through the dialog, against hand-written queries.
 
-#include "filter/FilterFixture.h"
 #include "db/Connection.h"
 #include "db/ResultSet.h"
+#include "filter/FilterFixture.h"
 #include "support/DemoInstall.h"
 #include "support/TestSeam.h"
 
@@ -108,7 +108,8 @@ TEST_F(FilterDemo, TextNumberRangeAndDatesFindTheRightVouchers)
         {"period range", {{"iperiod", 6, "3", "5"}}, "iperiod >= 3 and iperiod <= 5"},
         {"date equals", {{"dbill_date", 0, "2024-03-15", ""}}, "dbill_date = '2024-03-15'"},
         {"date not equal", {{"dbill_date", 1, "2024-03-15", ""}}, "dbill_date <> '2024-03-15'"},
-        {"date range", {{"dbill_date", 2, "2024-02-10", "2024-04-20"}},
+        {"date range",
+         {{"dbill_date", 2, "2024-02-10", "2024-04-20"}},
          "dbill_date >= '2024-02-10' and dbill_date <= '2024-04-20'"},
         {"text, number range and date together",
          {{"ccode", 1, "1122", ""}, {"iperiod", 6, "2", "11"}, {"dbill_date", 2, "2024-01-01", "2024-06-30"}},

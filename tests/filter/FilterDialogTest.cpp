@@ -1,5 +1,5 @@
-#include "filter/FilterFixture.h"
 #include "filter/FilterDialog.h"
+#include "filter/FilterFixture.h"
 #include "grid/FlexGridView.h"
 #include "settings/AppFolders.h"
 #include "settings/Settings.h"
@@ -88,9 +88,11 @@ TEST_F(FilterDialogTest, WindowControlsAndCaptions)
     EXPECT_EQ(dialog->size(), QSize(twipsToPixels(8175), twipsToPixels(3885)));
     EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(dialog->windowFlags() & Qt::WindowMaximizeButtonHint);
-    const std::pair<const char *, const char *> buttons[] = {
-        {"cmdAdd", "增加(&A)"}, {"cmdDelete", "删除(&E)"}, {"cmdClear", "清空条件(&C)"},
-        {"cmdSearch", "查询(&F)"}, {"cmdEixt", "取消(&X)"}};
+    const std::pair<const char *, const char *> buttons[] = {{"cmdAdd", "增加(&A)"},
+                                                             {"cmdDelete", "删除(&E)"},
+                                                             {"cmdClear", "清空条件(&C)"},
+                                                             {"cmdSearch", "查询(&F)"},
+                                                             {"cmdEixt", "取消(&X)"}};
     for (const auto &[name, caption] : buttons)
         EXPECT_EQ(w<QPushButton>(name)->text(), QString::fromUtf8(caption)) << name;
     EXPECT_EQ(w<QGroupBox>("fraNumber")->title(), QStringLiteral("数字"));
@@ -114,8 +116,8 @@ TEST_F(FilterDialogTest, WindowControlsAndCaptions)
     for (const char *box : {"cboNumber", "cboDate", "cboText"})
         EXPECT_TRUE(w<QComboBox>(box)->isEditable()) << box;
     EXPECT_EQ(w<FlexGridView>("grdCondition")->size(), QSize(twipsToPixels(5055), twipsToPixels(3135)));
-    for (const char *name : {"grdCondition", "cboNumber", "txtNum1", "txtNum2", "cboDate", "date1", "date2", "cboText",
-                             "txtText"})
+    for (const char *name :
+         {"grdCondition", "cboNumber", "txtNum1", "txtNum2", "cboDate", "date1", "date2", "cboText", "txtText"})
         EXPECT_FALSE(w<QWidget>(name)->accessibleName().isEmpty()) << name;
 }
 
@@ -215,7 +217,7 @@ TEST_F(FilterDialogTest, ColumnWithoutAnEditorSaysSoWhereTheEditorsStand)
         EXPECT_EQ(visibleEditor(), QString::fromLatin1(c.editor));
         EXPECT_EQ(label->isVisible(), c.sentence);
     }
-    test::clickListRow(*dialog, 4);   // money: no condition can be added
+    test::clickListRow(*dialog, 4); // money: no condition can be added
     add();
     EXPECT_TRUE(cell(4).isEmpty());
     dialog->close();
@@ -259,7 +261,8 @@ TEST_F(FilterDialogTest, DigitsTypedIntoADateBoxReplaceTheSectionOfTheCursor)
     }
     // A click into the year, then typing: the condition takes the typed date.
     picker->setDate(QDate(2026, 12, 24));
-    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->fontMetrics().horizontalAdvance("20") + 3, edit->height() / 2));
+    QTest::mouseClick(edit, Qt::LeftButton, {},
+                      QPoint(edit->fontMetrics().horizontalAdvance("20") + 3, edit->height() / 2));
     QTest::keyClicks(picker, "2023");
     add();
     EXPECT_EQ(cell(3), QStringLiteral("[等于]2023-12-24"));
@@ -275,7 +278,7 @@ TEST_F(FilterDialogTest, KeysMovingTheRowShowItsEditor)
     ASSERT_EQ(dialog->conditionList().row(), 2);
     EXPECT_EQ(visibleEditor(), QStringLiteral("number"));
     w<QLineEdit>("txtNum1")->setText("4");
-    QTest::keyClick(list, Qt::Key_Right);   // same row: the input stays
+    QTest::keyClick(list, Qt::Key_Right); // same row: the input stays
     EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QStringLiteral("4"));
     QTest::keyClick(list, Qt::Key_Down);
     EXPECT_EQ(visibleEditor(), QStringLiteral("date"));
@@ -309,7 +312,7 @@ TEST_F(FilterDialogTest, SecondBoxFollowsTheStoredValueNotTheWord)
     test::chooseItem(w<QComboBox>("cboNumber"), 6);
     w<QLineEdit>("txtNum1")->setText("10");
     w<QLineEdit>("txtNum2")->setText("20");
-    test::typeWord(w<QComboBox>("cboNumber"), "等于");   // typing alone leaves the second box up
+    test::typeWord(w<QComboBox>("cboNumber"), "等于"); // typing alone leaves the second box up
     EXPECT_FALSE(w<QLineEdit>("txtNum2")->isHidden());
     add();
     EXPECT_EQ(cell(2), QStringLiteral("[等于]10--20"));
@@ -327,7 +330,7 @@ TEST_F(FilterDialogTest, BackToEqualsStoresTheFirstNumberOnly)
     w<QLineEdit>("txtNum2")->setText("20");
     test::chooseItem(w<QComboBox>("cboNumber"), 0);
     EXPECT_TRUE(w<QLineEdit>("txtNum2")->isHidden());
-    EXPECT_EQ(w<QLineEdit>("txtNum2")->text(), QStringLiteral("20"));   // hidden, not emptied
+    EXPECT_EQ(w<QLineEdit>("txtNum2")->text(), QStringLiteral("20")); // hidden, not emptied
     add();
     EXPECT_EQ(cell(2), QStringLiteral("[等于]10"));
 }
@@ -360,7 +363,7 @@ TEST_F(FilterDialogTest, DateConditionsInIsoForm)
 {
     open();
     test::clickListRow(*dialog, 3);
-    add();   // the picker always holds a date
+    add(); // the picker always holds a date
     EXPECT_EQ(cell(3), QStringLiteral("[等于]") + Today);
 
     test::chooseItem(w<QComboBox>("cboDate"), 2);
@@ -403,7 +406,7 @@ TEST_F(FilterDialogTest, DeleteAndClear)
     w<QPushButton>("cmdClear")->click();
     for (int r = 1; r < dialog->conditionList().rows(); ++r)
         EXPECT_TRUE(cell(r).isEmpty()) << r;
-    EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QStringLiteral("7"));   // the editor is not reset
+    EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QStringLiteral("7")); // the editor is not reset
     EXPECT_EQ(viewCondition(), QStringLiteral(" And (x=1)"));
 }
 
@@ -428,7 +431,7 @@ TEST_F(FilterDialogTest, OpenCasesRefusedWithAMessage)
     open();
     struct Case {
         const char *name;
-        int item;              // -1: type the word instead
+        int item; // -1: type the word instead
         const char *word;
         const char *first, *second;
     };
@@ -453,7 +456,7 @@ TEST_F(FilterDialogTest, OpenCasesRefusedWithAMessage)
         EXPECT_EQ(seam.messages.back().icon, ui::Icon::Exclamation);
         EXPECT_EQ(seam.messages.back().title, QStringLiteral("Norvane"));
         EXPECT_TRUE(cell(2).isEmpty());
-        EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QString::fromUtf8(c.first));   // input kept
+        EXPECT_EQ(w<QLineEdit>("txtNum1")->text(), QString::fromUtf8(c.first)); // input kept
     }
     test::clickListRow(*dialog, 1);
     test::typeWord(w<QComboBox>("cboText"), "像");
@@ -487,8 +490,13 @@ protected:
 
 TEST_F(FilterReopen, CancelKeepsTheListAndTheEditor)
 {
-    showModal([&] { addText("C001"); test::clickListRow(*dialog, 2); w<QLineEdit>("txtNum1")->setText("8"); },
-              [&] { w<QPushButton>("cmdEixt")->click(); });
+    showModal(
+        [&] {
+            addText("C001");
+            test::clickListRow(*dialog, 2);
+            w<QLineEdit>("txtNum1")->setText("8");
+        },
+        [&] { w<QPushButton>("cmdEixt")->click(); });
     EXPECT_TRUE(viewCondition().isEmpty());
     bool checked = false;
     showModal(
@@ -510,9 +518,9 @@ TEST_F(FilterReopen, CloseBoxDiscardsTheList)
     EXPECT_EQ(viewCondition(), QStringLiteral(" And (cCusCode='C001')"));
     showModal([&] { addText("C002"); }, [&] { dialog->close(); });
     EXPECT_FALSE(dialog->isLoaded());
-    EXPECT_EQ(viewCondition(), QStringLiteral(" And (cCusCode='C001')"));   // untouched by the close box
+    EXPECT_EQ(viewCondition(), QStringLiteral(" And (cCusCode='C001')")); // untouched by the close box
 
-    grid->setColWidth(1, 0);   // columns as the grid has them now
+    grid->setColWidth(1, 0); // columns as the grid has them now
     showModal(
         [&] {
             const FlexGrid &list = dialog->conditionList();
@@ -532,17 +540,19 @@ TEST_F(FilterReopen, LaterGridChangesDoNotShowInAKeptDialog)
     showModal([&] { addText("C001"); }, [&] { w<QPushButton>("cmdEixt")->click(); });
     grid->setColWidth(0, 0);
     grid->setRowHeight(1, 0);
-    showModal([&] {
-        EXPECT_EQ(dialog->conditionList().textMatrix(1, 0), QStringLiteral("客户编码--cCusCode"));
-        EXPECT_EQ(cell(1), QStringLiteral("[等于]C001"));
-    }, [&] { w<QPushButton>("cmdEixt")->click(); });
+    showModal(
+        [&] {
+            EXPECT_EQ(dialog->conditionList().textMatrix(1, 0), QStringLiteral("客户编码--cCusCode"));
+            EXPECT_EQ(cell(1), QStringLiteral("[等于]C001"));
+        },
+        [&] { w<QPushButton>("cmdEixt")->click(); });
 }
 
 TEST_F(FilterReopen, NewTableGetsANewDialog)
 {
     showModal([&] { addText("C001"); }, [&] { w<QPushButton>("cmdSearch")->click(); });
     grid = test::makeViewGrid({"编号", "价格"}, {"cInvCode", "iPrice"}, {"varchar", "float"}, {}, "中文");
-    dialog = std::make_unique<FilterDialog>();   // what the table view does while m_reload is raised
+    dialog = std::make_unique<FilterDialog>(); // what the table view does while m_reload is raised
     showModal(
         [&] {
             const FlexGrid &list = dialog->conditionList();
@@ -572,7 +582,8 @@ TEST_F(FilterDialogTest, ResizesAndRemembersItsSize)
     const QRect searchBefore = w<QPushButton>("cmdSearch")->geometry();
     dialog->resize(design + QSize(300, 200));
     QCoreApplication::processEvents();
-    EXPECT_EQ(w<FlexGridView>("grdCondition")->size(), QSize(twipsToPixels(5055), twipsToPixels(3135)) + QSize(300, 200));
+    EXPECT_EQ(w<FlexGridView>("grdCondition")->size(),
+              QSize(twipsToPixels(5055), twipsToPixels(3135)) + QSize(300, 200));
     EXPECT_NEAR(w<QPushButton>("cmdSearch")->x(), searchBefore.x() + 300, 2);
     EXPECT_NEAR(w<QPushButton>("cmdSearch")->y(), searchBefore.y() + 200, 2);
     EXPECT_EQ(w<QGroupBox>("fraText")->x(), twipsToPixels(120 + 5055 + 165) + 300);

@@ -4,9 +4,8 @@
 
 namespace nv::test {
 
-std::unique_ptr<FlexGrid> makeViewGrid(const QStringList &captions, const QStringList &fields,
-                                       const QStringList &types, const QList<QStringList> &records,
-                                       const QString &mode)
+std::unique_ptr<FlexGrid> makeViewGrid(const QStringList &captions, const QStringList &fields, const QStringList &types,
+                                       const QList<QStringList> &records, const QString &mode)
 {
     auto grid = std::make_unique<FlexGrid>();
     grid->setCols(int(fields.size()));
@@ -137,13 +136,18 @@ const std::vector<FilterCase> &standardFilterCases()
         {"number at most", {{RowQty, 4, "0", ""}}, "iQty <= 0", {2, 5, 6}},
         {"date equals", {{RowDate, 0, "2024-02-10", ""}}, "dDate = '2024-02-10'", {3, 4}},
         {"date not equal", {{RowDate, 1, "2024-02-10", ""}}, "dDate <> '2024-02-10'", {1, 2, 5, 6, 7, 8}},
-        {"date range", {{RowDate, 2, "2024-01-15", "2024-03-01"}}, "dDate between '2024-01-15' and '2024-03-01'",
+        {"date range",
+         {{RowDate, 2, "2024-01-15", "2024-03-01"}},
+         "dDate between '2024-01-15' and '2024-03-01'",
          {2, 3, 4, 5, 8}},
-        {"date range over a year end", {{RowDate, 2, "2023-12-01", "2024-01-10"}},
-         "dDate between '2023-12-01' and '2024-01-10'", {1, 7}},
+        {"date range over a year end",
+         {{RowDate, 2, "2023-12-01", "2024-01-10"}},
+         "dDate between '2023-12-01' and '2024-01-10'",
+         {1, 7}},
         {"three conditions",
          {{RowCode, 1, "C003", ""}, {RowQty, 6, "0", "20"}, {RowDate, 2, "2024-01-01", "2024-02-29"}},
-         "cCode <> 'C003' and iQty between 0 and 20 and dDate between '2024-01-01' and '2024-02-29'", {1, 4, 8}},
+         "cCode <> 'C003' and iQty between 0 and 20 and dDate between '2024-01-01' and '2024-02-29'",
+         {1, 4, 8}},
     };
     return cases;
 }

@@ -13,8 +13,8 @@ namespace nv::test {
 /// A view grid laid out as the table view leaves it: row 0 captions, row 1
 /// field names, row 2 type names (height 0), records from row 3, three fixed
 /// rows, rows 0 and 1 shown as the caption mode ("中文", "英文", "中英文") says.
-std::unique_ptr<FlexGrid> makeViewGrid(const QStringList &captions, const QStringList &fields,
-                                       const QStringList &types, const QList<QStringList> &records = {},
+std::unique_ptr<FlexGrid> makeViewGrid(const QStringList &captions, const QStringList &fields, const QStringList &types,
+                                       const QList<QStringList> &records = {},
                                        const QString &mode = QStringLiteral("中英文"));
 
 /// A condition list as the filter dialog keeps it: header row, then one row

@@ -1,10 +1,10 @@
 // The dialog's condition text run on a real SQLite account-set database, the
 // way the table view runs it: "select * from T where 1=1 " + condition.
 
-#include "filter/FilterFixture.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/ResultSet.h"
+#include "filter/FilterFixture.h"
 #include "support/TestSeam.h"
 
 #include <QSqlDatabase>
@@ -36,14 +36,10 @@ protected:
             ASSERT_TRUE(q.exec("create table T (id int primary key, cCode varchar(20), cName nvarchar(40), "
                                "iQty int, fPrice float, dDate datetime)"));
             const char *rows[] = {
-                "1, 'C001', 'abc', 5, 1.5, '2024-01-10'",
-                "2, 'C002', 'xabc', -3, 2.5, '2024-01-15'",
-                "3, 'C003', 'abcd', 10, 3.75, '2024-02-10'",
-                "4, 'C004', 'O''Neil', 11, 0.5, '2024-02-10'",
-                "5, 'C005', '甲abc', -5, 12, '2024-03-01'",
-                "6, 'C006', '乙', 0, 2.5, '2024-03-02'",
-                "7, 'C007', 'x''y', 7, 99.9, '2023-12-31'",
-                "8, 'C002', 'dup', 20, -1, '2024-02-29'",
+                "1, 'C001', 'abc', 5, 1.5, '2024-01-10'",    "2, 'C002', 'xabc', -3, 2.5, '2024-01-15'",
+                "3, 'C003', 'abcd', 10, 3.75, '2024-02-10'", "4, 'C004', 'O''Neil', 11, 0.5, '2024-02-10'",
+                "5, 'C005', '甲abc', -5, 12, '2024-03-01'",  "6, 'C006', '乙', 0, 2.5, '2024-03-02'",
+                "7, 'C007', 'x''y', 7, 99.9, '2023-12-31'",  "8, 'C002', 'dup', 20, -1, '2024-02-29'",
             };
             for (const char *r : rows)
                 ASSERT_TRUE(q.exec(QStringLiteral("insert into T values (%1)").arg(QString::fromUtf8(r))))
@@ -77,13 +73,13 @@ protected:
     {
         std::vector<int> ids;
         conn.call([&] {
-        QSqlQuery q(conn.database());
-        EXPECT_TRUE(q.prepare(QStringLiteral("select id from T where ") + where + QStringLiteral(" order by id")));
-        for (const QVariant &v : values)
-            q.addBindValue(v);
-        EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
-        while (q.next())
-            ids.push_back(q.value(0).toInt());
+            QSqlQuery q(conn.database());
+            EXPECT_TRUE(q.prepare(QStringLiteral("select id from T where ") + where + QStringLiteral(" order by id")));
+            for (const QVariant &v : values)
+                q.addBindValue(v);
+            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            while (q.next())
+                ids.push_back(q.value(0).toInt());
         });
         return ids;
     }
@@ -111,14 +107,21 @@ TEST_F(FilterSqlite, FilteredRowsMatchAHandWrittenQuery)
 TEST_F(FilterSqlite, InjectionInEveryValueBoxStaysOneFilteredSelect)
 {
     const QString payloads[] = {
-        "1); drop table T; --", "0 or 1=1", "x' or '1'='1", "'; delete from T; --", "1) or (1=1",
-        "%' or 1=1 --", "'", "5; update T set cName='hacked'", "1 union select * from T",
+        "1); drop table T; --",
+        "0 or 1=1",
+        "x' or '1'='1",
+        "'; delete from T; --",
+        "1) or (1=1",
+        "%' or 1=1 --",
+        "'",
+        "5; update T set cName='hacked'",
+        "1 union select * from T",
     };
     struct Box {
         const char *name;
         int row, item;
-        bool second;          // the payload goes into the second box of a range
-        const char *where;    // hand-written query, the payload bound as a value
+        bool second;       // the payload goes into the second box of a range
+        const char *where; // hand-written query, the payload bound as a value
         bool pattern;
     };
     const Box boxes[] = {
@@ -132,9 +135,7 @@ TEST_F(FilterSqlite, InjectionInEveryValueBoxStaysOneFilteredSelect)
         {"txtText ends with", RowName, 4, false, "cName like ?", true},
     };
     // The pattern the filter means: the value's own wildcards stay wildcards.
-    auto pattern = [](int item, QString p) {
-        return item == 3 ? p + u'%' : item == 4 ? u'%' + p : u'%' + p + u'%';
-    };
+    auto pattern = [](int item, QString p) { return item == 3 ? p + u'%' : item == 4 ? u'%' + p : u'%' + p + u'%'; };
     for (const Box &b : boxes) {
         for (const QString &p : payloads) {
             SCOPED_TRACE(std::string(b.name) + ": " + p.toStdString());

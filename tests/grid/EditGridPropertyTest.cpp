@@ -15,24 +15,41 @@ namespace {
 struct Column {
     const char *name;
     const char *sqliteType, *pgType;
-    bool quoted;                // literals in quotes
+    bool quoted;                     // literals in quotes
     std::vector<const char *> typed; // what is typed, row after row (null: the cell made Null)
 };
 
 const std::vector<Column> &columns()
 {
     static const std::vector<Column> c = {
-        {"id", "integer", "bigint", false,
-         {"-9223372036854775808", "9223372036854775806", "2147483649", "-2147483649", "4294967296", "10", "-10", "11", "12"}},
+        {"id",
+         "integer",
+         "bigint",
+         false,
+         {"-9223372036854775808", "9223372036854775806", "2147483649", "-2147483649", "4294967296", "10", "-10", "11",
+          "12"}},
         {"i", "int", "int", false, {"2147483647", "-2147483648", "0", "-1", "", nullptr, "123", "-7"}},
-        {"b", "bigint", "bigint", false,
-         {"9223372036854775807", "-9223372036854775808", "2147483648", "-2147483649", "4294967297", "0", nullptr, "-1"}},
-        {"t", "text", "varchar(60)", true,
+        {"b",
+         "bigint",
+         "bigint",
+         false,
+         {"9223372036854775807", "-9223372036854775808", "2147483648", "-2147483649", "4294967297", "0", nullptr,
+          "-1"}},
+        {"t",
+         "text",
+         "varchar(60)",
+         true,
          {"", "王五", "O'Neil \"x\"", "a;b -- c /* d */", "' or '1'='1", "[x]`y`", nullptr, "  两头空格  "}},
-        {"d", "decimal(19,4)", "numeric(19,4)", false,
+        {"d",
+         "decimal(19,4)",
+         "numeric(19,4)",
+         false,
          {"12345.6789", "-0.0001", "0", "-99999999.9999", "1.5", nullptr, "", "0.1234"}},
         {"f", "float", "float8", false, {"0.1", "-2.5", "1e-5", "123456789.125", nullptr, "0", "-0.5", "3.14159"}},
-        {"dt", "datetime", "timestamp", true,
+        {"dt",
+         "datetime",
+         "timestamp",
+         true,
          {"2024-02-29 23:59:59.999", "1999-12-31 00:00:00", "2000-01-01 00:00:00.001", nullptr, "",
           "2038-01-19 03:14:08", "1970-01-01 00:00:00", "2024-12-31 12:34:56.789", "2024-06-30 08:15:30.123457"}},
     };
@@ -52,12 +69,12 @@ protected:
     }
 
     /// Gives the columns names that need quoting: a quote, a semicolon, brackets, a dot, a blank, a back quote.
-    void useHostileNames()
-    {
-        names = {"i\"d", "i;i", "b]b", "t t", "d.d", "f`f", "[dt]"};
-    }
+    void useHostileNames() { names = {"i\"d", "i;i", "b]b", "t t", "d.d", "f`f", "[dt]"}; }
 
-    static QString quoted(const QString &name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+    static QString quoted(const QString &name)
+    {
+        return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+    }
 
     /// The hostile rows (rowno, then the columns above).
     QStringList rows() const
@@ -92,9 +109,8 @@ protected:
         QStringList c = {"rowno int"};
         for (size_t i = 0; i < columns().size(); ++i) {
             const Column &col = columns()[i];
-            c << QStringLiteral("%1 %2%3")
-                     .arg(quoted(names[int(i)]), pg() ? col.pgType : col.sqliteType,
-                          key && QLatin1String(col.name) == u"id" ? " primary key" : "");
+            c << QStringLiteral("%1 %2%3").arg(quoted(names[int(i)]), pg() ? col.pgType : col.sqliteType,
+                                               key && QLatin1String(col.name) == u"id" ? " primary key" : "");
         }
         return c.join(", ");
     }
@@ -111,8 +127,8 @@ protected:
     void editEveryCell(bool key)
     {
         const QString t = makeTable(key ? "nvprop_key" : "nvprop_plain", columnsSql(key), columnsSql(key), rows());
-        const QString twin = makeTable(key ? "nvprop_key_twin" : "nvprop_plain_twin", columnsSql(false),
-                                       columnsSql(false), rows());
+        const QString twin =
+            makeTable(key ? "nvprop_key_twin" : "nvprop_plain_twin", columnsSql(false), columnsSql(false), rows());
         QStringList all = {"rowno"};
         for (const QString &n : names)
             all << quoted(n);
@@ -146,9 +162,15 @@ protected:
     }
 };
 
-TEST_P(EditGridProperty, OneCellEditedChangesThatCellToTheValueTypedAndNothingElse_Keyed) { editEveryCell(true); }
+TEST_P(EditGridProperty, OneCellEditedChangesThatCellToTheValueTypedAndNothingElse_Keyed)
+{
+    editEveryCell(true);
+}
 
-TEST_P(EditGridProperty, OneCellEditedChangesThatCellToTheValueTypedAndNothingElse_Keyless) { editEveryCell(false); }
+TEST_P(EditGridProperty, OneCellEditedChangesThatCellToTheValueTypedAndNothingElse_Keyless)
+{
+    editEveryCell(false);
+}
 
 // Columns named x[1], [br], "lead, trail" and a.b: the row writer delimits
 // every name for its back end.

@@ -4,12 +4,12 @@
 // PostgreSQL test server (through psqlODBC), for the tests of what a write
 // through the grid does to the table.
 
-#include "support/EditGridSupport.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/DbTestSupport.h"
 #include "db/ResultSet.h"
 #include "grid/EditGrid.h"
+#include "support/EditGridSupport.h"
 #include "support/TestEnv.h"
 #include "support/TestSeam.h"
 
@@ -42,7 +42,8 @@ protected:
             // Tests run in parallel on one database: each gets its own tables.
             const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
             // (short: PostgreSQL cuts names at 63 bytes)
-            const QString name = QString::fromLatin1(info->test_suite_name()) + u'.' + QString::fromLatin1(info->name());
+            const QString name =
+                QString::fromLatin1(info->test_suite_name()) + u'.' + QString::fromLatin1(info->name());
             suffix = QStringLiteral("_%1_%2").arg(qHash(name), 0, 16).arg(QCoreApplication::applicationPid());
         } else {
             ASSERT_TRUE(dir.isValid());

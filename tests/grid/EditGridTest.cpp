@@ -1,7 +1,6 @@
 #include "grid/EditGrid.h"
-#include "support/EditGridSupport.h"
-#include "db/DbTestSupport.h"
 #include "db/Connection.h"
+#include "db/DbTestSupport.h"
 #include "db/ResultSet.h"
 #include "support/EditGridSupport.h"
 #include "support/TestSeam.h"

@@ -40,10 +40,10 @@ TEST_P(EditGridUnmatched, ValuesTheDriverCannotHandOverExactlyAreNamed)
     // Infinity (read as 9999-12-31 23:59:59), a year beyond 9999 and years
     // BC (beyond ODBC's dates). Microseconds are found by their text, cast
     // to the column's type.
-    const QString keyed = makeTable("unm_key", "", "id int primary key, dt timestamp, k int",
-                                    {"(1, '2024-01-01 10:00:00.123456', 0)", "(2, 'infinity', 0)",
-                                     "(3, '20000-01-01 00:00:00', 0)", "(4, '-infinity', 0)",
-                                     "(5, '0044-03-15 00:00:00 BC', 0)", "(6, '2024-01-01 10:00:00.123', 0)"});
+    const QString keyed =
+        makeTable("unm_key", "", "id int primary key, dt timestamp, k int",
+                  {"(1, '2024-01-01 10:00:00.123456', 0)", "(2, 'infinity', 0)", "(3, '20000-01-01 00:00:00', 0)",
+                   "(4, '-infinity', 0)", "(5, '0044-03-15 00:00:00 BC', 0)", "(6, '2024-01-01 10:00:00.123', 0)"});
     const QStringList cols = {"id", "dt", "k"};
     const QStringList before = dump(keyed, cols, "id");
     bind("select * from " + keyed + " order by id");
@@ -66,9 +66,9 @@ TEST_P(EditGridUnmatched, ValuesTheDriverCannotHandOverExactlyAreNamed)
     // Without a key every original value locates the row: the one that
     // cannot be matched is named; microseconds are matched, and a row that
     // differs from another only below the millisecond is told apart.
-    const QString plain = makeTable("unm_plain", "", "id int, dt timestamp, k int",
-                                    {"(1, '2024-01-01 10:00:00.123456', 0)", "(1, '2024-01-01 10:00:00.123', 0)",
-                                     "(1, 'infinity', 0)"});
+    const QString plain =
+        makeTable("unm_plain", "", "id int, dt timestamp, k int",
+                  {"(1, '2024-01-01 10:00:00.123456', 0)", "(1, '2024-01-01 10:00:00.123', 0)", "(1, 'infinity', 0)"});
     bind("select * from " + plain + " order by dt");
     EXPECT_TRUE(write(1, 2, "9").isEmpty()) << seam.lastText().toStdString();
     EXPECT_EQ(stored("select k from " + plain + " where dt = '2024-01-01 10:00:00.123456'"), "9");

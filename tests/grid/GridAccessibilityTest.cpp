@@ -1,8 +1,8 @@
 // The three grids as assistive technology reads them through Qt's
 // accessibility interface: role, row and column counts, cell texts as drawn,
 // header texts, the current cell, and the events sent when they change.
-#include "db/DbTestSupport.h"
 #include "db/Connection.h"
+#include "db/DbTestSupport.h"
 #include "db/ResultSet.h"
 #include "grid/CheckList.h"
 #include "grid/EditGrid.h"
@@ -11,11 +11,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
 #include <QtGui/qpa/qplatformintegration.h>
-#include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -77,10 +77,7 @@ public:
     }
 
 private:
-    static QPlatformAccessibility *platform()
-    {
-        return QGuiApplicationPrivate::platformIntegration()->accessibility();
-    }
+    static QPlatformAccessibility *platform() { return QGuiApplicationPrivate::platformIntegration()->accessibility(); }
     static void record(QAccessibleEvent *event)
     {
         int change = -1;

@@ -1,7 +1,7 @@
-#include "db/DbTestSupport.h"
 #include "db/Connection.h"
-#include "grid/FlexGrid.h"
+#include "db/DbTestSupport.h"
 #include "db/ResultSet.h"
+#include "grid/FlexGrid.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

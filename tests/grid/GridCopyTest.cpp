@@ -1,6 +1,6 @@
+#include "grid/GridCopy.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
-#include "grid/GridCopy.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,7 +11,10 @@ using namespace nv;
 
 namespace {
 
-QString U(const char *s) { return QString::fromUtf8(s); }
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 /// The table view's layout: caption, field-name and hidden type row, then
 /// four records; column 2 hidden, record row 5 hidden.
@@ -28,7 +31,7 @@ void fillViewGrid(FlexGrid &g)
     g.addItem(U("1\t现金\tx\t100"));
     g.addItem(U("2\t\"引号\" 在前\tx\t-5"));
     g.addItem("3\tsecret\tx\t7");
-    g.addItem("4\ttab\there\tx");   // the tab splits: "tab" | "here" | "x"
+    g.addItem("4\ttab\there\tx"); // the tab splits: "tab" | "here" | "x"
     g.setTextMatrix(6, 1, U("两行\n文本"));
     g.setTextMatrix(6, 3, "9");
     g.setRowHeight(2, 0);
@@ -90,7 +93,7 @@ TEST(GridCopy, HeaderTextPrefersTheCaptionAndFallsBack)
     EXPECT_EQ(visibleHeaderText(g, 0), U("编号"));
     EXPECT_EQ(visibleHeaderText(g, 1), "summary");
     EXPECT_EQ(visibleHeaderText(g, 3), "amount");
-    g.setRowHeight(1, 0);   // caption row alone: shown as it is
+    g.setRowHeight(1, 0); // caption row alone: shown as it is
     EXPECT_EQ(visibleHeaderText(g, 1), "");
     EXPECT_EQ(visibleHeaderText(g, 3), U("未定义"));
 }

@@ -1,5 +1,5 @@
-#include "grid/FlexGrid.h"
 #include "grid/GridSort.h"
+#include "grid/FlexGrid.h"
 #include "text/Encoding.h"
 
 #include <QRandomGenerator>
@@ -121,13 +121,31 @@ TEST(GridSortCollation, CommonHanziInPinyinOrderAfterAsciiCaseFirst)
     // ASCII by its bytes (capitals first), then the level-1 hanzi by pinyin
     // (阿 a, 安 an, 北 bei, 长 chang, 成 cheng ...), then a level-2 character,
     // then characters code page 936 lacks, by code point.
-    expectIncreasing({"10", "9", "B", "a", "ab", QString::fromUtf8("阿"), QString::fromUtf8("安"),
-                      QString::fromUtf8("北京"), QString::fromUtf8("长沙"), QString::fromUtf8("成都"),
-                      QString::fromUtf8("大连"), QString::fromUtf8("广州"), QString::fromUtf8("杭州"),
-                      QString::fromUtf8("济南"), QString::fromUtf8("昆明"), QString::fromUtf8("拉萨"),
-                      QString::fromUtf8("南京"), QString::fromUtf8("上海"), QString::fromUtf8("天津"),
-                      QString::fromUtf8("武汉"), QString::fromUtf8("西安"), QString::fromUtf8("郑州"),
-                      QString::fromUtf8("亍"), QString::fromUtf8("\u0E01"), QString::fromUtf8("\U0001F600")});
+    expectIncreasing({"10",
+                      "9",
+                      "B",
+                      "a",
+                      "ab",
+                      QString::fromUtf8("阿"),
+                      QString::fromUtf8("安"),
+                      QString::fromUtf8("北京"),
+                      QString::fromUtf8("长沙"),
+                      QString::fromUtf8("成都"),
+                      QString::fromUtf8("大连"),
+                      QString::fromUtf8("广州"),
+                      QString::fromUtf8("杭州"),
+                      QString::fromUtf8("济南"),
+                      QString::fromUtf8("昆明"),
+                      QString::fromUtf8("拉萨"),
+                      QString::fromUtf8("南京"),
+                      QString::fromUtf8("上海"),
+                      QString::fromUtf8("天津"),
+                      QString::fromUtf8("武汉"),
+                      QString::fromUtf8("西安"),
+                      QString::fromUtf8("郑州"),
+                      QString::fromUtf8("亍"),
+                      QString::fromUtf8("\u0E01"),
+                      QString::fromUtf8("\U0001F600")});
     // A text sorts after its own beginning; bytes that are no UTF-8 still give a key.
     EXPECT_LT(collationKey(QByteArrayView("\xE5\x8C\x97")), collationKey(QByteArrayView("\xE5\x8C\x97\xE4\xBA\xAC")));
     EXPECT_FALSE(collationKey(QByteArrayView("\xFF\xE5\x8C")).isEmpty());
@@ -141,17 +159,28 @@ TEST(GridSortValues, NumberAndDateTextsThatReadAndThatDoNot)
         bool integer, number, date;
     };
     const Case cases[] = {
-        {"42", true, true, false},          {" -7 ", true, true, false},
-        {"+5", true, true, false},          {"9007199254740993", true, true, false},
-        {"5914.95", false, true, false},    {"1e3", false, true, false},
-        {".5", false, true, false},         {"-0", true, true, false},
-        {"nan", false, false, false},       {"0x10", false, false, false},
-        {"5kg", false, false, false},       {"+-5", false, false, false},
-        {"", false, false, false},          {"2024-01-05", false, false, true},
-        {"2024-1-5 8:30", false, false, true}, {"2024/01/05 08:30:00.125", false, false, true},
-        {"2024-01-05T08:30:00", false, false, true}, {"2024-13-01", false, false, false},
-        {"2024-01-05 25:00", false, false, false}, {"2024-01", false, false, false},
-        {"2024-01-05 08:30:", false, false, false}, {"05/01/2024", false, false, false},
+        {"42", true, true, false},
+        {" -7 ", true, true, false},
+        {"+5", true, true, false},
+        {"9007199254740993", true, true, false},
+        {"5914.95", false, true, false},
+        {"1e3", false, true, false},
+        {".5", false, true, false},
+        {"-0", true, true, false},
+        {"nan", false, false, false},
+        {"0x10", false, false, false},
+        {"5kg", false, false, false},
+        {"+-5", false, false, false},
+        {"", false, false, false},
+        {"2024-01-05", false, false, true},
+        {"2024-1-5 8:30", false, false, true},
+        {"2024/01/05 08:30:00.125", false, false, true},
+        {"2024-01-05T08:30:00", false, false, true},
+        {"2024-13-01", false, false, false},
+        {"2024-01-05 25:00", false, false, false},
+        {"2024-01", false, false, false},
+        {"2024-01-05 08:30:", false, false, false},
+        {"05/01/2024", false, false, false},
     };
     for (const Case &c : cases) {
         int64_t i;

@@ -1,6 +1,6 @@
-#include "session/Notice.h"
 #include "session/AboutBox.h"
 #include "grid/FlexGrid.h"
+#include "session/Notice.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -19,8 +19,14 @@ const QString NoYears = QStringLiteral("没有可供选择的年度...");
 const QString OpenFailed = QStringLiteral("连接数据库出错，请查看!");
 
 /// A failure message's fixed first line and the cause below it.
-QString firstLine(const QString &text) { return text.section(u'\n', 0, 0); }
-QString cause(const QString &text) { return text.section(u'\n', 1); }
+QString firstLine(const QString &text)
+{
+    return text.section(u'\n', 0, 0);
+}
+QString cause(const QString &text)
+{
+    return text.section(u'\n', 1);
+}
 
 TEST_F(LoginFailure, WrongFolderOrHostKeepsTheServerStepAndTouchesNothing)
 {
@@ -43,7 +49,8 @@ TEST_F(LoginFailure, WrongFolderOrHostKeepsTheServerStepAndTouchesNothing)
         EXPECT_FALSE(d.panel("PicZT")->isVisible());
         EXPECT_EQ(d.edit("txtPwd")->selectedText(), QStringLiteral("secret"));
         EXPECT_TRUE(d.edit("txtPwd")->hasFocus() || QApplication::focusWidget() == nullptr);
-        EXPECT_TRUE(d.dlg->session()->serverName.isEmpty() && d.dlg->session()->userName.isEmpty() && d.dlg->session()->password.isEmpty());
+        EXPECT_TRUE(d.dlg->session()->serverName.isEmpty() && d.dlg->session()->userName.isEmpty() &&
+                    d.dlg->session()->password.isEmpty());
         EXPECT_FALSE(d.dlg->session()->catalog);
         EXPECT_EQ(bytes(settingsPath()), before);
         delete d.dlg.data();
@@ -57,23 +64,31 @@ TEST_F(LoginFailure, FailedTestLoginNamesTheCauseTheDriverGave)
         const char *label;
         QString server;
         QString password;
-        QStringList cause;  // words of the second line
+        QStringList cause;           // words of the second line
         QString first = CannotReach; // the start of the first line
     };
     std::vector<Case> cases = {
-        {"missing local folder", dir.filePath(QStringLiteral("no-such-folder")), QStringLiteral("Secret#1"),
+        {"missing local folder",
+         dir.filePath(QStringLiteral("no-such-folder")),
+         QStringLiteral("Secret#1"),
          {QStringLiteral("本机没有文件夹"), dir.filePath(QStringLiteral("no-such-folder"))}},
     };
     if (!driver.driver.isEmpty()) {
-        cases.push_back({"closed port", QStringLiteral("127.0.0.1,9"), QStringLiteral("Secret#1"),
+        cases.push_back({"closed port",
+                         QStringLiteral("127.0.0.1,9"),
+                         QStringLiteral("Secret#1"),
                          {QStringLiteral("Unable to connect")}});
-        cases.push_back({"unknown host", QStringLiteral("no-such-host.invalid"), QStringLiteral("Secret#1"),
+        cases.push_back({"unknown host",
+                         QStringLiteral("no-such-host.invalid"),
+                         QStringLiteral("Secret#1"),
                          {QStringLiteral("Unknown host")}});
     }
     if (driver.cannotTakeBrace())
-        cases.push_back({"password with a brace on FreeTDS before 1.4", QStringLiteral("127.0.0.1,9"),
+        cases.push_back({"password with a brace on FreeTDS before 1.4",
+                         QStringLiteral("127.0.0.1,9"),
                          QStringLiteral("Se}cret#1"),
-                         {QStringLiteral("含有字符“}”"), QStringLiteral("FreeTDS 驱动（%1.%2 版）").arg(driver.freeTdsMajor).arg(driver.freeTdsMinor),
+                         {QStringLiteral("含有字符“}”"),
+                          QStringLiteral("FreeTDS 驱动（%1.%2 版）").arg(driver.freeTdsMajor).arg(driver.freeTdsMinor),
                           QStringLiteral("升级 FreeTDS 到 1.4")},
                          WrongLogin});
     for (const Case &c : cases) {
@@ -187,11 +202,10 @@ TEST_F(LoginFailure, ConfirmThatCannotOpenStillSavesTheChoices)
     struct Case {
         const char *label;
         std::function<void(LoginDriver &)> arrange;
-        QString cause;  // what the second line of the message says
+        QString cause; // what the second line of the message says
     };
     const std::vector<Case> cases = {
-        {"product of code 0",
-         [](LoginDriver &d) { d.choose("cboSoft", QStringLiteral("商贸通2005-2.1.2")); },
+        {"product of code 0", [](LoginDriver &d) { d.choose("cboSoft", QStringLiteral("商贸通2005-2.1.2")); },
          QStringLiteral("产品“商贸通2005-2.1.2”无法确定数据库")},
         {"missing dictionary file",
          [this](LoginDriver &) { QFile::remove(dir.filePath(QStringLiteral("Dict_UFT.sqlite"))); },
@@ -254,7 +268,7 @@ TEST_F(LoginFailure, ConfirmWithoutAnAccountSetFails)
     LoginDriver d(shell());
     d.connectClick();
     seam.messages.clear();
-    d.dlg->confirm();  // the button is disabled; the handler itself still refuses
+    d.dlg->confirm(); // the button is disabled; the handler itself still refuses
     ASSERT_EQ(seam.messages.size(), 1u);
     EXPECT_EQ(firstLine(seam.messages[0].text), OpenFailed);
     EXPECT_EQ(cause(seam.messages[0].text), QStringLiteral("没有选择帐套。"));

@@ -1,7 +1,7 @@
 #include "LoginTestSupport.h"
 
-#include "settings/ProductProfile.h"
 #include "db/Connection.h"
+#include "settings/ProductProfile.h"
 
 using namespace nv;
 using namespace nv::test;
@@ -105,7 +105,8 @@ TEST_P(EachProduct, ConfirmFormsTheDatabaseNameOpensBothConnectionsAndShowsTheMa
     ASSERT_TRUE(mainSession()->accountSet && mainSession()->dictionary);
     EXPECT_EQ(mainSession()->accountSet->state(), 1);
     EXPECT_EQ(mainSession()->dictionary->state(), 1);
-    EXPECT_EQ(mainSession()->dictionaryFile, demo::demoDictionaries().at(demo::demoProducts().indexOf(QString::fromUtf8(c.product))));
+    EXPECT_EQ(mainSession()->dictionaryFile,
+              demo::demoDictionaries().at(demo::demoProducts().indexOf(QString::fromUtf8(c.product))));
     // The account-set database really is the one named: its default table is there.
     EXPECT_EQ(defaultTableFor(classifyProduct(mainSession()->productName)), QString::fromUtf8(c.defaultTable));
     QStringList tables;
@@ -132,7 +133,8 @@ TEST_P(EachProduct, ConfirmFormsTheDatabaseNameOpensBothConnectionsAndShowsTheMa
 
 INSTANTIATE_TEST_SUITE_P(
     Products, EachProduct,
-    ::testing::Values(ProductCase{"UFT", "用友通", true, "[001]诺凡示范贸易有限公司", "ufdata_001_2024", "Accinformation"},
+    ::testing::Values(ProductCase{"UFT", "用友通", true, "[001]诺凡示范贸易有限公司", "ufdata_001_2024",
+                                  "Accinformation"},
                       ProductCase{"T3", "T3", true, "[001]诺凡示范贸易有限公司", "ufdata_001_2024", "Accinformation"},
                       ProductCase{"T6", "T6", true, "[001]诺凡示范贸易有限公司", "ufdata_001_2024", "Accinformation"},
                       ProductCase{"U6", "U6", true, "[001]诺凡示范贸易有限公司", "ufdata_001_2024", "Accinformation"},

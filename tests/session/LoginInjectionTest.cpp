@@ -2,9 +2,9 @@
 // from the account list are data, never syntax: the year query of an
 // account-set id finds that id's years only, and typed server, user,
 // password and database names never add or change an attribute.
-#include "session/LoginLogic.h"
 #include "db/ConnectionString.h"
 #include "db/DbError.h"
+#include "session/LoginLogic.h"
 
 #include <QDir>
 #include <QFile>

@@ -19,7 +19,7 @@ TEST_F(LoginLayout, PanelsControlsCaptionsAndColours)
     EXPECT_EQ(db->palette().color(QPalette::Window), QColor(255, 255, 247));
     EXPECT_EQ(zt->palette().color(QPalette::Window), QColor(255, 255, 247));
     EXPECT_EQ(d.dlg->palette().color(QPalette::Window), QColor(0xD9, 0xE8, 0xFF));
-    EXPECT_TRUE(d.dlg->minimumSize() == d.dlg->maximumSize());  // fixed border
+    EXPECT_TRUE(d.dlg->minimumSize() == d.dlg->maximumSize()); // fixed border
     EXPECT_EQ(d.dlg->size(), QSize(twipsToPixels(3525), twipsToPixels(3645)));
 
     struct Labelled {
@@ -27,9 +27,9 @@ TEST_F(LoginLayout, PanelsControlsCaptionsAndColours)
         const char *label;
         QWidget *panel;
     };
-    for (const Labelled &l : {Labelled{"txtServerName", "服务器", db}, Labelled{"txtUser", "操作员", db},
-                              Labelled{"txtPwd", "口令", db}, Labelled{"cboSoft", "产品", zt},
-                              Labelled{"cboZT", "帐套", zt}, Labelled{"cboYear", "年度", zt}}) {
+    for (const Labelled &l :
+         {Labelled{"txtServerName", "服务器", db}, Labelled{"txtUser", "操作员", db}, Labelled{"txtPwd", "口令", db},
+          Labelled{"cboSoft", "产品", zt}, Labelled{"cboZT", "帐套", zt}, Labelled{"cboYear", "年度", zt}}) {
         QWidget *w = d.get<QWidget>(l.control);
         EXPECT_EQ(w->parentWidget(), l.panel) << l.control;
         EXPECT_DOUBLE_EQ(w->font().pointSizeF(), 10.5) << l.control;
@@ -77,7 +77,8 @@ TEST_F(LoginLayout, MainWindowSizesInTwips)
     EXPECT_EQ(panel->height(), twipsToPixels(375));
     EXPECT_EQ(panel->width(), m->centralWidget()->width());
     EXPECT_EQ(panel->geometry().bottom(), m->centralWidget()->height() - 1);
-    EXPECT_EQ(m->findChild<QLabel *>(QStringLiteral("lblNotice"))->pos(), QPoint(twipsToPixels(120), twipsToPixels(120)));
+    EXPECT_EQ(m->findChild<QLabel *>(QStringLiteral("lblNotice"))->pos(),
+              QPoint(twipsToPixels(120), twipsToPixels(120)));
 }
 
 } // namespace

@@ -24,8 +24,7 @@ class LoginLoad : public DemoFolder {};
 /// inotify merges equal events in a row, and open, close, open... never are.
 class OpenCounter {
 public:
-    explicit OpenCounter(const QString &file)
-        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    explicit OpenCounter(const QString &file) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
         EXPECT_GE(m_fd, 0);
         m_watch = inotify_add_watch(m_fd, QFile::encodeName(file).constData(), IN_OPEN | IN_CLOSE);
@@ -65,8 +64,10 @@ TEST_F(LoginLoad, ReadsTheSettingsFileOnceHoweverLongTheProductListIs)
     // A product list of 2 000 names (and as many lines of other keys): read
     // key by key, the load would open the file 2 004 times.
     constexpr int Products = 2000;
-    QByteArray ini = "[ServerName]\r\nServer=" + toCp936(server()) + "\r\n[UserName]\r\nUser=sa\r\n"
-                     "[Count]\r\nCount=" + QByteArray::number(Products) + "\r\n[SoftNames]\r\n";
+    QByteArray ini = "[ServerName]\r\nServer=" + toCp936(server()) +
+                     "\r\n[UserName]\r\nUser=sa\r\n"
+                     "[Count]\r\nCount=" +
+                     QByteArray::number(Products) + "\r\n[SoftNames]\r\n";
     QStringList expected;
     for (int i = 1; i <= Products; ++i) {
         expected << QStringLiteral("产品%1").arg(i);
@@ -98,7 +99,8 @@ TEST_F(LoginLoad, ReadsTheSettingsFileOnceHoweverLongTheProductListIs)
 
 TEST_F(LoginLoad, LongServerPathShowsItsBeginning)
 {
-    const QString longPath = QStringLiteral("/home/operator/用友/备份/") + QString(40, u'x') + QStringLiteral("/demo-server");
+    const QString longPath =
+        QStringLiteral("/home/operator/用友/备份/") + QString(40, u'x') + QStringLiteral("/demo-server");
     const QString longUser = QStringLiteral("operator_") + QString(60, u'u');
     writeSetting(QStringLiteral("ServerName"), QStringLiteral("Server"), longPath);
     writeSetting(QStringLiteral("UserName"), QStringLiteral("User"), longUser);
@@ -106,10 +108,11 @@ TEST_F(LoginLoad, LongServerPathShowsItsBeginning)
     for (const char *name : {"txtServerName", "txtUser"}) {
         SCOPED_TRACE(name);
         QLineEdit *e = d.edit(name);
-        ASSERT_GT(e->fontMetrics().horizontalAdvance(e->text()), e->width());  // it does not fit
+        ASSERT_GT(e->fontMetrics().horizontalAdvance(e->text()), e->width()); // it does not fit
         EXPECT_FALSE(e->hasFocus());
         EXPECT_EQ(e->cursorPosition(), 0);
-        EXPECT_LT(e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), e->width() / 4);  // shown from its first character
+        EXPECT_LT(e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(),
+                  e->width() / 4); // shown from its first character
     }
     EXPECT_EQ(d.edit("txtServerName")->text(), longPath);
 }

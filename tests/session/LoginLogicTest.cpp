@@ -31,8 +31,9 @@ TEST(LoginLogic, AccountIdIsTakenBetweenTheFirstCharacterAndTheFirstBracket)
 
 TEST(LoginLogic, YearQueryDoublesTheQuotesOfTheId)
 {
-    EXPECT_EQ(yearQuery(QStringLiteral("001")),
-              QStringLiteral("Select DISTINCT iYear From UA_Period Where cAcc_ID='001' and iYear<>'9999' Order by iYear"));
+    EXPECT_EQ(
+        yearQuery(QStringLiteral("001")),
+        QStringLiteral("Select DISTINCT iYear From UA_Period Where cAcc_ID='001' and iYear<>'9999' Order by iYear"));
     EXPECT_EQ(yearQuery(QStringLiteral("0'1' or '1'='1")),
               QStringLiteral("Select DISTINCT iYear From UA_Period Where cAcc_ID='0''1'' or ''1''=''1' and "
                              "iYear<>'9999' Order by iYear"));
@@ -58,7 +59,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("srv")));
         ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("it's; odd")));
-        for (const char *f : {"srv/UFSystem.sqlite", "srv/master.sqlite", "srv/ufdata_001_2024.sqlite", "it's; odd/Dict.sqlite"})
+        for (const char *f :
+             {"srv/UFSystem.sqlite", "srv/master.sqlite", "srv/ufdata_001_2024.sqlite", "it's; odd/Dict.sqlite"})
             touchSqlite(dir.filePath(QLatin1String(f)));
     }
     static void touchSqlite(const QString &path)
@@ -85,7 +87,8 @@ TEST_F(LoginStrings, TypedValuesCannotAddOrChangeAttributes)
         const ConnectionTarget data = mapConnectionString(
             accountConnectionString(srv, QStringLiteral("ufdata_001_2024"), pw, pw), SqlServerDriver{});
         EXPECT_EQ(data.sqliteFile, QDir(srv).filePath(QStringLiteral("ufdata_001_2024.sqlite"))) << pw.toStdString();
-        const auto attrs = parseConnectionString(accountConnectionString(QStringLiteral("h"), QStringLiteral("d"), QStringLiteral("u"), pw));
+        const auto attrs = parseConnectionString(
+            accountConnectionString(QStringLiteral("h"), QStringLiteral("d"), QStringLiteral("u"), pw));
         EXPECT_EQ(attribute(attrs, QStringLiteral("Pwd")), pw);
         EXPECT_EQ(attribute(attrs, QStringLiteral("Database")), QStringLiteral("d"));
         EXPECT_EQ(attribute(attrs, QStringLiteral("Server")), QStringLiteral("h"));
@@ -95,8 +98,8 @@ TEST_F(LoginStrings, TypedValuesCannotAddOrChangeAttributes)
 TEST_F(LoginStrings, DictionaryPathWithQuoteAndSemicolonOpensThatFile)
 {
     const QString folder = dir.filePath(QStringLiteral("it's; odd"));
-    const ConnectionTarget t = mapConnectionString(dictionaryConnectionString(folder, QStringLiteral("Dict.sqlite")),
-                                                   SqlServerDriver{});
+    const ConnectionTarget t =
+        mapConnectionString(dictionaryConnectionString(folder, QStringLiteral("Dict.sqlite")), SqlServerDriver{});
     EXPECT_EQ(t.sqliteFile, QDir(folder).filePath(QStringLiteral("Dict.sqlite")));
 }
 
@@ -124,7 +127,8 @@ TEST(LoginCauses, AServerNeverReachedIsToldApartFromARefusedLogin)
         bool unreachable;
     } cases[] = {
         // FreeTDS
-        {"[FreeTDS][SQL Server]Login failed for user \"sa\" [FreeTDS][SQL Server]Unable to connect to data source", false},
+        {"[FreeTDS][SQL Server]Login failed for user \"sa\" [FreeTDS][SQL Server]Unable to connect to data source",
+         false},
         {"[FreeTDS][SQL Server]Unable to connect to data source [FreeTDS][SQL Server]Unknown host machine name.", true},
         {"[FreeTDS][SQL Server]Unable to connect: Adaptive Server is unavailable or does not exist", true},
         // Microsoft's drivers
@@ -144,7 +148,8 @@ TEST(LoginCauses, AServerNeverReachedIsToldApartFromARefusedLogin)
          "for SQL Server）；[Microsoft][ODBC SQL Server Driver][SQL Server]Login failed for user 'sa'.（ODBC 驱动：SQL "
          "Server）",
          false},
-        {"[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]Cannot open database \"x\" requested by the login.", false},
+        {"[Microsoft][ODBC Driver 18 for SQL Server][SQL Server]Cannot open database \"x\" requested by the login.",
+         false},
         // The program's own
         {"本机没有文件夹“/srv/x”（以文件夹为服务器时，它必须已经存在）。", true},
         {"", false},
@@ -152,7 +157,8 @@ TEST(LoginCauses, AServerNeverReachedIsToldApartFromARefusedLogin)
     };
     for (const auto &c : cases)
         EXPECT_EQ(serverUnreachable(QString::fromUtf8(c.cause)), c.unreachable) << c.cause;
-    EXPECT_TRUE(unreachableServerText(QStringLiteral("SRV,1433")).startsWith(QStringLiteral("无法连接到服务器“SRV,1433”")));
+    EXPECT_TRUE(
+        unreachableServerText(QStringLiteral("SRV,1433")).startsWith(QStringLiteral("无法连接到服务器“SRV,1433”")));
 }
 
 } // namespace

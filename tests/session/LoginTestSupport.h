@@ -1,10 +1,10 @@
 #pragma once
 
 #include "DemoData.h"
-#include "session/Session.h"
-#include "session/LoginLogic.h"
-#include "settings/Settings.h"
 #include "session/LoginDialog.h"
+#include "session/LoginLogic.h"
+#include "session/Session.h"
+#include "settings/Settings.h"
 #include "shell/MainWindow.h"
 #include "shell/Shell.h"
 #include "support/TestSeam.h"
@@ -22,8 +22,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUuid>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace nv::test {
 
@@ -65,14 +65,13 @@ protected:
             if (qobject_cast<LoginDialog *>(w) || qobject_cast<MainWindow *>(w))
                 windows << w;
         for (const QPointer<QWidget> &w : windows)
-            delete w.data();  // null when it went with an earlier one
+            delete w.data(); // null when it went with an earlier one
         flushDeletes();
     }
     /// The session of the one main window shown (null when there is not exactly one).
     static Session *mainSession();
 
-    template <class W>
-    static QList<W *> openWindows()
+    template <class W> static QList<W *> openWindows()
     {
         flushDeletes();
         QList<W *> out;
@@ -129,8 +128,7 @@ inline Session *DemoFolder::mainSession()
 struct LoginDriver {
     QPointer<LoginDialog> dlg;
     explicit LoginDriver(Shell &shell) : dlg(shell.showLogin()) {}
-    template <class W>
-    W *get(const char *name) const
+    template <class W> W *get(const char *name) const
     {
         W *w = dlg->findChild<W *>(QLatin1String(name));
         EXPECT_NE(w, nullptr) << name;

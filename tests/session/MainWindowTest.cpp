@@ -1,9 +1,9 @@
 #include "LoginTestSupport.h"
 
-#include "session/AboutBox.h"
-#include "session/WindowTitle.h"
 #include "db/Connection.h"
 #include "grid/FlexGrid.h"
+#include "session/AboutBox.h"
+#include "session/WindowTitle.h"
 #include "tableview/TableView.h"
 #include "ui/ProgramIcon.h"
 
@@ -62,8 +62,8 @@ TEST_F(MainWindowTest, HasTheCaptionMenusAndNoticeLine)
     // The notice line from the demo's Readme.txt (the download failed and changed nothing).
     auto *notice = m->findChild<QLabel *>(QStringLiteral("lblNotice"));
     ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->text(), QStringLiteral(" 作者:") + m->session().notice.author + QStringLiteral(" QQ:")
-                                  + m->session().notice.qq + QStringLiteral(" QQ群:") + m->session().notice.qqGroup);
+    EXPECT_EQ(notice->text(), QStringLiteral(" 作者:") + m->session().notice.author + QStringLiteral(" QQ:") +
+                                  m->session().notice.qq + QStringLiteral(" QQ群:") + m->session().notice.qqGroup);
     EXPECT_FALSE(m->session().notice.author.isEmpty());
     EXPECT_EQ(notice->parentWidget()->objectName(), QStringLiteral("Picture1"));
     EXPECT_EQ(m->documentArea()->subWindowList().size(), 1);
@@ -162,7 +162,7 @@ TEST_F(MainWindowTest, LoginAgainThenConfirmGivesAFreshMainWindowAndNewConnectio
     flushDeletes();
     EXPECT_TRUE(old.isNull());
     EXPECT_TRUE(oldDoc.isNull());
-    EXPECT_EQ(programEnds, 0);   // the old window went with its session and connections
+    EXPECT_EQ(programEnds, 0); // the old window went with its session and connections
 
     const auto logins = openWindows<LoginDialog>();
     ASSERT_EQ(logins.size(), 1);
@@ -204,7 +204,7 @@ TEST_F(MainWindowTest, ExitAndTheCloseBoxEndTheProgram)
     ASSERT_NE(m, nullptr);
     action(m, "mnuFileExit")->trigger();
     EXPECT_EQ(programEnds, 1);
-    m->showAbout();  // an open About box does not keep the program
+    m->showAbout(); // an open About box does not keep the program
     m->close();
     EXPECT_EQ(programEnds, 2);
 }

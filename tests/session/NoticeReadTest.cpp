@@ -24,7 +24,7 @@ TEST_F(NoticeReadTest, WithoutANoticeFileTheBuiltInValuesApply)
 {
     namespace d = notice_defaults;
     EXPECT_EQ(fields(loadVendorNotice()), (QStringList{d::Company, d::Author, d::QQ, d::QQGroup, d::Phone, d::Email,
-                                      QStringLiteral("http://www.norvane.example"), d::Intro}));
+                                                       QStringLiteral("http://www.norvane.example"), d::Intro}));
 }
 
 TEST_F(NoticeReadTest, ReadsEveryKeyOfTheNoticeSection)

@@ -107,7 +107,7 @@ protected:
         EXPECT_EQ(m.icon, ui::Icon::Exclamation);
         EXPECT_FALSE(m.text.contains(password));
         seam.messages.clear();
-        EXPECT_EQ(openWindows<MainWindow>().size(), 1);  // the login itself goes on
+        EXPECT_EQ(openWindows<MainWindow>().size(), 1); // the login itself goes on
         closeWindows();
         const ProfileSnapshot settings(settingsPath());
         EXPECT_TRUE(settings.value(QStringLiteral("Password"), QStringLiteral("Pwd")).isEmpty());
@@ -214,7 +214,7 @@ TEST_F(Secrets, WrongOrMissingKeyFallsBackWithoutShowingThePassword)
 
 TEST_F(Secrets, EveryPasswordSqlServerTakesSurvivesASaveAndARestart)
 {
-    const QString extB = QString::fromUcs4(std::u32string(128, U'\U00020000').data(), 128);  // four bytes each in UTF-8
+    const QString extB = QString::fromUcs4(std::u32string(128, U'\U00020000').data(), 128); // four bytes each in UTF-8
     const struct {
         const char *label;
         QString password;
@@ -262,7 +262,7 @@ TEST_F(Secrets, KeyFileThatOthersCanReachOrAnotherUserOwnsIsNotUsed)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         QFile::remove(keyFile());
-        confirmWith(Secret);  // a good key, and the password stored under it
+        confirmWith(Secret); // a good key, and the password stored under it
         const QString stored = readSetting(QStringLiteral("Password"), QStringLiteral("Pwd"), {});
         ASSERT_EQ(unprotectPassword(stored), Secret);
         const QByteArray key = bytes(keyFile());
@@ -279,7 +279,7 @@ TEST_F(Secrets, KeyFileThatOthersCanReachOrAnotherUserOwnsIsNotUsed)
         EXPECT_EQ(unprotectPassword(stored), stored);
         // Saving does not use it either, and says why, once.
         confirmRefusingTheKey(Secret, c.reason);
-        EXPECT_EQ(bytes(keyFile()), key);  // never replaced
+        EXPECT_EQ(bytes(keyFile()), key); // never replaced
         expectNotInClear(Secret);
     }
     expectNoMessageShows(Secret);

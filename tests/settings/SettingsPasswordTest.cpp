@@ -154,11 +154,11 @@ TEST_F(SettingsPasswordTest, ValuesThatDoNotUnprotectArePlainPasswords)
     tampered.back() = tampered.back() == u'0' ? u'1' : u'0';
     const QString cases[] = {
         QStringLiteral("secret"),
-        QStringLiteral("abcdef"), // hexadecimal but too short
-        QString(96, u'a'),        // long enough, but no valid box
-        foreign,                  // another user's key, or the other system's form
-        noUsers,                  // the other system's form, or one no key opens
-        QStringLiteral("dpapi:"), // the mark alone
+        QStringLiteral("abcdef"),    // hexadecimal but too short
+        QString(96, u'a'),           // long enough, but no valid box
+        foreign,                     // another user's key, or the other system's form
+        noUsers,                     // the other system's form, or one no key opens
+        QStringLiteral("dpapi:"),    // the mark alone
         QStringLiteral("dpapi:abc"), // not whole bytes
         QStringLiteral("GGGG") + QString(92, u'0'),
         tampered,  // changed by hand
@@ -204,11 +204,11 @@ TEST_F(SettingsPasswordTest, LongProtectedFormGoesOnInNumberedKeysAndShorterOnes
     writeBytes(ini(), "[Server]\r\nServer=s\r\n[Password]\r\nPwd=old\r\n[Soft]\r\nSoft=x\r\n");
     const struct {
         QString password;
-        int pieces;       // keys holding a piece
-        int emptied;      // keys of an earlier form emptied after them
+        int pieces;  // keys holding a piece
+        int emptied; // keys of an earlier form emptied after them
     } cases[] = {
-        {QString(128, QChar(0x4E2D)), 4, 0},  // 40 + 384 bytes: 848 hexadecimal digits
-        {QString(30, QChar(0x53E3)), 2, 2},   // 40 + 90 bytes: 260 digits
+        {QString(128, QChar(0x4E2D)), 4, 0}, // 40 + 384 bytes: 848 hexadecimal digits
+        {QString(30, QChar(0x53E3)), 2, 2},  // 40 + 90 bytes: 260 digits
         {QStringLiteral("short"), 1, 3},
         {QString(), 1, 3},
     };
@@ -256,7 +256,8 @@ TEST_F(SettingsPasswordTest, PiecesThatDoNotUnprotectLeavePwdAsAPlainPassword)
         {"the second piece missing", "Pwd=" + first.toLatin1() + "\r\nPwd3=" + second.toLatin1(), first},
 #ifndef _WIN32 // the system's form on Windows never fits one value
         {"a short protected form with a stray piece",
-         "Pwd=" + protectPassword(QStringLiteral("pw")).toLatin1() + "\r\nPwd2=" + second.toLatin1(), QStringLiteral("pw")},
+         "Pwd=" + protectPassword(QStringLiteral("pw")).toLatin1() + "\r\nPwd2=" + second.toLatin1(),
+         QStringLiteral("pw")},
 #endif
     };
     for (const auto &c : cases) {

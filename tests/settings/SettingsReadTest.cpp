@@ -124,21 +124,26 @@ TEST_F(SettingsReadTest, ProductListFromCount)
 TEST_F(SettingsReadTest, SnapshotReadsEveryKeyAsTheReaderDoes)
 {
     writeBytes(ini(), "Early=before any section\r\n[S]\r\nA=first\r\na=second\r\nComment=abc //x\r\nLong=" +
-                          QByteArray(300, 'z') + "\r\nNul=a" + QByteArray(1, '\0') + "b\r\nEmpty=\r\n  Padded \t=  v  \r\n"
+                          QByteArray(300, 'z') + "\r\nNul=a" + QByteArray(1, '\0') +
+                          "b\r\nEmpty=\r\n  Padded \t=  v  \r\n"
                           "[s]\r\nA=other section\r\nOnlyHere=x\r\n[wide]\r\n" +
-                          toCp936(QStringLiteral("网址=www.example.test\r\n用友=通\r\n")) + "[Unclosed\r\nK=v\n[]\nK=nameless\n"
+                          toCp936(QStringLiteral("网址=www.example.test\r\n用友=通\r\n")) +
+                          "[Unclosed\r\nK=v\n[]\nK=nameless\n"
                           "NoEquals\r\nLast=no terminator");
     const ProfileSnapshot snapshot(ini());
-    const QStringList sections = {QStringLiteral("S"), QStringLiteral("s"), QStringLiteral("wide"), QStringLiteral("WIDE"),
-                                  QStringLiteral("Unclosed"), QString(), QStringLiteral("Missing")};
-    const QStringList keys = {QStringLiteral("A"), QStringLiteral("Comment"), QStringLiteral("Long"), QStringLiteral("Nul"),
-                              QStringLiteral("Empty"), QStringLiteral("Padded"), QStringLiteral("OnlyHere"),
-                              QStringLiteral("网址"), QStringLiteral("用友"), QStringLiteral("K"), QStringLiteral("NoEquals"),
-                              QStringLiteral("Last"), QStringLiteral("Early"), QStringLiteral("Missing")};
+    const QStringList sections = {QStringLiteral("S"),      QStringLiteral("s"),        QStringLiteral("wide"),
+                                  QStringLiteral("WIDE"),   QStringLiteral("Unclosed"), QString(),
+                                  QStringLiteral("Missing")};
+    const QStringList keys = {QStringLiteral("A"),        QStringLiteral("Comment"),  QStringLiteral("Long"),
+                              QStringLiteral("Nul"),      QStringLiteral("Empty"),    QStringLiteral("Padded"),
+                              QStringLiteral("OnlyHere"), QStringLiteral("网址"),     QStringLiteral("用友"),
+                              QStringLiteral("K"),        QStringLiteral("NoEquals"), QStringLiteral("Last"),
+                              QStringLiteral("Early"),    QStringLiteral("Missing")};
     int found = 0;
     for (const QString &section : sections)
         for (const QString &key : keys) {
-            EXPECT_EQ(snapshot.value(section, key, QStringLiteral("dflt")), readSetting(section, key, QStringLiteral("dflt")))
+            EXPECT_EQ(snapshot.value(section, key, QStringLiteral("dflt")),
+                      readSetting(section, key, QStringLiteral("dflt")))
                 << section.toStdString() << "/" << key.toStdString();
             const bool present = readSetting(section, key, QStringLiteral("dflt")) != QStringLiteral("dflt");
             EXPECT_EQ(snapshot.contains(section, key), present) << section.toStdString() << "/" << key.toStdString();

@@ -8,8 +8,8 @@
 // suites that walk the demo link.
 
 #include "DemoData.h"
-#include "session/Session.h"
 #include "db/Connection.h"
+#include "session/Session.h"
 
 #include <QDir>
 #include <QString>

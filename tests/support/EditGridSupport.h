@@ -1,8 +1,8 @@
 #pragma once
 
 #include "db/Connection.h"
-#include "grid/EditGrid.h"
 #include "db/ResultSet.h"
+#include "grid/EditGrid.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

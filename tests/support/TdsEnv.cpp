@@ -16,7 +16,10 @@ TdsServer tdsServer()
     return s;
 }
 
-QString TdsServer::serverName() const { return QStringLiteral("%1,%2").arg(host).arg(port); }
+QString TdsServer::serverName() const
+{
+    return QStringLiteral("%1,%2").arg(host).arg(port);
+}
 
 QString TdsServer::catalogString(const QString &database) const
 {
@@ -40,9 +43,15 @@ QString tdsMissingReason()
                           "../shared/tds holds the server bundle)");
 }
 
-bool runsInCi() { return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
+bool runsInCi()
+{
+    return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
 
-QString tdsServerScript() { return qEnvironmentVariable("NORVANE_TDS_SERVER_SCRIPT"); }
+QString tdsServerScript()
+{
+    return qEnvironmentVariable("NORVANE_TDS_SERVER_SCRIPT");
+}
 
 bool isBabelfish(Connection &conn)
 {

@@ -42,12 +42,27 @@ quint16 unusedLocalPort()
     return port;
 }
 
-QString fixturesDir() { return QDir(sourceDir()).absoluteFilePath("tests/fixtures"); }
+QString fixturesDir()
+{
+    return QDir(sourceDir()).absoluteFilePath("tests/fixtures");
+}
 
-QString postgresHost() { return qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1"); }
-int postgresPort() { return qEnvironmentVariable("NORVANE_PG_PORT").toInt(); }
-QString postgresUser() { return qEnvironmentVariable("NORVANE_PG_USER", "postgres"); }
-QString postgresDatabase() { return qEnvironmentVariable("NORVANE_PG_DB", "norvane_test"); }
+QString postgresHost()
+{
+    return qEnvironmentVariable("NORVANE_PG_HOST", "127.0.0.1");
+}
+int postgresPort()
+{
+    return qEnvironmentVariable("NORVANE_PG_PORT").toInt();
+}
+QString postgresUser()
+{
+    return qEnvironmentVariable("NORVANE_PG_USER", "postgres");
+}
+QString postgresDatabase()
+{
+    return qEnvironmentVariable("NORVANE_PG_DB", "norvane_test");
+}
 
 QString postgresOdbcString()
 {

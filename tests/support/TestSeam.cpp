@@ -4,7 +4,10 @@ namespace nv::test {
 
 TestSeam::TestSeam() : m_previous(ui::setSeam(this)) {}
 
-TestSeam::~TestSeam() { ui::setSeam(m_previous); }
+TestSeam::~TestSeam()
+{
+    ui::setSeam(m_previous);
+}
 
 ui::Answer TestSeam::message(QWidget *parent, const ui::Message &m)
 {

@@ -2,19 +2,19 @@
 // mode and script mode, on a real account set and dictionary.
 
 #include "tableview/Captions.h"
-#include "session/Session.h"
+#include "db/ResultSet.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
-#include "db/ResultSet.h"
+#include "session/Session.h"
+#include "tableview/TableView.h"
 #include "tableview/TableViewFixture.h"
 #include "tableview/ViewQuery.h"
-#include "tableview/TableView.h"
 
 #include <QComboBox>
-#include <array>
-#include <vector>
 #include <QFontMetrics>
 #include <QStringList>
+#include <array>
+#include <vector>
 
 using namespace nv;
 
@@ -97,12 +97,21 @@ TEST_F(CaptionsTest, EveryCaptionStandsInItsOwnFieldsColumn)
         std::vector<std::array<const char *, 3>> entries; // name, caption, type
         const char *captions, *names, *types;
     } cases[] = {
-        {"empty first entry", {{"", "", "int"}, {"cName", "存货名称", "nvarchar"}, {"iQty", "数量", "int"}},
-         "|存货名称|数量", "|cName|iQty", "int|nvarchar|int"},
-        {"two empty entries first", {{"", "", "int"}, {"", "", "nvarchar"}, {"iQty", "数量", "int"}},
-         "||数量", "||iQty", "int|nvarchar|int"},
-        {"empty entry between", {{"id", "存货编号", "int"}, {"", "", "nvarchar"}, {"iQty", "数量", "int"}},
-         "存货编号||数量", "id||iQty", "int|nvarchar|int"},
+        {"empty first entry",
+         {{"", "", "int"}, {"cName", "存货名称", "nvarchar"}, {"iQty", "数量", "int"}},
+         "|存货名称|数量",
+         "|cName|iQty",
+         "int|nvarchar|int"},
+        {"two empty entries first",
+         {{"", "", "int"}, {"", "", "nvarchar"}, {"iQty", "数量", "int"}},
+         "||数量",
+         "||iQty",
+         "int|nvarchar|int"},
+        {"empty entry between",
+         {{"id", "存货编号", "int"}, {"", "", "nvarchar"}, {"iQty", "数量", "int"}},
+         "存货编号||数量",
+         "id||iQty",
+         "int|nvarchar|int"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,12 +238,14 @@ TEST_F(CaptionsTest, ScriptCaptionsByFieldName)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.script);
-        EXPECT_EQ(captionByFieldName(captionSourceOf(*session), QString::fromUtf8(c.script), QString::fromUtf8(c.field)),
-                  QString::fromUtf8(c.caption));
+        EXPECT_EQ(
+            captionByFieldName(captionSourceOf(*session), QString::fromUtf8(c.script), QString::fromUtf8(c.field)),
+            QString::fromUtf8(c.caption));
     }
     // A field name with a quote is found as written.
     addField("Plain", "it's", "带引号", "text", 9);
-    EXPECT_EQ(captionByFieldName(captionSourceOf(*session), QStringLiteral("select 1 as [it's] from plain"), QStringLiteral("it's")),
+    EXPECT_EQ(captionByFieldName(captionSourceOf(*session), QStringLiteral("select 1 as [it's] from plain"),
+                                 QStringLiteral("it's")),
               QStringLiteral("带引号"));
 }
 
@@ -242,7 +253,7 @@ TEST_F(CaptionsTest, ScriptModeRowsCarryTypeCodes)
 {
     auto view = makeView();
     view->setScript(QStringLiteral("select i.id, i.cName, a.cName as cArea, i.iQty * 2 from Item i, Area a "
-                                      "where a.cCode = '01' order by i.id"));
+                                   "where a.cCode = '01' order by i.id"));
     view->setMode(TableView::Mode::Script);
     ASSERT_TRUE(view->loadTableData());
     const FlexGrid &g = view->viewGrid();
@@ -268,7 +279,9 @@ TEST_F(CaptionsTest, NoProductMeansNoDictionaryQuery)
     loadFieldCaptions(captionSourceOf(*session), QStringLiteral("Item"), g);
     EXPECT_EQ(g.cols(), 4);
     EXPECT_EQ(rowText(g, 0), QStringLiteral("|||"));
-    EXPECT_EQ(captionByFieldName(captionSourceOf(*session), QStringLiteral("select id from Item"), QStringLiteral("id")), CaptionUndefined);
+    EXPECT_EQ(
+        captionByFieldName(captionSourceOf(*session), QStringLiteral("select id from Item"), QStringLiteral("id")),
+        CaptionUndefined);
 }
 
 } // namespace

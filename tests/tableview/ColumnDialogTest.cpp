@@ -1,11 +1,11 @@
 // The column dialog on the view grid and the edit grid's hidden columns after it.
 
+#include "tableview/ColumnDialog.h"
 #include "grid/CheckList.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
-#include "tableview/TableViewFixture.h"
-#include "tableview/ColumnDialog.h"
 #include "tableview/TableView.h"
+#include "tableview/TableViewFixture.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -74,8 +74,8 @@ TEST_F(ColumnDialogTest, WindowAndControls)
         SCOPED_TRACE(c.name);
         auto *w = d.findChild<QWidget *>(QString::fromUtf8(c.name));
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->geometry(), QRect(twipsToPixels(c.left), twipsToPixels(c.top), twipsToPixels(c.width),
-                                       twipsToPixels(c.height)));
+        EXPECT_EQ(w->geometry(),
+                  QRect(twipsToPixels(c.left), twipsToPixels(c.top), twipsToPixels(c.width), twipsToPixels(c.height)));
         if (c.caption) {
             EXPECT_EQ(qobject_cast<QPushButton *>(w)->text(), QString::fromUtf8(c.caption));
         }

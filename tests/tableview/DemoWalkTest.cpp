@@ -1,13 +1,13 @@
 // The typical request on the demo installation: the default table with its
 // captions, the picker, the filter, a header sort, an edit and a script.
 
-#include "session/Session.h"
+#include "db/Connection.h"
+#include "db/ResultSet.h"
 #include "dictionary/TablePicker.h"
 #include "filter/FilterDialog.h"
-#include "db/Connection.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
-#include "db/ResultSet.h"
+#include "session/Session.h"
 #include "support/DemoInstall.h"
 #include "support/TestSeam.h"
 #include "tableview/ScriptWindow.h"
@@ -66,7 +66,8 @@ TEST_F(DemoWalk, TypicalRequest)
     };
     view.openTablePicker();
     ASSERT_EQ(view.tableName(), QStringLiteral("GL_accvouch"));
-    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("lblTablename"))->text(), QStringLiteral("GL_accvouch--凭证及明细账"));
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("lblTablename"))->text(),
+              QStringLiteral("GL_accvouch--凭证及明细账"));
     const qint64 all = count(QStringLiteral("select count(*) from GL_accvouch"));
     EXPECT_EQ(g.rows() - 3, all);
 

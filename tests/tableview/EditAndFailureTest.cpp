@@ -1,13 +1,13 @@
 // Editing through the edit grid, failed loads, and the logo.
 
-#include "session/Session.h"
-#include "session/Notice.h"
 #include "db/Connection.h"
+#include "db/ResultSet.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
-#include "db/ResultSet.h"
-#include "tableview/TableViewFixture.h"
+#include "session/Notice.h"
+#include "session/Session.h"
 #include "tableview/TableView.h"
+#include "tableview/TableViewFixture.h"
 
 #include <QLabel>
 #include <QTest>
@@ -96,8 +96,9 @@ TEST_F(EditMode, ConflictingEditIsReportedAndKept)
     view->refresh();
     EXPECT_NE(view->viewGrid().dataSource().get(), before);
     EXPECT_EQ(edit.gridModel().pendingRow(), -1);
-    EXPECT_EQ(view->editGrid().model()->index(test::editRow(view->editGrid(), QStringLiteral("2")), 2).data().toString(),
-              QStringLiteral("99"));
+    EXPECT_EQ(
+        view->editGrid().model()->index(test::editRow(view->editGrid(), QStringLiteral("2")), 2).data().toString(),
+        QStringLiteral("99"));
     EXPECT_EQ(scalar("acc", "select iQty from Item where id = 2"), QStringLiteral("99"));
     view->toggleEditMode();
     EXPECT_FALSE(view->isEditMode());
@@ -115,8 +116,8 @@ TEST_F(EditMode, DroppingARefusedRowWhenLeavingItReadsTheRowsAgain)
     ASSERT_TRUE(edit.model()->setData(edit.model()->index(row, 2), QStringLiteral("11")));
     edit.setCurrentIndex(edit.model()->index(row, 2));
     seam.answers = {ui::Answer::No};
-    edit.setCurrentIndex(edit.model()->index(row == 0 ? 1 : 0, 2));   // leaving the row writes it
-    QCoreApplication::processEvents();                                // the reload the choice asks for
+    edit.setCurrentIndex(edit.model()->index(row == 0 ? 1 : 0, 2)); // leaving the row writes it
+    QCoreApplication::processEvents();                              // the reload the choice asks for
     EXPECT_EQ(edit.gridModel().pendingRow(), -1);
     EXPECT_EQ(edit.model()->index(test::editRow(edit, QStringLiteral("1")), 2).data().toString(), QStringLiteral("77"));
     EXPECT_EQ(scalar("acc", "select iQty from Item where id = 1"), QStringLiteral("77"));

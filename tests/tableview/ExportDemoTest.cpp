@@ -1,10 +1,10 @@
 // Export and copy of the table view on the demo installation: the voucher
 // table in mode "中文", a column hidden, sorted by a header double-click.
 
-#include "session/Session.h"
 #include "db/Connection.h"
 #include "grid/FlexGrid.h"
 #include "grid/GridCopy.h"
+#include "session/Session.h"
 #include "support/DemoInstall.h"
 #include "support/HostShell.h"
 #include "support/TestSeam.h"
@@ -37,7 +37,8 @@ QList<QStringList> runPythonTable(const QString &script, const QStringList &args
     const QByteArray out = run.output.toUtf8();
 #else
     QProcess p;
-    p.start(QStandardPaths::findExecutable(QStringLiteral("python3")), QStringList{QStringLiteral("-c"), script} + args);
+    p.start(QStandardPaths::findExecutable(QStringLiteral("python3")),
+            QStringList{QStringLiteral("-c"), script} + args);
     EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     const QByteArray out = p.readAllStandardOutput();
@@ -78,7 +79,7 @@ TEST_F(ExportDemo, VoucherTableAsShown)
     ASSERT_GT(g.rows() - 3, 100);
     auto *mode = view.findChild<QComboBox *>(QStringLiteral("cboZYW"));
     ASSERT_NE(mode, nullptr);
-    mode->setCurrentIndex(0);   // 中文
+    mode->setCurrentIndex(0); // 中文
     view.captionModeChosen();
     ASSERT_EQ(g.rowHeight(1), 0);
     g.setColWidth(1, 0);

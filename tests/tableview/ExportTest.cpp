@@ -1,10 +1,10 @@
-#include "filter/HeaderSort.h"
+#include "tableview/Export.h"
 #include "db/Connection.h"
 #include "db/DbTestSupport.h"
-#include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
+#include "filter/HeaderSort.h"
+#include "grid/FlexGrid.h"
 #include "support/HostShell.h"
-#include "tableview/Export.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,10 @@ namespace {
 
 using Table = QList<QStringList>;
 
-QString U(const char *s) { return QString::fromUtf8(s); }
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 // The files are read back with the host's python3 and xlsx2csv, as readers
 // independent of the writer: a Windows build runs them through the host's
@@ -37,7 +40,7 @@ bool hostReadersThere()
 #define NV_REQUIRE_HOST_READERS()                                                                                      \
     do {                                                                                                               \
         if (!hostReadersThere())                                                                                       \
-            GTEST_SKIP() << "reads the file back with the host's python3 and xlsx2csv, which a Windows program runs " \
+            GTEST_SKIP() << "reads the file back with the host's python3 and xlsx2csv, which a Windows program runs "  \
                             "only under Wine";                                                                         \
     } while (0)
 #else
@@ -169,17 +172,36 @@ protected:
 
 TEST(ExportKind, ByTypeRowText)
 {
-    struct Case { const char *type; ExportKind kind; };
+    struct Case {
+        const char *type;
+        ExportKind kind;
+    };
     const Case cases[] = {
-        {"int", ExportKind::Number},      {"decimal(18, 2)", ExportKind::Number}, {"Money", ExportKind::Number},
-        {"bit", ExportKind::Number},      {"tinyint", ExportKind::Number},        {"[bigint]", ExportKind::Number},
-        {"real", ExportKind::Number},     {"float", ExportKind::Number},          {"datetime", ExportKind::Date},
-        {"smalldatetime", ExportKind::Date}, {"date", ExportKind::Date},          {"timestamp", ExportKind::Text},
-        {"nvarchar(50)", ExportKind::Text}, {"", ExportKind::Text},               {"uniqueidentifier", ExportKind::Text},
+        {"int", ExportKind::Number},
+        {"decimal(18, 2)", ExportKind::Number},
+        {"Money", ExportKind::Number},
+        {"bit", ExportKind::Number},
+        {"tinyint", ExportKind::Number},
+        {"[bigint]", ExportKind::Number},
+        {"real", ExportKind::Number},
+        {"float", ExportKind::Number},
+        {"datetime", ExportKind::Date},
+        {"smalldatetime", ExportKind::Date},
+        {"date", ExportKind::Date},
+        {"timestamp", ExportKind::Text},
+        {"nvarchar(50)", ExportKind::Text},
+        {"", ExportKind::Text},
+        {"uniqueidentifier", ExportKind::Text},
         // numeric type codes of a script's result fields
-        {"3", ExportKind::Number},        {"131", ExportKind::Number},            {"6", ExportKind::Number},
-        {"11", ExportKind::Number},       {"135", ExportKind::Date},              {"7", ExportKind::Date},
-        {"202", ExportKind::Text},        {"134", ExportKind::Text},              {"72", ExportKind::Text},
+        {"3", ExportKind::Number},
+        {"131", ExportKind::Number},
+        {"6", ExportKind::Number},
+        {"11", ExportKind::Number},
+        {"135", ExportKind::Date},
+        {"7", ExportKind::Date},
+        {"202", ExportKind::Text},
+        {"134", ExportKind::Text},
+        {"72", ExportKind::Text},
     };
     for (const Case &c : cases)
         EXPECT_EQ(exportKindOfType(U(c.type)), c.kind) << c.type;
@@ -198,11 +220,14 @@ TEST(ExportCsv, FieldQuoting)
 TEST_F(ExportFixture, CsvIsTheCurrentViewInEachCaptionMode)
 {
     NV_REQUIRE_HOST_READERS();
-    grid.setColWidth(4, 0);   // code hidden by the column dialog
-    sortByHeader(0);          // id descending, by value: 10, 3, 2, 1
+    grid.setColWidth(4, 0); // code hidden by the column dialog
+    sortByHeader(0);        // id descending, by value: 10, 3, 2, 1
     ASSERT_EQ(grid.textMatrix(0, 0), U("编号↓"));
 
-    struct Case { const char *mode; QStringList header; };
+    struct Case {
+        const char *mode;
+        QStringList header;
+    };
     const Case cases[] = {
         {"中文", {U("编号"), U("摘要"), U("金额"), U("制单日期"), U("标志")}},
         {"英文", {"id", "summary", "amount", "made", "flag"}},
@@ -246,13 +271,13 @@ TEST_F(ExportFixture, BothCaptionRowsFallBackToTheFieldNameWhereTheCaptionIsEmpt
     const ExportView v = currentExportView(grid);
     EXPECT_EQ(v.headers, QStringList({U("编号"), "summary", "amount", U("制单日期"), U("代码"), U("标志")}));
     captionMode(U("中文"));
-    EXPECT_EQ(currentExportView(grid).headers[1], "");   // only the caption row shows: as shown
+    EXPECT_EQ(currentExportView(grid).headers[1], ""); // only the caption row shows: as shown
 }
 
 TEST_F(ExportFixture, EmptyResultGivesTheHeaderAlone)
 {
     load("select * from Voucher where 1=0");
-    ASSERT_EQ(grid.rows(), 4);   // the header rows and one hidden row
+    ASSERT_EQ(grid.rows(), 4); // the header rows and one hidden row
     EXPECT_TRUE(currentExportView(grid).rows.empty());
     const QString csv = path("empty.csv"), xlsx = path("empty.xlsx");
     ASSERT_TRUE(exportGridCsv(grid, csv).ok);
@@ -302,7 +327,7 @@ TEST_F(ExportFixture, ChineseNamesAreWrittenAndReplaced)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         EXPECT_TRUE(bytes.startsWith(exportFormatForPath(file) == ExportFormat::Csv ? QByteArray("\xEF\xBB\xBF")
-                                                                                      : QByteArray("PK\x03\x04")));
+                                                                                    : QByteArray("PK\x03\x04")));
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({U("凭证明细.csv"), U("凭证明细.xlsx")}));
 }
@@ -443,8 +468,8 @@ print(json.dumps([[r.get(i, '') for i in range(width)] for r in rows]))
 TEST_F(ExportFixture, XlsxHasTypedNumbersAndDates)
 {
     NV_REQUIRE_HOST_READERS();
-    grid.setColWidth(5, 0);   // flag hidden
-    sortByHeader(0);          // 10, 3, 2, 1
+    grid.setColWidth(5, 0); // flag hidden
+    sortByHeader(0);        // 10, 3, 2, 1
     captionMode(U("英文"));
     const QString file = path("view.xlsx");
     ExportOptions options;
@@ -457,7 +482,7 @@ TEST_F(ExportFixture, XlsxHasTypedNumbersAndDates)
     const Table expected = {
         {"id", "summary", "amount", "made", "code"},
         {"10", "", "0.25", "31/12/2023 23:59", "A,B"},
-        {"3", "", "", "", ""},   // Null cells blank
+        {"3", "", "", "", ""}, // Null cells blank
         {"2", U("第一行\n第二行"), "-20", "29/02/2024 00:00", "123456789012345678"},
         {"1", U("收款, \"现金\""), "1234.5", "05/01/2024 08:30", "0012"},
     };
@@ -465,11 +490,8 @@ TEST_F(ExportFixture, XlsxHasTypedNumbersAndDates)
     // Numbers and dates are number cells; a varchar code stays text with its
     // leading zeros; blank cells are not written at all.
     const Table kinds = {
-        {"s", "s", "s", "s", "s"},
-        {"n", "", "n", "n", "s"},
-        {"n", "", "", "", ""},
-        {"n", "s", "n", "n", "s"},
-        {"n", "s", "n", "n", "s"},
+        {"s", "s", "s", "s", "s"}, {"n", "", "n", "n", "s"},  {"n", "", "", "", ""},
+        {"n", "s", "n", "n", "s"}, {"n", "s", "n", "n", "s"},
     };
     EXPECT_EQ(cellKinds(file), kinds);
 }
@@ -530,15 +552,20 @@ print(json.dumps([decode(t) for t in texts]))
 TEST(ExportXlsx, WhichTextsBecomeNumbersAndDates)
 {
     NV_REQUIRE_HOST_READERS();
-    struct Case { const char *number; const char *numberBack; const char *date; const char *dateBack; };
+    struct Case {
+        const char *number;
+        const char *numberBack;
+        const char *date;
+        const char *dateBack;
+    };
     // Back: how xlsx2csv shows the cell; "s:" marks a cell that must stay text.
     const Case cases[] = {
         {"42", "42", "2024-01-05", "05/01/2024 00:00"},
         {"-0.5", "-0.5", "2024-01-05 13:45:59.500", "05/01/2024 13:45"},
         {"+7", "7", "2024/1/5 8:05", "05/01/2024 08:05"},
         {".25", "0.25", "2024-01-05T23:59:00", "05/01/2024 23:59"},
-        {"1e3", "1000", "1899-12-31", "s:1899-12-31"},          // before spreadsheet dates begin
-        {"True", "1", "2023-02-29", "s:2023-02-29"},             // no such day
+        {"1e3", "1000", "1899-12-31", "s:1899-12-31"}, // before spreadsheet dates begin
+        {"True", "1", "2023-02-29", "s:2023-02-29"},   // no such day
         {"1,5", "s:1,5", "2024-01-05 25:00:00", "s:2024-01-05 25:00:00"},
         {"1234567890123456", "s:1234567890123456", "05.01.2024", "s:05.01.2024"},
         {"100000000000000000000", "1E+20", "2024-01-05 8:5", "s:2024-01-05 8:5"},

@@ -1,7 +1,7 @@
+#include "tableview/ExportUi.h"
 #include "db/DbTestSupport.h"
 #include "grid/FlexGrid.h"
 #include "support/TestSeam.h"
-#include "tableview/ExportUi.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -13,7 +13,10 @@ using namespace nv;
 
 namespace {
 
-QString U(const char *s) { return QString::fromUtf8(s); }
+QString U(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 class ExportUi : public ::testing::Test {
 protected:

@@ -5,8 +5,8 @@
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
-#include "tableview/TableViewFixture.h"
 #include "tableview/TableView.h"
+#include "tableview/TableViewFixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -39,7 +39,7 @@ TEST(Layout, WorkedExample)
     EXPECT_EQ(r.scriptButtonLeft, 15175);
     EXPECT_EQ(r.exportButtonLeft, 13930);
     EXPECT_EQ(r.journalButtonLeft, 12445); // the journal button left of the export button
-    EXPECT_EQ(r.rowCountLeft, 2265); // the table label is empty
+    EXPECT_EQ(r.rowCountLeft, 2265);       // the table label is empty
     EXPECT_EQ(r.bottomStrip, QRect(0, 4620, 16500, 570));
     EXPECT_EQ(r.viewGrid, QRect(150, 570, 16150, 4050));
     EXPECT_EQ(r.editGrid, r.viewGrid);

@@ -8,8 +8,8 @@
 #include "filter/FilterDialog.h"
 #include "session/AboutBox.h"
 #include "session/LoginDialog.h"
-#include "shell/MainWindow.h"
 #include "settings/Settings.h"
+#include "shell/MainWindow.h"
 #include "tableview/ColumnDialog.h"
 #include "tableview/ScriptWindow.h"
 #include "tableview/TableView.h"
@@ -56,7 +56,8 @@ void expectEveryLabelPlain(const QWidget &window)
 {
     const QList<QLabel *> labels = window.findChildren<QLabel *>();
     for (const QLabel *l : labels)
-        EXPECT_EQ(l->textFormat(), Qt::PlainText) << window.objectName().toStdString() << "/" << l->objectName().toStdString();
+        EXPECT_EQ(l->textFormat(), Qt::PlainText)
+            << window.objectName().toStdString() << "/" << l->objectName().toStdString();
 }
 
 /// What a tooltip shows: Qt renders one that looks like markup.
@@ -96,7 +97,7 @@ TEST_F(PlainText, NoticeAboutBoxAndTableTextsShowAsTheyStand)
     }
 
     AboutBox about;
-    about.setTexts({Big, QString(), Picture, QStringLiteral("<b>版权</b>"), QString()});  // short: the rights line wraps
+    about.setTexts({Big, QString(), Picture, QStringLiteral("<b>版权</b>"), QString()}); // short: the rights line wraps
     about.show();
     expectShownAsWritten(about.findChild<QLabel *>(QStringLiteral("LabToolText")), Big);
     expectShownAsWritten(about.findChild<QLabel *>(QStringLiteral("labMaker")), Picture);
@@ -116,8 +117,8 @@ TEST_F(PlainText, EveryWindowsLabelsAndMessageBoxesArePlain)
     LoadProgressDialog progress(nullptr, Big);
     setAppFolder(dir.path());
     LoginDialog login;
-    for (const QWidget *w : std::initializer_list<const QWidget *>{view.get(), &picker, &categories, &properties, &filter,
-                                                                   &columns, &script, &progress, &login})
+    for (const QWidget *w : std::initializer_list<const QWidget *>{view.get(), &picker, &categories, &properties,
+                                                                   &filter, &columns, &script, &progress, &login})
         expectEveryLabelPlain(*w);
     expectShownAsWritten(progress.findChild<QLabel *>(QStringLiteral("lblWhat")), Big);
 

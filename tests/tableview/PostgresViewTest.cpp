@@ -2,16 +2,16 @@
 // path that reaches SQL Server): load with captions, edit write-back, a
 // conflicting edit, and a changing script that runs once.
 
-#include "session/Session.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/ResultSet.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
-#include "db/ResultSet.h"
+#include "session/Session.h"
 #include "support/TestEnv.h"
-#include "tableview/TableViewFixture.h"
 #include "tableview/ScriptWindow.h"
 #include "tableview/TableView.h"
+#include "tableview/TableViewFixture.h"
 
 #include <QPlainTextEdit>
 

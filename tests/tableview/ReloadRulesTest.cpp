@@ -1,14 +1,14 @@
 // Which buttons of the table view reload it, which keep the filter, and
 // how m_reload decides whether the filter dialog starts afresh.
 
+#include "db/ResultSet.h"
 #include "dictionary/TablePicker.h"
 #include "filter/FilterDialog.h"
 #include "grid/FlexGrid.h"
-#include "db/ResultSet.h"
-#include "tableview/TableViewFixture.h"
-#include "tableview/ScriptWindow.h"
 #include "tableview/ColumnDialog.h"
+#include "tableview/ScriptWindow.h"
 #include "tableview/TableView.h"
+#include "tableview/TableViewFixture.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -39,7 +39,7 @@ TEST_F(ReloadRules, EveryButton)
         std::function<void()> act;
         bool reloads;
         QString condition;
-        int mode;   // 0 table, 1 script
+        int mode; // 0 table, 1 script
         bool reload;
         int records; // rows below the header after the step
     };
@@ -99,11 +99,16 @@ TEST_F(ReloadRules, EveryButton)
          0,
          false,
          3},
-        {"过滤 cancelled without a condition", [&] {
+        {"过滤 cancelled without a condition",
+         [&] {
              filterAnswers(v, std::nullopt);
              v->openFilter();
          },
-         false, {}, 0, false, 3},
+         false,
+         {},
+         0,
+         false,
+         3},
         {"picker chooses Item",
          [&] {
              pickerAnswers(QStringLiteral("Item"));

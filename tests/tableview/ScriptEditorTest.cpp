@@ -4,10 +4,10 @@
 
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
-#include "tableview/SqlEditor.h"
-#include "tableview/TableViewFixture.h"
 #include "tableview/ScriptWindow.h"
+#include "tableview/SqlEditor.h"
 #include "tableview/TableView.h"
+#include "tableview/TableViewFixture.h"
 
 #include <QFontInfo>
 #include <QPushButton>

@@ -1,18 +1,18 @@
 // The script window: rejected scripts, scripts that change data run once
 // per press of 执行, statements without rows, read-only results in edit mode.
 
-#include "session/Session.h"
+#include "db/ResultSet.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
-#include "db/ResultSet.h"
-#include "tableview/TableViewFixture.h"
+#include "session/Session.h"
 #include "tableview/ScriptWindow.h"
 #include "tableview/TableView.h"
+#include "tableview/TableViewFixture.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <QPushButton>
+#include <QTest>
 
 using namespace nv;
 
@@ -80,7 +80,7 @@ TEST_F(ScriptWindowTest, ChangingScriptRunsExactlyOnce)
     EXPECT_EQ(seam.lastText(), QStringLiteral("脚本已执行，没有返回数据行；2 行数据被修改。"));
     // Nothing to show: the view is back on the table it showed before.
     EXPECT_EQ(view->mode(), TableView::Mode::Table);
-    EXPECT_EQ(view->viewGrid().dataSource()->fieldCount(), 4);   // Accinformation
+    EXPECT_EQ(view->viewGrid().dataSource()->fieldCount(), 4); // Accinformation
     EXPECT_EQ(view->viewGrid().textMatrix(1, 0), QStringLiteral("cSysID"));
 
     // An insert, too, lands once.
@@ -175,7 +175,9 @@ TEST_F(ScriptWindowTest, TableModeRunsOneStatementWhereTheScriptRunsAsTyped)
 {
     auto view = makeView();
     // A table name from the picker and a field name in a filter that each carry a second statement.
-    const struct { const char *table, *condition; } loads[] = {
+    const struct {
+        const char *table, *condition;
+    } loads[] = {
         {"Item; delete from Plain; --", ""},
         {"Item", " And (cName; delete from Plain; --='x')"},
         {"Item delete from Plain", ""},
@@ -186,7 +188,8 @@ TEST_F(ScriptWindowTest, TableModeRunsOneStatementWhereTheScriptRunsAsTyped)
         view->setCondition(QString::fromUtf8(l.condition));
         EXPECT_FALSE(view->loadTableData()) << l.table;
         ASSERT_EQ(seam.messages.size(), 1u) << l.table;
-        EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n"))) << seam.lastText().toStdString();
+        EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n")))
+            << seam.lastText().toStdString();
         // A table name that is no regular identifier goes out delimited (and is
         // not found); a condition with a second statement is refused whole.
         if (*l.condition) {

@@ -4,11 +4,11 @@
 // level off after a warm-up.
 
 #include "DemoData.h"
-#include "session/Session.h"
 #include "db/Connection.h"
+#include "db/ResultSet.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
-#include "db/ResultSet.h"
+#include "session/Session.h"
 #include "support/DemoInstall.h"
 #include "support/TestSeam.h"
 #include "tableview/TableView.h"
@@ -50,7 +50,8 @@ using namespace nv;
 namespace {
 
 constexpr int kWarmUp = 40;
-const int kCycles = qEnvironmentVariableIntValue("NV_SOAK_CYCLES") > 0 ? qEnvironmentVariableIntValue("NV_SOAK_CYCLES") : 300;
+const int kCycles = qEnvironmentVariableIntValue("NV_SOAK_CYCLES") > 0 ? qEnvironmentVariableIntValue("NV_SOAK_CYCLES")
+                                                                       : 300;
 constexpr qint64 kMiB = 1024 * 1024;
 
 /// Resident memory of this process (/proc/self/statm; on Windows its

@@ -1,16 +1,15 @@
 #include "tableview/TableViewFixture.h"
 
-#include "session/Session.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "dictionary/TablePicker.h"
+#include "filter/FilterDialog.h"
+#include "grid/EditGrid.h"
+#include "grid/FlexGrid.h"
+#include "session/Session.h"
 #include "support/TestEnv.h"
 #include "tableview/ScriptWindow.h"
 #include "tableview/TableView.h"
-#include "tableview/ScriptWindow.h"
-#include "grid/EditGrid.h"
-#include "grid/FlexGrid.h"
-#include "filter/FilterDialog.h"
-#include "dictionary/TablePicker.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

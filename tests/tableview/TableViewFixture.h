@@ -15,7 +15,7 @@ namespace nv {
 class EditGrid;
 class FilterDialog;
 class TableView;
-}
+} // namespace nv
 
 namespace nv::test {
 

@@ -1,19 +1,19 @@
 // The table view's 导出 button, Ctrl+C on the view grid, the row count and
 // load time beside the table name, and long loads that are stopped.
 
-#include "session/Session.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/LoadProgress.h"
+#include "db/ResultSet.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
-#include "db/LoadProgress.h"
-#include "ui/LoadProgressDialog.h"
-#include "db/ResultSet.h"
+#include "session/Session.h"
 #include "support/TestEnv.h"
 #include "tableview/LoadSummary.h"
-#include "tableview/TableViewFixture.h"
 #include "tableview/ScriptWindow.h"
 #include "tableview/TableView.h"
+#include "tableview/TableViewFixture.h"
+#include "ui/LoadProgressDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -420,7 +420,7 @@ protected:
         session->accountSet->execute("drop table if exists " + table);
         session->accountSet->execute("create table " + table + " (id int primary key, cname varchar(40))");
         session->accountSet->execute("insert into " + table +
-                           " select g, '名称' || g from generate_series(1, 60000) as g order by g");
+                                     " select g, '名称' || g from generate_series(1, 60000) as g order by g");
         addField(table, "id", U("编号"), "int", 1);
         addField(table, "cname", U("名称"), "varchar", 2);
     }

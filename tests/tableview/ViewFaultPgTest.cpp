@@ -4,15 +4,15 @@
 // written on leaving edit mode (reported, the edit kept, nothing written
 // until the user tries again).
 
-#include "session/Session.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/ResultSet.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
-#include "db/ResultSet.h"
+#include "session/Session.h"
 #include "support/TestEnv.h"
-#include "tableview/TableViewFixture.h"
 #include "tableview/TableView.h"
+#include "tableview/TableViewFixture.h"
 #include "tableview/ViewLinkLostCases.h"
 
 using namespace nv;
@@ -52,10 +52,7 @@ protected:
     static constexpr int narrowRows = 2, wideRows = 3;
     static QString wideCondition() { return QStringLiteral(" order by id"); }
     void breakLink() { endSession(); }
-    void whileBroken(TableView &view)
-    {
-        EXPECT_EQ(view.viewGrid().textMatrix(0, 1), QStringLiteral("名称"));
-    }
+    void whileBroken(TableView &view) { EXPECT_EQ(view.viewGrid().textMatrix(0, 1), QStringLiteral("名称")); }
     void mendLink() {}
 
     Connection admin;

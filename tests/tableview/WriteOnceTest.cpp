@@ -9,8 +9,8 @@
 #include "filter/FilterDialog.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
-#include "shell/MainWindow.h"
 #include "settings/Settings.h"
+#include "shell/MainWindow.h"
 #include "tableview/TableView.h"
 #include "tableview/TableViewFixture.h"
 
@@ -34,9 +34,14 @@ TEST_F(WriteOnce, AChangingScriptRunsOncePerRunWhateverReloadsFollow)
     ASSERT_EQ(scalar("acc", "select iQty from Item where id = 1"), QStringLiteral("11"));
 
     const std::vector<std::pair<const char *, std::function<void()>>> reloads = {
-        {"脚本 then 退出", [&] { scriptAnswers(QString()); view->openScriptWindow(); }},
+        {"脚本 then 退出",
+         [&] {
+             scriptAnswers(QString());
+             view->openScriptWindow();
+         }},
         {"刷新", [&] { view->refresh(); }},
-        {"过滤 cancelled", [&] {
+        {"过滤 cancelled",
+         [&] {
              seam.onDialog = [](QDialog &) { return int(QDialog::Rejected); };
              view->setCondition(QStringLiteral(" And (1=1)"));
              view->openFilter();
@@ -62,7 +67,7 @@ TEST_F(WriteOnce, AScriptThatChangesDataAndReturnsRowsKeepsItsResult)
     view->refresh();
     view->refresh();
     EXPECT_EQ(scalar("acc", "select iQty from Item where id = 2"), QStringLiteral("21"));
-    EXPECT_EQ(view->viewGrid().dataSource().get(), shown);   // the result of the run, shown again
+    EXPECT_EQ(view->viewGrid().dataSource().get(), shown); // the result of the run, shown again
 }
 
 TEST_F(WriteOnce, AReadingSelectRunsAgainOnAReload)
@@ -121,7 +126,7 @@ TEST_F(WriteOnce, AReloadWhileTypingWritesTheTypedText)
     ASSERT_TRUE(view->loadTableData());
     view->show();
     ASSERT_NE(typeIntoCell(*view, QStringLiteral("42")), nullptr);
-    view->refresh();   // as Alt+R does: the focus stays in the cell editor
+    view->refresh(); // as Alt+R does: the focus stays in the cell editor
     EXPECT_EQ(scalar("acc", "select iQty from Item where id = 2"), QStringLiteral("42"));
     EXPECT_EQ(scalar("acc", "select count(*) from Item where iQty = 42"), QStringLiteral("1"));
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
@@ -208,7 +213,7 @@ TEST_F(WriteOnce, QuitAndReloginWriteTheWaitingEditFirst)
         EXPECT_EQ(scalar("acc", "select n from Strict"), QStringLiteral("8"));
         exec("acc", "update Strict set n = 5");
 
-        session = openSession();   // the next round's login
+        session = openSession(); // the next round's login
         // The close box's own delete first: a window deleted with it still
         // posted would meet it again in the wait for its connections' close.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -219,9 +224,9 @@ TEST_F(WriteOnce, QuitAndReloginWriteTheWaitingEditFirst)
 
 TEST_F(WriteOnce, ANewTableGetsAFreshFilterList)
 {
-    auto view = makeView();   // Accinformation
+    auto view = makeView(); // Accinformation
     seam.onDialog = [](QDialog &) { return int(QDialog::Rejected); };
-    view->openFilter();       // the list of Accinformation's columns
+    view->openFilter(); // the list of Accinformation's columns
     pickerAnswers(QStringLiteral("Item"));
     view->openTablePicker();
     ASSERT_EQ(view->tableName(), QStringLiteral("Item"));
@@ -235,7 +240,7 @@ TEST_F(WriteOnce, ANewTableGetsAFreshFilterList)
         return int(QDialog::Rejected);
     };
     view->openFilter();
-    EXPECT_EQ(listed.join(u'|'), QStringLiteral("存货编号--id|存货名称--cName"));   // Item's, not Accinformation's
+    EXPECT_EQ(listed.join(u'|'), QStringLiteral("存货编号--id|存货名称--cName")); // Item's, not Accinformation's
 }
 
 TEST_F(WriteOnce, ARefusedWriteKeepsTheTableAndItsLabel)
@@ -258,7 +263,7 @@ TEST_F(WriteOnce, ARefusedWriteKeepsTheTableAndItsLabel)
     };
     view->openTablePicker();
     EXPECT_FALSE(pickerShown);
-    ASSERT_EQ(seam.messages.size(), 1u);   // the database's refusal
+    ASSERT_EQ(seam.messages.size(), 1u); // the database's refusal
     EXPECT_EQ(label->text(), QStringLiteral("Strict--严格"));
     EXPECT_EQ(view->tableName(), QStringLiteral("Strict"));
     EXPECT_EQ(view->viewGrid().dataSource()->field(1).name, QStringLiteral("n"));

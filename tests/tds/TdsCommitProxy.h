@@ -23,9 +23,18 @@ namespace commitproxy {
 using Socket = SOCKET;
 using socklen_t = int;
 inline const Socket NoSocket = INVALID_SOCKET;
-inline void closeSocket(Socket s) { ::closesocket(s); }
-inline int pollSockets(pollfd *fds, size_t n, int ms) { return ::WSAPoll(fds, ULONG(n), ms); }
-inline long readSocket(Socket s, unsigned char *b, size_t n) { return ::recv(s, reinterpret_cast<char *>(b), int(n), 0); }
+inline void closeSocket(Socket s)
+{
+    ::closesocket(s);
+}
+inline int pollSockets(pollfd *fds, size_t n, int ms)
+{
+    return ::WSAPoll(fds, ULONG(n), ms);
+}
+inline long readSocket(Socket s, unsigned char *b, size_t n)
+{
+    return ::recv(s, reinterpret_cast<char *>(b), int(n), 0);
+}
 inline void writeSocket(Socket s, const unsigned char *b, size_t n)
 {
     (void)::send(s, reinterpret_cast<const char *>(b), int(n), 0);
@@ -41,10 +50,22 @@ struct Winsock {
 #else
 using Socket = int;
 inline const Socket NoSocket = -1;
-inline void closeSocket(Socket s) { ::close(s); }
-inline int pollSockets(pollfd *fds, size_t n, int ms) { return ::poll(fds, nfds_t(n), ms); }
-inline long readSocket(Socket s, unsigned char *b, size_t n) { return long(::read(s, b, n)); }
-inline void writeSocket(Socket s, const unsigned char *b, size_t n) { (void)!::write(s, b, n); }
+inline void closeSocket(Socket s)
+{
+    ::close(s);
+}
+inline int pollSockets(pollfd *fds, size_t n, int ms)
+{
+    return ::poll(fds, nfds_t(n), ms);
+}
+inline long readSocket(Socket s, unsigned char *b, size_t n)
+{
+    return long(::read(s, b, n));
+}
+inline void writeSocket(Socket s, const unsigned char *b, size_t n)
+{
+    (void)!::write(s, b, n);
+}
 struct Winsock {};
 #endif
 } // namespace commitproxy

@@ -6,8 +6,8 @@
 #include "TdsFixture.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "grid/EditGrid.h"
 #include "db/ResultSet.h"
+#include "grid/EditGrid.h"
 #include "support/EditGridDriver.h"
 #include "support/TestSeam.h"
 
@@ -129,7 +129,8 @@ TEST_F(TdsEdit, ATableWithoutKeyIsWrittenByAllOriginalValues)
     ASSERT_TRUE(drive.typeInto(1, 4, QStringLiteral("乙")));
     drive.leaveTo(0);
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
-    EXPECT_EQ(scalar("select cMemo from Loose where cCode = 'B' and iQty is null and fRate = 0.05"), QStringLiteral("乙"));
+    EXPECT_EQ(scalar("select cMemo from Loose where cCode = 'B' and iQty is null and fRate = 0.05"),
+              QStringLiteral("乙"));
     ASSERT_TRUE(drive.typeInto(0, 1, "7"));
     drive.leaveTo(2);
     EXPECT_EQ(scalar("select count(*) from Loose where cCode = 'A' and iQty = 7"), "1");
@@ -137,7 +138,8 @@ TEST_F(TdsEdit, ATableWithoutKeyIsWrittenByAllOriginalValues)
     ASSERT_TRUE(drive.typeInto(2, 1, "9"));
     drive.leaveTo(0);
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("未能保存：数据表没有主键"))) << seam.lastText().toStdString();
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("未能保存：数据表没有主键")))
+        << seam.lastText().toStdString();
     EXPECT_EQ(grid.gridModel().pendingRow(), 2);
     EXPECT_EQ(scalar("select count(*) from Loose where cCode = 'C' and iQty = 3"), "2");
 }
@@ -232,7 +234,8 @@ TEST_F(TdsEdit, LongTextAndImageColumnsAreFoundAndNeverOverwrittenUnseen)
     ASSERT_TRUE(drive.typeInto(1, 3, "bx"));
     drive.leaveTo(0);
     EXPECT_EQ(seam.messages.size(), 1u) << seam.lastText().toStdString();
-    EXPECT_EQ(scalar("select count(*) from LooseNotes where cTag = 'bx' and cast(cNote as varchar(100)) = '备注二'"), "1");
+    EXPECT_EQ(scalar("select count(*) from LooseNotes where cTag = 'bx' and cast(cNote as varchar(100)) = '备注二'"),
+              "1");
     other.execute("update LooseNotes set bPic = 0x05 where cTag = 'a'");
     ASSERT_TRUE(drive.typeInto(0, 3, "ax"));
     drive.leaveTo(1);
@@ -246,7 +249,8 @@ TEST_F(TdsEdit, NamesThatAreNotRegularIdentifiersAreDelimited)
     QStringList names{"Unit Price", "a.b", "select", "\"lead", "trail\"", "列 名"};
     // The peer cannot read a "]" doubled inside [...] (SQL Server can): names holding "]" only on SQL Server.
     if (!onPeer())
-        names << "x[1]" << "[br]";
+        names << "x[1]"
+              << "[br]";
     QStringList columns{"OrderID int primary key"};
     for (QString n : names)
         columns << u'"' + n.replace(u'"', QStringLiteral("\"\"")) + QStringLiteral("\" int");
@@ -258,7 +262,8 @@ TEST_F(TdsEdit, NamesThatAreNotRegularIdentifiersAreDelimited)
         EXPECT_EQ(rs->field(col).name, names[col - 1]);
         ASSERT_TRUE(drive.typeInto(0, col, QString::number(col * 11))) << rs->field(col).name.toStdString();
         drive.leaveTo(1, col);
-        ASSERT_TRUE(seam.messages.empty()) << rs->field(col).name.toStdString() << ": " << seam.lastText().toStdString();
+        ASSERT_TRUE(seam.messages.empty())
+            << rs->field(col).name.toStdString() << ": " << seam.lastText().toStdString();
     }
     ResultSet again;
     again.open("select * from \"Order Details\" order by OrderID", &conn());

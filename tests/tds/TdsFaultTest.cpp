@@ -4,10 +4,10 @@
 // and a login whose default database is gone.
 #include "TdsFixture.h"
 #include "TdsOwnServer.h"
-#include "db/ServerStopsCases.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/ResultSet.h"
+#include "db/ServerStopsCases.h"
 #include "db/TestLogin.h"
 
 #include <iostream>
@@ -64,7 +64,8 @@ TEST_F(TdsFaults, ALoginWhoseDefaultDatabaseIsGone)
             }
         }
     } drop{login};
-    admin().execute(QStringLiteral("create login %1 with password = '%2', default_database = %3").arg(login, password, gone));
+    admin().execute(
+        QStringLiteral("create login %1 with password = '%2', default_database = %3").arg(login, password, gone));
     conn().execute(QStringLiteral("create user %1 for login %1").arg(login));
     dropDatabase(gone);
 

@@ -3,12 +3,12 @@
 // hand-written T-SQL query; a date means the same day whatever the
 // session's date format.
 #include "TdsViewFixture.h"
-#include "session/Session.h"
-#include "filter/FilterFixture.h"
 #include "db/Connection.h"
-#include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
 #include "filter/FilterDialog.h"
+#include "filter/FilterFixture.h"
+#include "grid/FlexGrid.h"
+#include "session/Session.h"
 #include "tableview/TableView.h"
 
 #include <QGroupBox>
@@ -25,7 +25,6 @@ namespace {
 // List row (1-based) of the column named by a reserved word, after the standard ones.
 constexpr int RowGroup = test::RowDate + 1;
 
-
 class TdsFilter : public test::TdsViewTest {
 protected:
     void SetUp() override
@@ -33,15 +32,16 @@ protected:
         TdsViewTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        makeTable("Sales Lines",
-                  "id int primary key, cCode varchar(20), cName nvarchar(40), iQty int, fPrice float, dDate datetime, "
-                  "[Group] nvarchar(10)",
-                  {"(1, 'C001', N'abc', 5, 1.5, '20240110', N'甲')", "(2, 'C002', N'xabc', -3, 2.5, '20240115 10:30', N'乙')",
-                   "(3, 'C003', N'abcd', 10, 3.75, '20240210', N'甲')", "(4, 'C004', N'O''Neil', 11, 0.5, '20240210', null)",
-                   "(5, 'C005', N'甲abc', -5, 12, '20240301', N'乙')", "(6, 'C006', N'乙', 0, 2.5, '20240302', N'丙')",
-                   "(7, 'C007', N'x''y', 7, 99.9, '20231231', N'甲')", "(8, 'C002', N'dup', 20, -1, '20240229', N'丙')"},
-                  {"id 编号 int", "cCode 编码 varchar", "cName 名称 nvarchar", "iQty 数量 int", "fPrice 单价 float",
-                   "dDate 日期 datetime", "Group 分组 nvarchar"});
+        makeTable(
+            "Sales Lines",
+            "id int primary key, cCode varchar(20), cName nvarchar(40), iQty int, fPrice float, dDate datetime, "
+            "[Group] nvarchar(10)",
+            {"(1, 'C001', N'abc', 5, 1.5, '20240110', N'甲')", "(2, 'C002', N'xabc', -3, 2.5, '20240115 10:30', N'乙')",
+             "(3, 'C003', N'abcd', 10, 3.75, '20240210', N'甲')", "(4, 'C004', N'O''Neil', 11, 0.5, '20240210', null)",
+             "(5, 'C005', N'甲abc', -5, 12, '20240301', N'乙')", "(6, 'C006', N'乙', 0, 2.5, '20240302', N'丙')",
+             "(7, 'C007', N'x''y', 7, 99.9, '20231231', N'甲')", "(8, 'C002', N'dup', 20, -1, '20240229', N'丙')"},
+            {"id 编号 int", "cCode 编码 varchar", "cName 名称 nvarchar", "iQty 数量 int", "fPrice 单价 float",
+             "dDate 日期 datetime", "Group 分组 nvarchar"});
         view = makeView();
         seam.messages.clear(); // the default table is not on this server
         view->setTableName(QStringLiteral("Sales Lines"));
@@ -117,7 +117,8 @@ TEST_F(TdsFilter, AConditionTheServerRefusesCanBeMendedAndClearedToGetTheRowsBac
     };
     view->openFilter();
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n"))) << seam.lastText().toStdString();
+    EXPECT_TRUE(seam.lastText().startsWith(QStringLiteral("数据读取失败，请查看！\r\n")))
+        << seam.lastText().toStdString();
     EXPECT_TRUE(seam.lastText().contains(QStringLiteral("过滤条件没有生效"))) << seam.lastText().toStdString();
     // No rows, but the table's columns, with their types, for the next filter.
     EXPECT_EQ(g.cols(), 7);

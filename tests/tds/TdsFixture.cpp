@@ -1,5 +1,5 @@
-#include "support/TestEnv.h"
 #include "TdsFixture.h"
+#include "support/TestEnv.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -57,7 +57,8 @@ void TdsDatabase::create()
     state->database = uniqueName(QStringLiteral("nv_%1").arg(qHash(name), 0, 16));
     try {
         state->admin.open(tdsServer().catalogString(QStringLiteral("master")));
-        executeRetried(state->admin, QStringLiteral("if db_id('%1') is not null drop database %1").arg(state->database));
+        executeRetried(state->admin,
+                       QStringLiteral("if db_id('%1') is not null drop database %1").arg(state->database));
         executeRetried(state->admin, QStringLiteral("create database %1").arg(state->database));
         state->conn.open(tdsServer().accountString(state->database));
         state->peer = isBabelfish(state->conn);
@@ -77,17 +78,32 @@ void TdsDatabase::drop()
     s_state.reset();
 }
 
-bool TdsDatabase::ready() { return s_state && s_state->conn.state() == 1; }
+bool TdsDatabase::ready()
+{
+    return s_state && s_state->conn.state() == 1;
+}
 
 QString TdsDatabase::setUpError()
 {
     return !s_state ? QStringLiteral("no suite database") : s_state->error;
 }
 
-QString TdsDatabase::database() { return s_state ? s_state->database : QString(); }
-Connection &TdsDatabase::conn() { return s_state->conn; }
-Connection &TdsDatabase::admin() { return s_state->admin; }
-bool TdsDatabase::onPeer() { return s_state && s_state->peer; }
+QString TdsDatabase::database()
+{
+    return s_state ? s_state->database : QString();
+}
+Connection &TdsDatabase::conn()
+{
+    return s_state->conn;
+}
+Connection &TdsDatabase::admin()
+{
+    return s_state->admin;
+}
+bool TdsDatabase::onPeer()
+{
+    return s_state && s_state->peer;
+}
 
 void TdsDatabase::exec(const QStringList &statements)
 {

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace nv {
 class Connection;
@@ -54,8 +57,7 @@ public:
 /// A test on the TDS server with the suite's database (TdsDatabase), on
 /// top of a fixture Base. Each test is skipped, by name, when no server is
 /// named (failed in CI).
-template <typename Base = ::testing::Test>
-class TdsSuiteOf : public Base, protected TdsDatabase {
+template <typename Base = ::testing::Test> class TdsSuiteOf : public Base, protected TdsDatabase {
 protected:
     static void SetUpTestSuite() { TdsDatabase::create(); }
     static void TearDownTestSuite() { TdsDatabase::drop(); }

@@ -2,13 +2,13 @@
 // the server typed as "host,port", its failures answered within the login
 // timeout, and the account-set and year lists of every product profile read
 // from catalog databases made like the real ones.
-#include "support/TestEnv.h"
 #include "TdsFixture.h"
-#include "session/LoginTestSupport.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/OdbcDrivers.h"
 #include "db/ResultSet.h"
+#include "session/LoginTestSupport.h"
+#include "support/TestEnv.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -98,8 +98,9 @@ TEST_F(TdsLogin, EveryProductListsItsAccountSetsAndYearsFromItsCatalog)
         rs.open("select db_id('" + db + "')", &admin());
         if (!rs.isNullAt(0, 0)) {
             if (!onPeer())
-                GTEST_SKIP() << db.toStdString() << " exists on this server: the catalog test needs a server "
-                                                    "without a 用友 installation";
+                GTEST_SKIP() << db.toStdString()
+                             << " exists on this server: the catalog test needs a server "
+                                "without a 用友 installation";
             dropDatabase(db);
         }
     }
@@ -113,7 +114,8 @@ TEST_F(TdsLogin, EveryProductListsItsAccountSetsAndYearsFromItsCatalog)
                     w->deleteLater();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             try {
-                executeScript(TdsDatabase::admin(), "if object_id('master.dbo.Sub_List') is not null drop table master.dbo.Sub_List");
+                executeScript(TdsDatabase::admin(),
+                              "if object_id('master.dbo.Sub_List') is not null drop table master.dbo.Sub_List");
             } catch (const DbError &) {
             }
             for (const QString &db : databases)

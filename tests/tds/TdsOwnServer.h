@@ -2,18 +2,18 @@
 
 #include "support/AtRows.h"
 
-#include "support/HostShell.h"
-#include "support/TestEnv.h"
 #include "db/Connection.h"
 #include "db/LoadProgress.h"
+#include "support/HostShell.h"
 #include "support/TdsEnv.h"
+#include "support/TestEnv.h"
 
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <functional>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <utility>
 
 namespace nv::test {
@@ -73,14 +73,15 @@ private:
     {
 #ifdef _WIN32
         // The script is the host's: through the host's shell.
-        QString command = QStringLiteral("TDS_USER=%1 TDS_PASSWORD=%2 %3")
-                              .arg(shellQuoted(tdsServer().user), shellQuoted(tdsServer().password),
-                                   shellQuoted(tdsServerScript()));
+        QString command =
+            QStringLiteral("TDS_USER=%1 TDS_PASSWORD=%2 %3")
+                .arg(shellQuoted(tdsServer().user), shellQuoted(tdsServer().password), shellQuoted(tdsServerScript()));
         for (const QString &a : args)
             command += u' ' + shellQuoted(a);
         const HostShellRun r = runInHostShell(command, 60000);
         if (!r.finished || r.exitCode != 0) {
-            std::cout << "  tds-server " << args.value(0).toStdString() << " failed: " << r.output.toStdString() << "\n";
+            std::cout << "  tds-server " << args.value(0).toStdString() << " failed: " << r.output.toStdString()
+                      << "\n";
             return false;
         }
         return true;
@@ -92,8 +93,8 @@ private:
         p.setProcessEnvironment(env);
         p.start(tdsServerScript(), args);
         if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            std::cout << "  tds-server " << args.value(0).toStdString() << " failed: "
-                      << p.readAllStandardError().toStdString() << "\n";
+            std::cout << "  tds-server " << args.value(0).toStdString()
+                      << " failed: " << p.readAllStandardError().toStdString() << "\n";
             return false;
         }
         return true;

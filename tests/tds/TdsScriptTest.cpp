@@ -4,12 +4,12 @@
 // so, SET NOCOUNT ON, and scripts split at their GO lines as SQL Server's
 // tools split them.
 #include "TdsViewFixture.h"
-#include "session/Session.h"
-#include "grid/FlexGrid.h"
-#include "tableview/TableView.h"
 #include "db/LoadProgress.h"
 #include "db/ResultSet.h"
+#include "grid/FlexGrid.h"
 #include "journal/JournalFixture.h"
+#include "session/Session.h"
+#include "tableview/TableView.h"
 
 using namespace nv;
 
@@ -24,7 +24,7 @@ protected:
             return;
         makeTable("Stock", "id int primary key, cName nvarchar(20), iQty int",
                   {"(1, N'螺丝', 10)", "(2, N'螺母', 20)", "(3, N'垫片', 30)"}, {});
-        view = makeView();   // the default table is not on this server: Stock is the one shown
+        view = makeView(); // the default table is not on this server: Stock is the one shown
         view->setTableName(QStringLiteral("Stock"));
         view->loadTableData();
         seam.messages.clear();
@@ -41,8 +41,10 @@ TEST_F(TdsScript, MessagesAndASecondResultAreShownAfterTheFirstResult)
         "select * from Stock order by id; print N'两个结果之间'; select count(*) from Stock; print 'end'");
     EXPECT_EQ(qty(), "63");
     ASSERT_EQ(seam.messages.size(), 1u) << seam.lastText().toStdString();
-    EXPECT_EQ(seam.lastText(), QStringLiteral("脚本返回了 2 个结果集，这里显示第一个，其余的可以在“结果”框中选择。\r\n服务器的消息：\r\n开始\r\n"
-                                              "after the update\r\n两个结果之间\r\nend"));
+    EXPECT_EQ(seam.lastText(),
+              QStringLiteral(
+                  "脚本返回了 2 个结果集，这里显示第一个，其余的可以在“结果”框中选择。\r\n服务器的消息：\r\n开始\r\n"
+                  "after the update\r\n两个结果之间\r\nend"));
     const FlexGrid &g = view->viewGrid();
     ASSERT_EQ(g.rows(), 6);
     EXPECT_EQ(g.textMatrix(3, 2), "11");
@@ -51,7 +53,8 @@ TEST_F(TdsScript, MessagesAndASecondResultAreShownAfterTheFirstResult)
     seam.messages.clear();
     run("update Stock set iQty = iQty - 1 where id = 1; print N'改好了'");
     ASSERT_EQ(seam.messages.size(), 1u);
-    EXPECT_EQ(seam.lastText(), QStringLiteral("脚本已执行，没有返回数据行；1 行数据被修改。\r\n服务器的消息：\r\n改好了"));
+    EXPECT_EQ(seam.lastText(),
+              QStringLiteral("脚本已执行，没有返回数据行；1 行数据被修改。\r\n服务器的消息：\r\n改好了"));
     EXPECT_EQ(qty(), "62");
 }
 
@@ -83,7 +86,8 @@ TEST_F(TdsScript, NoCountAndGoBatches)
 
     // Batches as SQL Server's tools write them; GO 2 runs its batch twice.
     run("update Stock set iQty = iQty + 1 where id = 1\nGO 2\n"
-        "create procedure AddOne as update Stock set iQty = iQty + 1 where id = 2\n  go  -- a procedure needs a batch of its own\n"
+        "create procedure AddOne as update Stock set iQty = iQty + 1 where id = 2\n  go  -- a procedure needs a batch "
+        "of its own\n"
         "exec AddOne\ngo\nselect * from Stock order by id\nGO\ndrop procedure AddOne\nGO\n");
     EXPECT_TRUE(seam.messages.empty()) << seam.lastText().toStdString();
     EXPECT_EQ(scalar("select iQty from Stock where id = 1"), "22");
@@ -120,8 +124,9 @@ TEST_F(TdsScript, EachBatchIsToldAndJournaledWithTheRowsItChanged)
     run("update Stock set iQty = iQty + 1 where id = 1\nGO\nupdate Stock set iQty = iQty + 1 where id in (2, 3)\nGO\n"
         "select nope from Stock\nGO\nupdate Stock set iQty = 0\n");
     ASSERT_GE(seam.messages.size(), 1u);
-    const QString told = QStringLiteral("各批的结果：第 1 批：已执行，修改了 1 行；第 2 批：已执行，修改了 2 行；第 3 批：出错；"
-                                        "第 4 批：没有执行。");
+    const QString told =
+        QStringLiteral("各批的结果：第 1 批：已执行，修改了 1 行；第 2 批：已执行，修改了 2 行；第 3 批：出错；"
+                       "第 4 批：没有执行。");
     EXPECT_TRUE(seam.messages[0].text.contains(told)) << seam.messages[0].text.toStdString();
     EXPECT_EQ(qty(), "63");
     JournalEntry e = t.journal.entries().front();
@@ -133,7 +138,8 @@ TEST_F(TdsScript, EachBatchIsToldAndJournaledWithTheRowsItChanged)
     // Stopped while batch 2 reads its rows: batch 3 never runs.
     exec({"create table Many (id int)", "create table Digits (d int)",
           "insert into Digits values (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)",
-          "insert into Many select a.d + 10 * b.d + 100 * c.d + 1000 * f.d from Digits a, Digits b, Digits c, Digits f"});
+          "insert into Many select a.d + 10 * b.d + 100 * c.d + 1000 * f.d from Digits a, Digits b, Digits c, Digits "
+          "f"});
     struct StopAt : LoadProgress {
         bool rowsFetched(qint64 rows) override { return rows < 2000; }
         qint64 interval() const override { return 500; }

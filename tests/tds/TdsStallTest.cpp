@@ -3,11 +3,11 @@
 // FreeTDS: the cases shared with PostgreSQL (db/StallCases.h) on this back end.
 #include "TdsFixture.h"
 #include "TdsOwnServer.h"
-#include "db/StallCases.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/DbJob.h"
 #include "db/ResultSet.h"
+#include "db/StallCases.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -100,9 +100,18 @@ protected:
               "replicate('x', 500) from stall_digits a, stall_digits b, stall_digits c, stall_digits e, "
               "stall_digits f"});
     }
-    static void run(const QStringList &statements) { exec(statements); }
-    static QString stored(const QString &sql) { return scalar(sql); }
-    static QString text(int n) { return QStringLiteral("nvarchar(%1)").arg(n); }
+    static void run(const QStringList &statements)
+    {
+        exec(statements);
+    }
+    static QString stored(const QString &sql)
+    {
+        return scalar(sql);
+    }
+    static QString text(int n)
+    {
+        return QStringLiteral("nvarchar(%1)").arg(n);
+    }
     static QString literal(const QString &s)
     {
         return QLatin1String("N'") + QString(s).replace(u'\'', QLatin1String("''")) + u'\'';

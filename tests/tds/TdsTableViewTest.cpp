@@ -2,11 +2,11 @@
 // identifier opens from the picker's name, its rows show as SQL Server's
 // tools show them, and edit mode is offered and writes.
 #include "TdsViewFixture.h"
-#include "session/Session.h"
+#include "db/ResultSet.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
 #include "grid/FlexGridView.h"
-#include "db/ResultSet.h"
+#include "session/Session.h"
 #include "support/EditGridDriver.h"
 #include "tableview/ScriptWindow.h"
 #include "tableview/TableView.h"
@@ -22,14 +22,15 @@ class TdsView : public test::TdsViewTest {};
 
 TEST_F(TdsView, ATableNamedWithABlankOpensShowsAndEdits)
 {
-    makeTable("Order Details",
-              "OrderID int primary key, ProductName nvarchar(40), UnitPrice money, Discount real, Rate float, "
-              "Picture image, Code varbinary(8)",
-              {"(10248, N'奶酪', 14.0000, 0.15, 0.05, 0x151C2F00020000000D000E0014002100FFFFFFFF4269746D617020496D616765"
-               "0050614272757368000000000000000000, 0x0102FF)",
-               "(10249, N'豆腐', 9.8000, 0, 1e300, null, null)"},
-              {"OrderID 订单号 int", "ProductName 产品 nvarchar", "UnitPrice 单价 money", "Discount 折扣 real",
-               "Rate 比率 float", "Picture 图片 image", "Code 代码 varbinary"});
+    makeTable(
+        "Order Details",
+        "OrderID int primary key, ProductName nvarchar(40), UnitPrice money, Discount real, Rate float, "
+        "Picture image, Code varbinary(8)",
+        {"(10248, N'奶酪', 14.0000, 0.15, 0.05, 0x151C2F00020000000D000E0014002100FFFFFFFF4269746D617020496D616765"
+         "0050614272757368000000000000000000, 0x0102FF)",
+         "(10249, N'豆腐', 9.8000, 0, 1e300, null, null)"},
+        {"OrderID 订单号 int", "ProductName 产品 nvarchar", "UnitPrice 单价 money", "Discount 折扣 real",
+         "Rate 比率 float", "Picture 图片 image", "Code 代码 varbinary"});
     auto view = makeView();
     seam.messages.clear(); // the default table is not on this server
     view->setTableName(QStringLiteral("Order Details"));
@@ -43,7 +44,8 @@ TEST_F(TdsView, ATableNamedWithABlankOpensShowsAndEdits)
     EXPECT_EQ(g.textMatrix(3, 3), "0.15");
     EXPECT_EQ(g.textMatrix(3, 4), "0.05");
     EXPECT_EQ(g.textMatrix(4, 4), "1e+300");
-    EXPECT_EQ(g.textMatrix(3, 5), QStringLiteral("0x151C2F00020000000D000E0014002100FFFFFFFF4269746D617020496D616765…（共 49 字节）"));
+    EXPECT_EQ(g.textMatrix(3, 5),
+              QStringLiteral("0x151C2F00020000000D000E0014002100FFFFFFFF4269746D617020496D616765…（共 49 字节）"));
     EXPECT_EQ(g.textMatrix(3, 6), "0x0102FF");
     EXPECT_EQ(g.textMatrix(4, 6), "");
     EXPECT_TRUE(g.isNull(4, 6));

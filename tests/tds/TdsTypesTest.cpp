@@ -6,8 +6,8 @@
 #include "TdsFixture.h"
 #include "db/Connection.h"
 #include "db/DbTypes.h"
-#include "grid/FlexGrid.h"
 #include "db/ResultSet.h"
+#include "grid/FlexGrid.h"
 
 using namespace nv;
 
@@ -28,7 +28,8 @@ TEST_F(TdsTypes, EveryTypeReadsAndShowsAsSqlServerToolsShowIt)
         {"iSmall", "smallint", "-32768", "-32768"},
         {"iInt", "int", "-2147483648", "-2147483648"},
         {"iBig", "bigint", "9223372036854775807", "9223372036854775807"},
-        {"nDec", "decimal(38,10)", "1234567890123456789012345678.0123456789", "1234567890123456789012345678.0123456789"},
+        {"nDec", "decimal(38,10)", "1234567890123456789012345678.0123456789",
+         "1234567890123456789012345678.0123456789"},
         {"nNum", "numeric(5,0)", "-99999", "-99999"},
         {"mMoney", "money", "-922337203685477.5808", "-922337203685477.5808"},
         {"mSmall", "smallmoney", "214748.3647", "214748.3647"},
@@ -64,8 +65,11 @@ TEST_F(TdsTypes, EveryTypeReadsAndShowsAsSqlServerToolsShowIt)
         names << QLatin1String(c.column);
         literals << QString::fromUtf8(c.literal);
     }
-    columns << "cLong nvarchar(max)" << "bImage image" << "ts timestamp";
-    names << "cLong" << "bImage";
+    columns << "cLong nvarchar(max)"
+            << "bImage image"
+            << "ts timestamp";
+    names << "cLong"
+          << "bImage";
     literals << "N'" + longText + "'" << picture;
     exec({"create table Kinds (" + columns.join(", ") + ")",
           "insert into Kinds (" + names.join(", ") + ") values (" + literals.join(", ") + ")",

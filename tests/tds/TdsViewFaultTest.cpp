@@ -5,10 +5,10 @@
 // tableview/ViewLinkLostCases.h).
 #include "TdsOwnServer.h"
 #include "TdsViewFixture.h"
-#include "session/Session.h"
 #include "db/Connection.h"
 #include "grid/EditGrid.h"
 #include "grid/FlexGrid.h"
+#include "session/Session.h"
 #include "support/EditGridDriver.h"
 #include "tableview/TableView.h"
 #include "tableview/ViewLinkLostCases.h"
@@ -121,8 +121,7 @@ protected:
         view.setCondition(QStringLiteral(" And (id<=5) order by id"));
         view.refresh();
         ASSERT_EQ(seam.messages.size(), 1u);
-        EXPECT_TRUE(seam.lastText().contains(QStringLiteral("与服务器的连接已断开")))
-            << seam.lastText().toStdString();
+        EXPECT_TRUE(seam.lastText().contains(QStringLiteral("与服务器的连接已断开"))) << seam.lastText().toStdString();
         EXPECT_EQ(view.viewGrid().rows(), 3 + 10);
         EXPECT_EQ(view.shownCondition(), QStringLiteral(" And (id<=10) order by id"));
     }

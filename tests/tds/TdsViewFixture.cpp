@@ -1,7 +1,7 @@
 #include "TdsViewFixture.h"
 
-#include "session/Session.h"
 #include "db/Connection.h"
+#include "session/Session.h"
 
 namespace nv::test {
 

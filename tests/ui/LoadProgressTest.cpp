@@ -2,12 +2,12 @@
 // N rows read, the result knows it is partial, and the progress window
 // appears, counts and cancels on the offscreen platform.
 #include "db/LoadProgress.h"
-#include "db/DbTestSupport.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/DbTestSupport.h"
+#include "db/ResultSet.h"
 #include "ui/BusyWait.h"
 #include "ui/LoadProgressDialog.h"
-#include "db/ResultSet.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -216,7 +216,8 @@ TEST_F(LoadProgressSqlite, TheBusyWaitKeepsTheLoopTurningShowsItsWindowAndCancel
                 continue;
             shown = true;
             QTest::mouseClick(other, Qt::LeftButton); // kept from the other window
-            rowsShown = dlg->findChild<QLabel *>(QStringLiteral("lblElapsed"))->text().startsWith(QStringLiteral("已用时间"));
+            rowsShown =
+                dlg->findChild<QLabel *>(QStringLiteral("lblElapsed"))->text().startsWith(QStringLiteral("已用时间"));
             QTest::mouseClick(dlg->findChild<QPushButton *>(QStringLiteral("cmdCancel")), Qt::LeftButton);
             poll.stop();
         }

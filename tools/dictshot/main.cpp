@@ -3,10 +3,9 @@
 // (default 5 s), so that a screenshot can be taken meanwhile. fields: the
 // picker, made larger, searching the fields for 金额.
 #include "db/Connection.h"
-#include "dictionary/TablePropertiesEditor.h"
-#include "dictionary/TablePicker.h"
 #include "dictionary/CategoryEditor.h"
-#include "db/Connection.h"
+#include "dictionary/TablePicker.h"
+#include "dictionary/TablePropertiesEditor.h"
 #include "grid/FlexGrid.h"
 
 #include <QApplication>
@@ -36,7 +35,8 @@ bool buildSample(const QString &path)
         " ('GL_mccontrol', '科目并发控制表', '', 1), ('Ap_CloseBill', '收付款结算表', '', 2),"
         " ('Ap_Vouch', '应收应付单据主表', '', 2), ('code', '会计科目', '', 3), ('customer', '客户档案', '', 3),"
         " ('vendor', '供应商档案', '', 3), ('Accinformation', '账套参数表', 'UFSystem', 4),"
-        " ('UA_Account', '账套信息', 'UFSystem', 4), ('UA_User', '操作员', 'Ufsys', 4), ('tmp_log', '临时日志', '', null)",
+        " ('UA_Account', '账套信息', 'UFSystem', 4), ('UA_User', '操作员', 'Ufsys', 4), ('tmp_log', '临时日志', '', "
+        "null)",
         "create table [数据库字段文档] ([表名] text, [字段名] text, [字段中文名] text, [类型] text, [序号] integer)",
         "insert into [数据库字段文档] values ('GL_accvouch', 'ino_id', '凭证编号', 'smallint', 1),"
         " ('GL_accvouch', 'md', '借方金额', 'money', 2), ('GL_accvouch', 'mc', '贷方金额', 'money', 3),"
@@ -68,8 +68,8 @@ int main(int argc, char **argv)
     }
     auto dictionary = std::make_unique<nv::Connection>();
     dictionary->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
-                                       "Jet OLEDB:DataBase Password=''")
-                            .arg(path));
+                                    "Jet OLEDB:DataBase Password=''")
+                         .arg(path));
 
     std::unique_ptr<QDialog> dialog;
     if (which.startsWith(QLatin1String("types"))) {

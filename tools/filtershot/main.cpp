@@ -30,7 +30,10 @@ std::unique_ptr<nv::FlexGrid> sampleGrid()
     return grid;
 }
 
-void click(QWidget *w) { static_cast<QPushButton *>(w)->click(); }
+void click(QWidget *w)
+{
+    static_cast<QPushButton *>(w)->click();
+}
 
 } // namespace
 

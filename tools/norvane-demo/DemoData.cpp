@@ -21,9 +21,12 @@ struct Product {
     Line line;
 };
 const Product Products[] = {
-    {"用友通", "Dict_UFT.sqlite", Line::Uft},       {"T3", "Dict_T3.sqlite", Line::Uft},
-    {"T6", "Dict_T6.sqlite", Line::Uft},            {"U6", "Dict_U6.sqlite", Line::Uft},
-    {"商贸通标准版", "Dict_SMT.sqlite", Line::Smt}, {"商贸通服装版", "Dict_SMTFZ.sqlite", Line::Smt},
+    {"用友通", "Dict_UFT.sqlite", Line::Uft},
+    {"T3", "Dict_T3.sqlite", Line::Uft},
+    {"T6", "Dict_T6.sqlite", Line::Uft},
+    {"U6", "Dict_U6.sqlite", Line::Uft},
+    {"商贸通标准版", "Dict_SMT.sqlite", Line::Smt},
+    {"商贸通服装版", "Dict_SMTFZ.sqlite", Line::Smt},
     {"商贸通10.0", "Dict_SMT10.sqlite", Line::Smt10},
 };
 
@@ -78,19 +81,25 @@ void writeDictionary(const QString &file, Line line)
     db.exec(QStringLiteral("CREATE TABLE \"数据表分类\" (ID INTEGER PRIMARY KEY, Type nvarchar(50))"));
     // Table and field names compare without regard to case, as in Jet; the
     // indexes of that collation serve the dictionary's lookups by name.
-    db.exec(QStringLiteral("CREATE TABLE \"数据库表文档\" (\"表名\" nvarchar(100) COLLATE NOCASE PRIMARY KEY, "
-                           "\"表中文名\" nvarchar(100), \"数据库\" nvarchar(50), \"类型\" int, \"说明\" nvarchar(255))"));
+    db.exec(
+        QStringLiteral("CREATE TABLE \"数据库表文档\" (\"表名\" nvarchar(100) COLLATE NOCASE PRIMARY KEY, "
+                       "\"表中文名\" nvarchar(100), \"数据库\" nvarchar(50), \"类型\" int, \"说明\" nvarchar(255))"));
     for (const QString &f : {FieldDocUft, FieldDocSmt}) {
-        db.exec(QStringLiteral("CREATE TABLE %1 (\"表名\" nvarchar(100) COLLATE NOCASE, \"字段名\" nvarchar(100) COLLATE NOCASE, "
-                               "\"字段中文名\" nvarchar(100), \"类型\" nvarchar(30), \"序号\" int)")
+        db.exec(QStringLiteral(
+                    "CREATE TABLE %1 (\"表名\" nvarchar(100) COLLATE NOCASE, \"字段名\" nvarchar(100) COLLATE NOCASE, "
+                    "\"字段中文名\" nvarchar(100), \"类型\" nvarchar(30), \"序号\" int)")
                     .arg(quoteName(f)));
-        db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"表名\", \"序号\")").arg(quoteName(f + QStringLiteral("_表名")), quoteName(f)));
-        db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"字段名\")").arg(quoteName(f + QStringLiteral("_字段名")), quoteName(f)));
+        db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"表名\", \"序号\")")
+                    .arg(quoteName(f + QStringLiteral("_表名")), quoteName(f)));
+        db.exec(QStringLiteral("CREATE INDEX %1 ON %2 (\"字段名\")")
+                    .arg(quoteName(f + QStringLiteral("_字段名")), quoteName(f)));
     }
 
     const auto categories = demoCategories();
     db.insert(QStringLiteral("数据表分类"), {QStringLiteral("ID"), QStringLiteral("Type")}, qint64(categories.size()),
-              [&](qint64 i) { return Row{qint64(categories[size_t(i)].first), categories[size_t(i)].second}; });
+              [&](qint64 i) {
+                  return Row{qint64(categories[size_t(i)].first), categories[size_t(i)].second};
+              });
 
     std::vector<TableDef> tables = accountTables(line, QString(), 2024, 0, 1);
     if (line == Line::Uft)
@@ -101,8 +110,7 @@ void writeDictionary(const QString &file, Line line)
                QStringLiteral("说明")},
               qint64(tables.size()), [&](qint64 i) {
                   const TableDef &t = tables[size_t(i)];
-                  return Row{t.name, t.chineseName, t.database,
-                             t.category ? Value{qint64(*t.category)} : Value{},
+                  return Row{t.name, t.chineseName, t.database, t.category ? Value{qint64(*t.category)} : Value{},
                              i == 0 ? Value{QStringLiteral("默认打开的表")} : Value{}};
               });
 
@@ -128,7 +136,10 @@ void writeProfile(const QString &file, const std::vector<std::array<QString, 3>>
 
 } // namespace
 
-QString demoServerFolder(const QString &appFolder) { return QDir(appFolder).absoluteFilePath(QStringLiteral("demo-server")); }
+QString demoServerFolder(const QString &appFolder)
+{
+    return QDir(appFolder).absoluteFilePath(QStringLiteral("demo-server"));
+}
 
 QStringList demoProducts()
 {
@@ -202,9 +213,11 @@ QStringList generateDemo(const QString &appFolder, const DemoOptions &options)
             {QStringLiteral("Count"), QStringLiteral("Count"), QString::number(std::size(Products))},
         };
         for (size_t i = 0; i < std::size(Products); ++i)
-            v.push_back({QStringLiteral("SoftNames"), QStringLiteral("Name%1").arg(i + 1), QString::fromUtf8(Products[i].name)});
+            v.push_back({QStringLiteral("SoftNames"), QStringLiteral("Name%1").arg(i + 1),
+                         QString::fromUtf8(Products[i].name)});
         for (size_t i = 0; i < std::size(Products); ++i)
-            v.push_back({QStringLiteral("MdbPath"), QStringLiteral("Path%1").arg(i + 1), QString::fromUtf8(Products[i].dictionary)});
+            v.push_back({QStringLiteral("MdbPath"), QStringLiteral("Path%1").arg(i + 1),
+                         QString::fromUtf8(Products[i].dictionary)});
         writeProfile(f, v);
     });
 

@@ -23,8 +23,7 @@ struct Rand {
     {
         return range ? mix(mix(seed) ^ mix(quint64(row) * 131 + salt)) % range : 0;
     }
-    template <size_t N>
-    QString pick(quint64 salt, const char *const (&list)[N]) const
+    template <size_t N> QString pick(quint64 salt, const char *const (&list)[N]) const
     {
         return QString::fromUtf8(list[n(salt, N)]);
     }
@@ -39,19 +38,19 @@ const char *const Trades[] = {"商贸", "电子", "机械", "建材", "食品", 
 const char *const Suffixes[] = {"有限公司", "有限公司", "股份有限公司", "贸易商行", "经营部"};
 const char *const Surnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "周", "吴",
                                 "徐", "孙", "胡", "朱", "高", "林", "何", "郭", "马", "罗"};
-const char *const Given[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "军", "洋", "勇",
+const char *const Given[] = {"伟", "芳", "娜", "敏", "静", "强",   "磊",   "军",   "洋",   "勇",
                              "艳", "杰", "涛", "明", "超", "秀英", "建华", "志强", "丽娟", "海燕"};
 const char *const Streets[] = {"解放路", "中山路", "人民路", "建设路", "文化路", "和平路", "滨江路", "工业园路"};
-const char *const Goods[] = {"螺丝", "轴承", "电缆", "钢管", "水泥", "面粉", "棉布", "显示器",
+const char *const Goods[] = {"螺丝",   "轴承", "电缆",   "钢管", "水泥", "面粉", "棉布", "显示器",
                              "打印纸", "油漆", "电动机", "阀门", "纸箱", "茶叶", "衬衫", "运动鞋"};
 const char *const GoodsAdj[] = {"优质", "精制", "国标", "加厚", "环保", "进口", "特级", "经济型"};
 const char *const Units[] = {"个", "箱", "米", "吨", "袋", "台", "包", "件", "双"};
-const char *const Specs[] = {"M8×30", "6205-2RS", "YJV 3×4", "DN50", "P.O 42.5", "25kg", "1.6m幅宽",
-                             "24英寸", "A4 70g", "5L", "Y2-132", "Z41H-16C"};
+const char *const Specs[] = {"M8×30",    "6205-2RS", "YJV 3×4", "DN50", "P.O 42.5", "25kg",
+                             "1.6m幅宽", "24英寸",   "A4 70g",  "5L",   "Y2-132",   "Z41H-16C"};
 const char *const InvClasses[] = {"01", "02", "03", "04"};
 const char *const CusClasses[] = {"01", "02", "03"};
-const char *const Digests[] = {"收到货款", "支付货款", "提取现金", "报销差旅费", "计提工资", "销售商品",
-                               "采购材料", "缴纳税金", "支付电费", "收到投资", "支付办公费", "结转成本"};
+const char *const Digests[] = {"收到货款", "支付货款", "提取现金", "报销差旅费", "计提工资",   "销售商品",
+                               "采购材料", "缴纳税金", "支付电费", "收到投资",   "支付办公费", "结转成本"};
 const char *const Makers[] = {"demo", "王会计", "李出纳", "张主管"};
 
 struct Subject {
@@ -62,17 +61,17 @@ struct Subject {
     const char *kind;
 };
 const Subject Subjects[] = {
-    {"1001", "库存现金", 1, true, "资产"},       {"1002", "银行存款", 1, false, "资产"},
-    {"100201", "工商银行", 2, true, "资产"},     {"100202", "建设银行", 2, true, "资产"},
-    {"1122", "应收账款", 1, true, "资产"},       {"1123", "预付账款", 1, true, "资产"},
-    {"1221", "其他应收款", 1, true, "资产"},     {"1403", "原材料", 1, true, "资产"},
-    {"1405", "库存商品", 1, true, "资产"},       {"1601", "固定资产", 1, true, "资产"},
-    {"2202", "应付账款", 1, true, "负债"},       {"2211", "应付职工薪酬", 1, true, "负债"},
-    {"2221", "应交税费", 1, false, "负债"},      {"222101", "应交增值税", 2, true, "负债"},
-    {"4001", "实收资本", 1, true, "权益"},       {"4103", "本年利润", 1, true, "权益"},
-    {"6001", "主营业务收入", 1, true, "损益"},   {"6401", "主营业务成本", 1, true, "损益"},
-    {"6602", "管理费用", 1, false, "损益"},      {"660201", "差旅费", 2, true, "损益"},
-    {"660202", "办公费", 2, true, "损益"},       {"660203", "水电费", 2, true, "损益"},
+    {"1001", "库存现金", 1, true, "资产"},     {"1002", "银行存款", 1, false, "资产"},
+    {"100201", "工商银行", 2, true, "资产"},   {"100202", "建设银行", 2, true, "资产"},
+    {"1122", "应收账款", 1, true, "资产"},     {"1123", "预付账款", 1, true, "资产"},
+    {"1221", "其他应收款", 1, true, "资产"},   {"1403", "原材料", 1, true, "资产"},
+    {"1405", "库存商品", 1, true, "资产"},     {"1601", "固定资产", 1, true, "资产"},
+    {"2202", "应付账款", 1, true, "负债"},     {"2211", "应付职工薪酬", 1, true, "负债"},
+    {"2221", "应交税费", 1, false, "负债"},    {"222101", "应交增值税", 2, true, "负债"},
+    {"4001", "实收资本", 1, true, "权益"},     {"4103", "本年利润", 1, true, "权益"},
+    {"6001", "主营业务收入", 1, true, "损益"}, {"6401", "主营业务成本", 1, true, "损益"},
+    {"6602", "管理费用", 1, false, "损益"},    {"660201", "差旅费", 2, true, "损益"},
+    {"660202", "办公费", 2, true, "损益"},     {"660203", "水电费", 2, true, "损益"},
 };
 constexpr int SubjectCount = int(sizeof Subjects / sizeof Subjects[0]);
 
@@ -81,26 +80,46 @@ ColumnDef col(const char *name, const char *type, int length, const char *captio
     return ColumnDef{QString::fromUtf8(name), QString::fromUtf8(type), length, scale, QString::fromUtf8(caption), pk};
 }
 
-QString text(const char *s) { return QString::fromUtf8(s); }
-QString code(const char *prefix, qint64 n, int width) { return text(prefix) + QString::number(n).rightJustified(width, u'0'); }
-QString isoDate(const QDate &d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }
-double money(quint64 cents) { return double(cents) / 100.0; }
+QString text(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+QString code(const char *prefix, qint64 n, int width)
+{
+    return text(prefix) + QString::number(n).rightJustified(width, u'0');
+}
+QString isoDate(const QDate &d)
+{
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+double money(quint64 cents)
+{
+    return double(cents) / 100.0;
+}
 
 QString company(const Rand &r, quint64 salt)
 {
-    return r.pick(salt, Cities) + r.pick(salt + 1, Words) + r.pick(salt + 2, Words) + r.pick(salt + 3, Trades)
-           + r.pick(salt + 4, Suffixes);
+    return r.pick(salt, Cities) + r.pick(salt + 1, Words) + r.pick(salt + 2, Words) + r.pick(salt + 3, Trades) +
+           r.pick(salt + 4, Suffixes);
 }
-QString person(const Rand &r, quint64 salt) { return r.pick(salt, Surnames) + r.pick(salt + 1, Given); }
+QString person(const Rand &r, quint64 salt)
+{
+    return r.pick(salt, Surnames) + r.pick(salt + 1, Given);
+}
 
 TableDef customers(quint32 seed, int year)
 {
     TableDef t{text("Customer"), text("客户档案"), QString(), 1, {}, 300, {}};
-    t.columns = {col("cCusCode", "nvarchar", 20, "客户编码", true), col("cCusName", "nvarchar", 98, "客户名称"),
-                 col("cCusAbbName", "nvarchar", 60, "客户简称"),      col("cCCCode", "nvarchar", 12, "客户分类编码"),
-                 col("cCusAddress", "nvarchar", 255, "地址"),         col("cCusPhone", "nvarchar", 100, "电话"),
-                 col("cCusPerson", "nvarchar", 40, "联系人"),        col("dCusDevDate", "datetime", 0, "发展日期"),
-                 col("iCusCreLine", "decimal", 18, "信用额度", false, 2), col("cMemo", "nvarchar", 240, "备注")};
+    t.columns = {col("cCusCode", "nvarchar", 20, "客户编码", true),
+                 col("cCusName", "nvarchar", 98, "客户名称"),
+                 col("cCusAbbName", "nvarchar", 60, "客户简称"),
+                 col("cCCCode", "nvarchar", 12, "客户分类编码"),
+                 col("cCusAddress", "nvarchar", 255, "地址"),
+                 col("cCusPhone", "nvarchar", 100, "电话"),
+                 col("cCusPerson", "nvarchar", 40, "联系人"),
+                 col("dCusDevDate", "datetime", 0, "发展日期"),
+                 col("iCusCreLine", "decimal", 18, "信用额度", false, 2),
+                 col("cMemo", "nvarchar", 240, "备注")};
     t.rowAt = [seed, year](qint64 i) {
         const Rand r{seed, i};
         const QString name = company(r, 10);
@@ -108,9 +127,11 @@ TableDef customers(quint32 seed, int year)
                    name,
                    name.left(4),
                    r.pick(20, CusClasses),
-                   r.chance(21, 15) ? Value{} : Value{r.pick(22, Cities) + QStringLiteral("市") + r.pick(23, Streets)
-                                                       + QString::number(r.n(24, 300) + 1) + QStringLiteral("号")},
-                   r.chance(25, 20) ? Value{} : Value{QStringLiteral("0571-8%1").arg(r.n(26, 10000000), 7, 10, QChar(u'0'))},
+                   r.chance(21, 15) ? Value{}
+                                    : Value{r.pick(22, Cities) + QStringLiteral("市") + r.pick(23, Streets) +
+                                            QString::number(r.n(24, 300) + 1) + QStringLiteral("号")},
+                   r.chance(25, 20) ? Value{}
+                                    : Value{QStringLiteral("0571-8%1").arg(r.n(26, 10000000), 7, 10, QChar(u'0'))},
                    person(r, 27),
                    isoDate(QDate(year - 3, 1, 1).addDays(qint64(r.n(28, 1000)))),
                    money(r.n(29, 50) * 1000000),
@@ -122,11 +143,16 @@ TableDef customers(quint32 seed, int year)
 TableDef inventory(quint32 seed, int year, const char *name, const char *chinese)
 {
     TableDef t{text(name), text(chinese), QString(), 1, {}, 500, {}};
-    t.columns = {col("cInvCode", "nvarchar", 20, "存货编码", true), col("cInvName", "nvarchar", 60, "存货名称"),
-                 col("cInvStd", "nvarchar", 60, "规格型号"),          col("cInvCCode", "nvarchar", 12, "存货分类编码"),
-                 col("cComUnitName", "nvarchar", 20, "计量单位"),     col("iInvSPrice", "float", 0, "参考售价"),
-                 col("iInvRCost", "decimal", 18, "参考成本", false, 2), col("bSale", "bit", 0, "是否销售"),
-                 col("bPurchase", "bit", 0, "是否外购"),              col("dSDate", "datetime", 0, "启用日期")};
+    t.columns = {col("cInvCode", "nvarchar", 20, "存货编码", true),
+                 col("cInvName", "nvarchar", 60, "存货名称"),
+                 col("cInvStd", "nvarchar", 60, "规格型号"),
+                 col("cInvCCode", "nvarchar", 12, "存货分类编码"),
+                 col("cComUnitName", "nvarchar", 20, "计量单位"),
+                 col("iInvSPrice", "float", 0, "参考售价"),
+                 col("iInvRCost", "decimal", 18, "参考成本", false, 2),
+                 col("bSale", "bit", 0, "是否销售"),
+                 col("bPurchase", "bit", 0, "是否外购"),
+                 col("dSDate", "datetime", 0, "启用日期")};
     t.rowAt = [seed, year](qint64 i) {
         const Rand r{seed, i};
         const quint64 cost = r.n(40, 200000) + 100;
@@ -146,7 +172,8 @@ TableDef inventory(quint32 seed, int year, const char *name, const char *chinese
 
 TableDef departments()
 {
-    static const char *const names[] = {"总经理办公室", "财务部", "销售部", "采购部", "仓储部", "人事行政部", "销售一科", "销售二科"};
+    static const char *const names[] = {"总经理办公室", "财务部",     "销售部",   "采购部",
+                                        "仓储部",       "人事行政部", "销售一科", "销售二科"};
     TableDef t{text("Department"), text("部门档案"), QString(), 1, {}, 8, {}};
     t.columns = {col("cDepCode", "nvarchar", 12, "部门编码", true), col("cDepName", "nvarchar", 30, "部门名称"),
                  col("iDepGrade", "tinyint", 0, "编码级次"), col("bDepEnd", "bit", 0, "是否末级")};
@@ -169,7 +196,8 @@ TableDef persons(quint32 seed)
         const Rand r{seed, i};
         return Row{code("P", i + 1, 3), person(r, 60), code("", r.n(61, 6) + 1, 2),
                    r.chance(62, 30) ? Value{} : Value{isoDate(QDate(1965, 1, 1).addDays(qint64(r.n(63, 12000))))},
-                   r.chance(64, 40) ? Value{} : Value{QStringLiteral("13%1").arg(r.n(65, 1000000000), 9, 10, QChar(u'0'))}};
+                   r.chance(64, 40) ? Value{}
+                                    : Value{QStringLiteral("13%1").arg(r.n(65, 1000000000), 9, 10, QChar(u'0'))}};
     };
     return t;
 }
@@ -201,12 +229,18 @@ TableDef subjects()
 TableDef vouchers(quint32 seed, int year, qint64 rows)
 {
     TableDef t{text("GL_accvouch"), text("凭证及明细账"), QString(), 2, {}, rows, {}};
-    t.columns = {col("i_id", "int", 0, "自动编号", true), col("iperiod", "tinyint", 0, "会计期间"),
-                 col("csign", "nvarchar", 4, "凭证类别字"),  col("ino_id", "smallint", 0, "凭证编号"),
-                 col("inid", "smallint", 0, "行号"),         col("dbill_date", "datetime", 0, "制单日期"),
-                 col("cdigest", "nvarchar", 120, "摘要"),    col("ccode", "nvarchar", 15, "科目编码"),
-                 col("md", "decimal", 18, "借方金额", false, 2), col("mc", "decimal", 18, "贷方金额", false, 2),
-                 col("cbill", "nvarchar", 20, "制单人"),     col("ccheck", "nvarchar", 20, "审核人"),
+    t.columns = {col("i_id", "int", 0, "自动编号", true),
+                 col("iperiod", "tinyint", 0, "会计期间"),
+                 col("csign", "nvarchar", 4, "凭证类别字"),
+                 col("ino_id", "smallint", 0, "凭证编号"),
+                 col("inid", "smallint", 0, "行号"),
+                 col("dbill_date", "datetime", 0, "制单日期"),
+                 col("cdigest", "nvarchar", 120, "摘要"),
+                 col("ccode", "nvarchar", 15, "科目编码"),
+                 col("md", "decimal", 18, "借方金额", false, 2),
+                 col("mc", "decimal", 18, "贷方金额", false, 2),
+                 col("cbill", "nvarchar", 20, "制单人"),
+                 col("ccheck", "nvarchar", 20, "审核人"),
                  col("ccus_id", "nvarchar", 20, "客户编码")};
     t.rowAt = [seed, year, rows](qint64 i) {
         // Two lines per voucher: debit then credit of the same amount.
@@ -242,20 +276,26 @@ TableDef accInformation(const QString &companyName, int year)
         const char *sys, *id, *name, *caption, *type;
     };
     static const Entry entries[] = {
-        {"AA", "cUnitName", "UnitName", "单位名称", "字符"},   {"AA", "cUnitAbbre", "UnitAbbre", "单位简称", "字符"},
-        {"AA", "dStartDate", "StartDate", "启用日期", "日期"}, {"AA", "cCurrency", "Currency", "本位币", "字符"},
-        {"AA", "cIndustry", "Industry", "行业性质", "字符"},   {"GL", "cCodeRule", "CodeRule", "科目编码级次", "字符"},
-        {"GL", "bCheck", "Check", "凭证需审核", "逻辑"},       {"GL", "iCurPeriod", "CurPeriod", "当前会计期间", "数值"},
-        {"SA", "bCreditCheck", "CreditCheck", "检查信用额度", "逻辑"}, {"IA", "cValueStyle", "ValueStyle", "计价方式", "字符"},
+        {"AA", "cUnitName", "UnitName", "单位名称", "字符"},
+        {"AA", "cUnitAbbre", "UnitAbbre", "单位简称", "字符"},
+        {"AA", "dStartDate", "StartDate", "启用日期", "日期"},
+        {"AA", "cCurrency", "Currency", "本位币", "字符"},
+        {"AA", "cIndustry", "Industry", "行业性质", "字符"},
+        {"GL", "cCodeRule", "CodeRule", "科目编码级次", "字符"},
+        {"GL", "bCheck", "Check", "凭证需审核", "逻辑"},
+        {"GL", "iCurPeriod", "CurPeriod", "当前会计期间", "数值"},
+        {"SA", "bCreditCheck", "CreditCheck", "检查信用额度", "逻辑"},
+        {"IA", "cValueStyle", "ValueStyle", "计价方式", "字符"},
     };
     TableDef t{text("Accinformation"), text("帐套参数表"), QString(), 4, {}, qint64(std::size(entries)), {}};
-    t.columns = {col("cSysID", "nvarchar", 2, "系统编号"), col("cID", "nvarchar", 30, "参数编号", true),
-                 col("cName", "nvarchar", 30, "参数名"),   col("cCaption", "nvarchar", 60, "参数说明"),
-                 col("cType", "nvarchar", 10, "参数类型"), col("cValue", "nvarchar", 100, "参数值"),
+    t.columns = {col("cSysID", "nvarchar", 2, "系统编号"),  col("cID", "nvarchar", 30, "参数编号", true),
+                 col("cName", "nvarchar", 30, "参数名"),    col("cCaption", "nvarchar", 60, "参数说明"),
+                 col("cType", "nvarchar", 10, "参数类型"),  col("cValue", "nvarchar", 100, "参数值"),
                  col("cDefault", "nvarchar", 100, "默认值")};
     t.rowAt = [companyName, year](qint64 i) {
         const Entry &e = entries[i];
-        static const char *const values[] = {nullptr, nullptr, nullptr, "人民币", "商品流通", "4-2-2-2", "1", "1", "0", "全月平均"};
+        static const char *const values[] = {nullptr,   nullptr, nullptr, "人民币", "商品流通",
+                                             "4-2-2-2", "1",     "1",     "0",      "全月平均"};
         QString v;
         if (i == 0)
             v = companyName;
@@ -265,7 +305,12 @@ TableDef accInformation(const QString &companyName, int year)
             v = QStringLiteral("%1-01-01").arg(year);
         else
             v = text(values[i]);
-        return Row{text(e.sys), text(e.id), text(e.name), text(e.caption), text(e.type), v,
+        return Row{text(e.sys),
+                   text(e.id),
+                   text(e.name),
+                   text(e.caption),
+                   text(e.type),
+                   v,
                    i == 6 ? Value{text("0")} : Value{}};
     };
     return t;
@@ -273,9 +318,9 @@ TableDef accInformation(const QString &companyName, int year)
 
 TableDef areas()
 {
-    static const char *const rows[][2] = {{"01", "华东"}, {"0101", "浙江"}, {"0102", "江苏"}, {"0103", "上海"},
-                                          {"02", "华南"}, {"0201", "广东"}, {"0202", "福建"}, {"03", "华北"},
-                                          {"0301", "北京"}, {"0302", "河北"}, {"04", "西南"}, {"0401", "四川"}};
+    static const char *const rows[][2] = {{"01", "华东"},   {"0101", "浙江"}, {"0102", "江苏"}, {"0103", "上海"},
+                                          {"02", "华南"},   {"0201", "广东"}, {"0202", "福建"}, {"03", "华北"},
+                                          {"0301", "北京"}, {"0302", "河北"}, {"04", "西南"},   {"0401", "四川"}};
     TableDef t{text("Area"), text("地区分类"), QString(), 1, {}, qint64(std::size(rows)), {}};
     t.columns = {col("cAreaCode", "nvarchar", 12, "地区编码", true), col("cAreaName", "nvarchar", 40, "地区名称"),
                  col("iGrade", "tinyint", 0, "级次"), col("bEnd", "bit", 0, "是否末级")};
@@ -290,11 +335,11 @@ TableDef areas()
 TableDef saleBills(quint32 seed, int year, qint64 rows, const char *name, const char *chinese)
 {
     TableDef t{text(name), text(chinese), QString(), 3, {}, rows, {}};
-    t.columns = {col("iBillID", "int", 0, "单据号", true), col("cBillCode", "nvarchar", 30, "单据编号"),
-                 col("dBillDate", "datetime", 0, "单据日期"), col("cCusCode", "nvarchar", 20, "客户编码"),
-                 col("cInvCode", "nvarchar", 20, "商品编码"), col("iQuantity", "decimal", 18, "数量", false, 2),
+    t.columns = {col("iBillID", "int", 0, "单据号", true),       col("cBillCode", "nvarchar", 30, "单据编号"),
+                 col("dBillDate", "datetime", 0, "单据日期"),    col("cCusCode", "nvarchar", 20, "客户编码"),
+                 col("cInvCode", "nvarchar", 20, "商品编码"),    col("iQuantity", "decimal", 18, "数量", false, 2),
                  col("iPrice", "decimal", 18, "单价", false, 4), col("iMoney", "decimal", 18, "金额", false, 2),
-                 col("cMaker", "nvarchar", 20, "制单人"),     col("cMemo", "nvarchar", 200, "备注")};
+                 col("cMaker", "nvarchar", 20, "制单人"),        col("cMemo", "nvarchar", 200, "备注")};
     t.rowAt = [seed, year](qint64 i) {
         const Rand r{seed, i};
         const qint64 qty = qint64(r.n(1, 200)) + 1;
@@ -334,14 +379,24 @@ std::vector<TableDef> accountTables(Line line, const QString &companyName, int y
 {
     switch (line) {
     case Line::Uft:
-        return {accInformation(companyName, year), customers(seed, year), inventory(seed, year, "Inventory", "存货档案"),
-                departments(), persons(seed), userDefines(), subjects(), vouchers(seed, year, bigRows)};
+        return {accInformation(companyName, year),
+                customers(seed, year),
+                inventory(seed, year, "Inventory", "存货档案"),
+                departments(),
+                persons(seed),
+                userDefines(),
+                subjects(),
+                vouchers(seed, year, bigRows)};
     case Line::Smt:
-        return {areas(), customers(seed, year), inventory(seed, year, "Inventory", "商品档案"), persons(seed),
-                userDefines(), saleBills(seed, year, bigRows, "SaleBill", "销售单")};
+        return {areas(),       customers(seed, year), inventory(seed, year, "Inventory", "商品档案"),
+                persons(seed), userDefines(),         saleBills(seed, year, bigRows, "SaleBill", "销售单")};
     case Line::Smt10:
-        return {inventory(seed, year, "Item", "商品档案"), areas(), customers(seed, year), persons(seed),
-                userDefines(), saleBills(seed, year, bigRows, "SaleOrder", "销售订单")};
+        return {inventory(seed, year, "Item", "商品档案"),
+                areas(),
+                customers(seed, year),
+                persons(seed),
+                userDefines(),
+                saleBills(seed, year, bigRows, "SaleOrder", "销售订单")};
     }
     return {};
 }
@@ -413,7 +468,8 @@ std::vector<TableDef> ndjSysTables()
 {
     std::vector<TableDef> out;
     for (bool plural : {false, true}) {
-        TableDef t{plural ? text("UA_Accounts") : text("UA_Account"), text("帐套目录"), QString(), std::nullopt, {}, 0, {}};
+        TableDef t{
+            plural ? text("UA_Accounts") : text("UA_Account"), text("帐套目录"), QString(), std::nullopt, {}, 0, {}};
         t.columns = {col("cAcc_ID", "nvarchar", 3, "帐套号", true), col("cAcc_Name", "nvarchar", 40, "帐套名称")};
         std::vector<Row> rows;
         for (const NdjAccount &a : ndjAccounts())

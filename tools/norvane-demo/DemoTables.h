@@ -11,10 +11,10 @@ namespace nv::demo {
 
 struct ColumnDef {
     QString name;
-    QString type;        // SQL Server type name, as the dictionary records it
-    int length = 0;      // text length or decimal precision; 0: none
+    QString type;   // SQL Server type name, as the dictionary records it
+    int length = 0; // text length or decimal precision; 0: none
     int scale = 0;
-    QString caption;     // Chinese caption
+    QString caption; // Chinese caption
     bool primaryKey = false;
     /// Declared type for the table: the type name with its length.
     QString declaration() const;
@@ -24,8 +24,8 @@ struct ColumnDef {
 struct TableDef {
     QString name;
     QString chineseName;
-    QString database;             // the dictionary's 数据库 value
-    std::optional<int> category;  // the dictionary's 类型 (a category ID, or one that no category has)
+    QString database;            // the dictionary's 数据库 value
+    std::optional<int> category; // the dictionary's 类型 (a category ID, or one that no category has)
     std::vector<ColumnDef> columns;
     qint64 rows = 0;
     std::function<Row(qint64)> rowAt;

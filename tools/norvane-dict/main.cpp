@@ -22,13 +22,12 @@ void print(FILE *to, const QString &text)
 
 QString usage()
 {
-    return QStringLiteral(
-        "用法: norvane-dict [--codepage 代码页] 输入.mdb 输出.sqlite\n"
-        "把 Access 数据字典（Jet 3 或 Jet 4 的 .mdb 文件）转换为新的 SQLite 数据字典文件，\n"
-        "然后在 Server.INI 中把 MdbPath 指向它。\n"
-        "  --codepage 代码页  Jet 3 文件中文本的代码页，例如 936；缺省用文件记录的代码页\n"
-        "  -h, --help         显示本说明\n"
-        "输出文件不得已经存在：本工具不会覆盖任何文件。\n");
+    return QStringLiteral("用法: norvane-dict [--codepage 代码页] 输入.mdb 输出.sqlite\n"
+                          "把 Access 数据字典（Jet 3 或 Jet 4 的 .mdb 文件）转换为新的 SQLite 数据字典文件，\n"
+                          "然后在 Server.INI 中把 MdbPath 指向它。\n"
+                          "  --codepage 代码页  Jet 3 文件中文本的代码页，例如 936；缺省用文件记录的代码页\n"
+                          "  -h, --help         显示本说明\n"
+                          "输出文件不得已经存在：本工具不会覆盖任何文件。\n");
 }
 
 } // namespace

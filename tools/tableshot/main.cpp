@@ -14,39 +14,39 @@
 // script of three result sets, the second chosen in 结果), quickfilter (a
 // filter from a cell's menu, the condition in words under the top strip, the
 // menu of another cell open).
-#include "session/Session.h"
-#include "grid/CheckList.h"
 #include "db/Connection.h"
-#include "grid/FlexGrid.h"
-#include "grid/FlexGridView.h"
-#include "tableview/Captions.h"
-#include "tableview/ScriptWindow.h"
-#include "tableview/ScriptWindowText.h"
-#include "tableview/ColumnDialog.h"
-#include "tableview/TableView.h"
-#include "tableview/JournalWindow.h"
+#include "grid/CheckList.h"
 #include "grid/EditGrid.h"
 #include "grid/FindBar.h"
+#include "grid/FlexGrid.h"
+#include "grid/FlexGridView.h"
 #include "journal/Journal.h"
+#include "session/Session.h"
 #include "settings/Settings.h"
+#include "tableview/Captions.h"
+#include "tableview/ColumnDialog.h"
+#include "tableview/JournalWindow.h"
+#include "tableview/ScriptWindow.h"
+#include "tableview/ScriptWindowText.h"
+#include "tableview/TableView.h"
 #include "ui/UiSeam.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QTimer>
-#include <QHelpEvent>
-#include <QToolTip>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QToolTip>
 #include <cstdio>
 
 namespace {
@@ -170,11 +170,13 @@ int main(int argc, char **argv)
     session.notice.intro = QStringLiteral("诺凡软件工作室：用友小型企业软件的维护、数据修复与二次开发服务");
     try {
         session.dictionary = std::make_unique<Connection>();
-        session.dictionary->open(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
-                                       "Jet OLEDB:DataBase Password=''")
-                            .arg(dir.filePath(QStringLiteral("dict.db"))));
+        session.dictionary->open(
+            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source='%1';Persist Security Info=False;"
+                           "Jet OLEDB:DataBase Password=''")
+                .arg(dir.filePath(QStringLiteral("dict.db"))));
         session.accountSet = std::make_unique<Connection>();
-        session.accountSet->open(QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=acc;Uid=sa;Pwd=;").arg(dir.path()));
+        session.accountSet->open(
+            QStringLiteral("Provider=SQLOLEDB;Server=%1;Database=acc;Uid=sa;Pwd=;").arg(dir.path()));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -223,8 +225,8 @@ int main(int argc, char **argv)
         auto *w = new ScriptWindow(view);
         w->setScriptText(QStringLiteral("select * from Accinformation where 1=1  And (cSysID = 'GL')"));
         w->show();
-    } else if (scene == QStringLiteral("completion") || scene == QStringLiteral("history")
-               || scene == QStringLiteral("nowhere") || scene == QStringLiteral("scripterror")) {
+    } else if (scene == QStringLiteral("completion") || scene == QStringLiteral("history") ||
+               scene == QStringLiteral("nowhere") || scene == QStringLiteral("scripterror")) {
         auto *w = new ScriptWindow(view);
         w->setConnection(session.accountSet.get());
         w->setDictionary(session.dictionary.get(), QStringLiteral("数据库字段文档"));
@@ -262,8 +264,10 @@ int main(int argc, char **argv)
         Journal::install(&journal);
         view->toggleEditMode();
         EditGrid &g = view->editGrid();
-        const struct { int row, col; const char *text; } edits[] = {
-            {0, 3, "诺凡贸易（上海）有限公司"}, {5, 4, "4"}, {1, 4, ""}, {6, 4, "True"}};
+        const struct {
+            int row, col;
+            const char *text;
+        } edits[] = {{0, 3, "诺凡贸易（上海）有限公司"}, {5, 4, "4"}, {1, 4, ""}, {6, 4, "True"}};
         for (const auto &e : edits) {
             g.model()->setData(g.model()->index(e.row, e.col), QString::fromUtf8(e.text));
             g.submitPending();
@@ -323,8 +327,8 @@ int main(int argc, char **argv)
         view->resultChosen(1);
     } else if (scene == QStringLiteral("quickfilter")) {
         FlexGrid &g = view->viewGrid();
-        view->quickFilter(g.fixedRows() + 3, 0, QStringLiteral("等于"));        // 系统 等于 GL
-        view->quickFilter(g.fixedRows() + 1, 4, QStringLiteral("不为空"));      // 参数值 不为空
+        view->quickFilter(g.fixedRows() + 3, 0, QStringLiteral("等于"));   // 系统 等于 GL
+        view->quickFilter(g.fixedRows() + 1, 4, QStringLiteral("不为空")); // 参数值 不为空
         QTimer::singleShot(300, view, [view, &g] {
             FlexGridView &grid = view->viewGridView();
             const int row = g.fixedRows() + 2, col = 3;
