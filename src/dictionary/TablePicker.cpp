@@ -278,11 +278,8 @@ bool TablePicker::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == m_filterEdit) {
-                m_tableGrid->setFocus();
-                return true;
-            }
-            if (watched == m_tableGrid) {
+            // Enter opens the current table, from the search box as from the list.
+            if (watched == m_filterEdit || watched == m_tableGrid) {
                 chooseTable();
                 return true;
             }

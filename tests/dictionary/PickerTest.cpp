@@ -198,18 +198,22 @@ TEST_F(PickerTest, CategoryAndFilterTextNarrowTheListOnEveryChange)
     EXPECT_EQ(listed(grid()), QStringLiteral("Zeta|Zz"));
 }
 
-TEST_F(PickerTest, EnterInFilterTextMovesToGridAndEnterInGridChoosesTable)
+TEST_F(PickerTest, EnterInTheSearchBoxOrTheListOpensTheCurrentTable)
 {
     picker->show();
     m_filterEdit->setFocus();
     typeText(m_filterEdit, QStringLiteral("sum"));
     pressKey(m_filterEdit, Qt::Key_Return);
-    EXPECT_TRUE(picker->isVisible());
-    pressKey(m_tableGrid, Qt::Key_Return);
     EXPECT_FALSE(picker->isVisible());
     EXPECT_EQ(chosenName(), QStringLiteral("GL_accsum"));
     EXPECT_EQ(chosenDatabase(), QString());
     EXPECT_EQ(chosenLabel(), QStringLiteral("GL_accsum--科目总账"));
+
+    picker->show();
+    m_tableGrid->setFocus();
+    pressKey(m_tableGrid, Qt::Key_Return);
+    EXPECT_FALSE(picker->isVisible());
+    EXPECT_EQ(chosenName(), QStringLiteral("GL_accsum"));
 }
 
 TEST_F(PickerTest, ChoosingHidesAndKeepsStateForTheNextDisplay)
