@@ -32,7 +32,7 @@ fail() { echo "build-libs: FAILED: $* (logs in $log)" >&2; exit 1; }
 run() { local name=$1; shift; "$@" >"$log/$name.log" 2>&1 || { tail -n 30 "$log/$name.log" >&2; fail "$name"; }; }
 
 # Qt: relocatable, except in qmake's target_qt.conf: HostData (where it finds
-# the win32-g++ spec) and HostPrefix (Debian's host Qt in /usr, given relative
+# its win32-g++ make configuration) and HostPrefix (Debian's host Qt in /usr, given relative
 # to where the kit was made).
 step "Qt from $nv_qt_tarball"
 tar -xf "$nv_qt_tarball" -C "$nv_cache"
@@ -80,7 +80,7 @@ run libxlsxwriter ninja -C "$work/libxlsxwriter" -j"$JOBS" install
 step "QScintilla"
 s=$(getsrc qscintilla2)
 mkdir -p "$work/qscintilla"
-# -early: the compiler is set before the win32-g++ spec checks it.
+# -early: the compiler is set before the win32-g++ make configuration checks it.
 (cd "$work/qscintilla" && "$nv_qt/bin/qmake" -early CROSS_COMPILE=$HOST- \
   QMAKE_CC=$HOST-gcc-posix QMAKE_CXX=$HOST-g++-posix QMAKE_LINK=$HOST-g++-posix QMAKE_LINK_C=$HOST-gcc-posix \
   -after CONFIG+=release "$s/src/qscintilla.pro" && make -j"$JOBS") >"$log/qscintilla.log" 2>&1 || fail qscintilla

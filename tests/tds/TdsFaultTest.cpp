@@ -26,10 +26,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         NV_REQUIRE_TDS_SCRIPT();
-        server = std::make_unique<OwnTdsServer>();
-        ASSERT_TRUE(server->ok());
         QString account;
-        ASSERT_NO_THROW(account = server->makeBigTable());
+        startWithBigTable(server, account);
+        if (HasFatalFailure())
+            return;
         conn.open(account);
     }
     void TearDown() override { conn.close(); }

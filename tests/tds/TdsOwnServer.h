@@ -106,6 +106,16 @@ private:
     bool m_ok = false;
 };
 
+/// Starts a server of the test's own and makes database faults with table
+/// big on it (OwnTdsServer::makeBigTable); the account-set string comes back
+/// in account. A failure is the calling test's (check HasFatalFailure()).
+inline void startWithBigTable(std::unique_ptr<OwnTdsServer> &server, QString &account)
+{
+    server = std::make_unique<OwnTdsServer>();
+    ASSERT_TRUE(server->ok());
+    ASSERT_NO_THROW(account = server->makeBigTable());
+}
+
 /// Calls a function once, when the read has reached a number of rows.
 
 /// Skips the calling test when the bundle's script is not there (fails in CI).

@@ -99,10 +99,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         NV_REQUIRE_TDS_SCRIPT();
-        server = std::make_unique<OwnTdsServer>();
-        ASSERT_TRUE(server->ok());
         QString account;
-        ASSERT_NO_THROW(account = server->makeBigTable());
+        startWithBigTable(server, account);
+        if (HasFatalFailure())
+            return;
         session->accountSet = std::make_unique<Connection>();
         session->accountSet->open(account);
     }
