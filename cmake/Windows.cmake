@@ -50,7 +50,24 @@ WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installer dialogs when Wine makes a new prefix.
 WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export WINEPATH WINEDEBUG WINEDLLOVERRIDES
-exec "@_wine@" "$@"
+# Now and then, with many programs starting at once, Wine ends one before it
+# has run: status not 0, not a word on standard output, within a moment. Such
+# a start is made once more (and said so on standard error); a program that
+# ran has written something (every test program does) or taken longer.
+out=$(mktemp) st=$(mktemp)
+trap 'rm -f "$out" "$st"' EXIT
+attempt=1
+while :; do
+  started=$(date +%s%N)
+  { "@_wine@" "$@"; echo $? >"$st"; } | tee "$out"
+  status=$(cat "$st")
+  ms=$((($(date +%s%N) - started) / 1000000))
+  if [ "$status" = 0 ] || [ -s "$out" ] || [ "$ms" -ge 2000 ] || [ $attempt -gt 1 ]; then
+    exit "${status:-1}"
+  fi
+  echo "wine-run: $1 ended after $ms ms with status $status and no output: started once more" >&2
+  attempt=2
+done
 ]=])
   file(CHMOD ${NORVANE_WINE_RUN} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
        WORLD_READ WORLD_EXECUTE)
