@@ -196,10 +196,39 @@ int progressShot(const QStringList &args, QTextStream &out)
 
 namespace {
 
-// The table view's load of T: when its first screen of rows is painted, and
-// how long 停止读取 takes to give control back (pressed once the first screen
-// is there; after the server's session was stopped with SIGSTOP when pidSql
-// names it): "first_screen_ms cancel_ms rows_kept".
+// The end of the first paint of a grid's viewport that shows more than a
+// screen's worth of rows: the moment the user sees the first screen.
+class FirstPaint : public QObject {
+public:
+    FirstPaint(FlexGridView &view, QElapsedTimer &clock) : m_view(view), m_clock(clock)
+    {
+        view.viewport()->installEventFilter(this);
+    }
+    double ms = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (ms >= 0 || event->type() != QEvent::Paint || m_view.grid().rows() <= 3 + 20)
+            return false;
+        // The paint itself, then the time: the event goes on to the viewport once, from here.
+        watched->removeEventFilter(this);
+        QCoreApplication::sendEvent(watched, event);
+        ms = m_clock.nsecsElapsed() / 1e6;
+        return true;
+    }
+
+private:
+    FlexGridView &m_view;
+    QElapsedTimer &m_clock;
+};
+
+// The table view's load of T: when its first screen of rows is painted (the
+// end of the grid's first paint with them, as the window's event loop paints
+// it), and how long 停止读取 takes to give control back (pressed once the
+// first screen is there; after the server's session was stopped with SIGSTOP
+// when pidSql names it), then the time of one repaint of that screen:
+// "first_screen_ms cancel_ms rows_kept screen_repaint_ms".
 int respond(const QString &dict, const QString &connection, const QString &pidSql, QTextStream &out)
 {
     BenchSession session(dict, connection);
@@ -214,21 +243,19 @@ int respond(const QString &dict, const QString &connection, const QString &pidSq
         pid = rs.value(0).toInt();
     }
     QElapsedTimer clock, sinceFirst, sinceCancel;
-    double firstMs = -1;
+    FirstPaint first(view.viewGridView(), clock);
     bool stopped = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!view.isLoading())
+        if (!view.isLoading() || first.ms < 0)
             return;
-        if (firstMs < 0 && view.viewGrid().rows() > 3 + 20) {
-            view.viewGridView().repaint();
-            firstMs = clock.nsecsElapsed() / 1e6;
+        if (!sinceFirst.isValid()) {
             sinceFirst.start();
             if (pid > 0)
                 stopped = ::kill(pid, SIGSTOP) == 0;
             return;
         }
-        if (firstMs >= 0 && !sinceCancel.isValid() && sinceFirst.elapsed() >= (pid > 0 ? 500 : 100)) {
+        if (!sinceCancel.isValid() && sinceFirst.elapsed() >= (pid > 0 ? 500 : 100)) {
             sinceCancel.start();
             view.stopLoad();
         }
@@ -236,11 +263,20 @@ int respond(const QString &dict, const QString &connection, const QString &pidSq
     poll.start(1);
     clock.start();
     loadBigTable(view);
+    const double firstMs = first.ms;
     const double cancelMs = sinceCancel.isValid() ? sinceCancel.nsecsElapsed() / 1e6 : -1;
     if (stopped)
         ::kill(pid, SIGCONT);
+    // A screen of the rows kept painted again and again, as scrolling and
+    // the rows that come in while a load goes on paint it.
+    QElapsedTimer painting;
+    painting.start();
+    constexpr int Repaints = 200;
+    for (int i = 0; i < Repaints; ++i)
+        view.viewGridView().viewport()->repaint();
+    const double repaintMs = painting.nsecsElapsed() / 1e6 / Repaints;
     const auto rs = view.viewGrid().dataSource();
-    out << firstMs << " " << cancelMs << " " << (rs ? rs->recordCount() : 0) << "\n";
+    out << firstMs << " " << cancelMs << " " << (rs ? rs->recordCount() : 0) << " " << repaintMs << "\n";
     if (firstMs < 0 || cancelMs < 0)
         std::fprintf(stderr, "respond: first screen %g ms, cancel %g ms, session %d %s\n", firstMs, cancelMs, pid,
                      stopped ? "stopped" : "not stopped");

@@ -108,6 +108,12 @@ double bestField(const QString &name, const QStringList &args, int field, int re
 // Rows of a first screen, as the respond child counts them (more than 20).
 constexpr int ScreenRows = 21;
 
+// A figure against its floor; a floor under the clock's microsecond counts as one.
+double overFloor(double value, double floor)
+{
+    return value / std::max(floor, 0.001);
+}
+
 void report(const char *name, double value)
 {
     std::printf("%s: %.3f\n", name, value);
@@ -267,7 +273,8 @@ int main(int argc, char **argv)
     report("first_screen_floor_ms", sqliteScreenFloor);
     report("first_screen_vs_floor", respond.value(0).toDouble() / sqliteScreenFloor);
     report("cancel_floor_ms", sqliteCancelFloor);
-    report("cancel_vs_floor", respond.value(1).toDouble() / sqliteCancelFloor);
+    report("cancel_vs_floor", overFloor(respond.value(1).toDouble(), sqliteCancelFloor));
+    report("screen_repaint_ms", respond.value(3).toDouble());
     // What the ODBC readers' first fetch asks for (a screenful), then each block.
     report("first_block_rows", double(nv::FirstFetchRows));
     report("block_rows", double(nv::BlockRows));
@@ -324,7 +331,7 @@ int main(int argc, char **argv)
             report("odbc_first_screen_floor_ms", screenFloor);
             report("odbc_first_screen_vs_floor", odbcRespond.value(0).toDouble() / screenFloor);
             report("odbc_cancel_floor_ms", cancelFloor);
-            report("odbc_cancel_vs_floor", odbcRespond.value(1).toDouble() / cancelFloor);
+            report("odbc_cancel_vs_floor", overFloor(odbcRespond.value(1).toDouble(), cancelFloor));
         }
     }
 
@@ -409,6 +416,6 @@ int main(int argc, char **argv)
     report("tds_first_screen_floor_ms", tdsScreenFloor);
     report("tds_first_screen_vs_floor", tdsRespond.value(0).toDouble() / tdsScreenFloor);
     report("tds_cancel_floor_ms", tdsCancelFloor);
-    report("tds_cancel_vs_floor", tdsRespond.value(1).toDouble() / tdsCancelFloor);
+    report("tds_cancel_vs_floor", overFloor(tdsRespond.value(1).toDouble(), tdsCancelFloor));
     return 0;
 }

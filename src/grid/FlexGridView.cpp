@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <algorithm>
+#include <cmath>
 
 namespace nv {
 
@@ -228,35 +229,71 @@ void FlexGridView::resizeEvent(QResizeEvent *event)
 void FlexGridView::paintEvent(QPaintEvent *)
 {
     QPainter p(viewport());
-    p.fillRect(viewport()->rect(), Qt::white); // the area outside the cells
+    p.fillRect(viewport()->rect(), Qt::white); // the area outside the cells, and every white cell
     const std::vector<Span> cols = visibleCols();
     const std::vector<Span> rows = visibleRows();
     const int fixed = m_grid->fixedRows();
     const QColor selectedText(Qt::white);
     const QColor normalText = palette().color(QPalette::Text);
-    const QFontMetrics metrics(font());
+    // The lines go on last, in two strokes: a screen of cells is drawn many
+    // times a second while a big table is read and scrolled.
+    std::vector<QLine> gridLines, fixedLines;
+    gridLines.reserve(rows.size() * cols.size() * 2);
+    bool textPen = false, selectedPen = false;
     for (const Span &r : rows) {
         const bool isFixed = r.index < fixed;
         for (const Span &c : cols) {
             const QRect cell(c.pos, r.pos, c.size, r.size);
             const bool selected = !isFixed && m_grid->isSelected(r.index, c.index);
-            p.fillRect(cell, isFixed ? fixedColor() : selected ? selectionColor() : QColor(Qt::white));
-            p.setPen(isFixed ? FixedLine : GridLine);
-            p.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
-            p.drawLine(cell.left(), cell.bottom(), cell.right(), cell.bottom());
+            if (isFixed || selected)
+                p.fillRect(cell, isFixed ? fixedColor() : selectionColor());
+            std::vector<QLine> &lines = isFixed ? fixedLines : gridLines;
+            lines.emplace_back(cell.right(), cell.top(), cell.right(), cell.bottom());
+            lines.emplace_back(cell.left(), cell.bottom(), cell.right(), cell.bottom());
             const QString text = m_grid->textMatrix(r.index, c.index);
-            if (!text.isEmpty()) {
-                // Text cut by the column's width ends in "…" (the tooltip has it whole);
-                // the numbers of a column of numbers stand right-aligned.
-                const QRect room = cell.adjusted(TextPadding, 0, -TextPadding, -1);
-                const QString shown = metrics.elidedText(oneLine(text), Qt::ElideRight, room.width());
-                const Qt::Alignment align =
-                    !isFixed && m_grid->isNumberColumn(c.index) ? Qt::AlignRight : Qt::AlignLeft;
+            if (text.isEmpty())
+                continue;
+            // Text cut by the column's width ends in "…" (the tooltip has it whole);
+            // the numbers of a column of numbers stand right-aligned.
+            const QRect room = cell.adjusted(TextPadding, 0, -TextPadding, -1);
+            const QString line = oneLine(text);
+            const bool right = !isFixed && m_grid->isNumberColumn(c.index);
+            if (!textPen || selectedPen != selected) {
                 p.setPen(selected ? selectedText : normalText);
-                p.drawText(room, align | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+                textPen = true;
+                selectedPen = selected;
             }
+            // Whole, or cut with "…"; centred in the cell's height. A text
+            // far longer than the cell can hold (no character is narrower
+            // than two pixels) is laid out only as far as it can show.
+            const qsizetype most = room.width() / 2 + 2;
+            const QStaticText *run = nullptr;
+            int width = 0;
+            if (line.size() <= most) {
+                run = &m_runs.run(line, font());
+                width = int(std::ceil(run->size().width()));
+            }
+            if (!run || width > room.width()) {
+                QString head = line.size() <= most ? line : line.left(most);
+                if (head.size() < line.size()) {
+                    if (head.back().isHighSurrogate())
+                        head.chop(1);
+                    head += QChar(0x2026);
+                }
+                run = &m_runs.elided(head, room.width(), font());
+                width = int(std::ceil(run->size().width()));
+            }
+            // Centred by the line's own height: a line with Chinese text is
+            // as high as the font that draws those characters makes it.
+            const int x = right ? room.left() + std::max(room.width() - width, 0) : room.left();
+            const qreal height = run->size().height();
+            p.drawStaticText(QPointF(x, room.top() + (room.height() - height) / 2), *run);
         }
     }
+    p.setPen(GridLine);
+    p.drawLines(gridLines.data(), int(gridLines.size()));
+    p.setPen(FixedLine);
+    p.drawLines(fixedLines.data(), int(fixedLines.size()));
     if (hasFocus()) {
         const QRect cur = visualCellRect(m_grid->row(), m_grid->col());
         if (!cur.isEmpty() && m_grid->row() >= fixed) {

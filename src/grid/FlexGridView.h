@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grid/FlexGrid.h"
+#include "grid/TextRuns.h"
 
 #include <QAbstractScrollArea>
 #include <memory>
@@ -107,6 +108,7 @@ private:
     };
     Shape shapeNow() const;
     Shape m_announced; // the grid's shape at the last announcement
+    TextRuns m_runs;   // the cells' texts as last drawn
 };
 
 } // namespace nv

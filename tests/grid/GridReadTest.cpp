@@ -123,6 +123,45 @@ TEST_F(GridRead, CutValuesShowWholeInTheTooltip)
     EXPECT_FALSE(QToolTip::isVisible());
 }
 
+TEST_F(GridRead, WhatIsDrawnFollowsTheTextTheFontAndTheColumnWidth)
+{
+    // The view keeps each text laid out from one paint to the next: what it
+    // draws must follow the cell's text, the font and the column's width.
+    auto ink = [&](int row, int col) {
+        view.viewport()->repaint();
+        return inkSpan(view.viewport()->grab().toImage(), view.visualCellRect(row, col));
+    };
+    view.grid().setColWidth(1, 6000);
+    const auto shortText = ink(2, 1);
+    ASSERT_GE(shortText.first, 0);
+    view.grid().setTextMatrix(2, 1, QStringLiteral("short and a little longer"));
+    const auto longer = ink(2, 1);
+    EXPECT_GT(longer.second, shortText.second + 20) << "the new text is drawn, not the one laid out before";
+
+    QFont big = view.font();
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    view.setFont(big);
+    const auto bigger = ink(2, 1);
+    EXPECT_GT(bigger.second - bigger.first, (longer.second - longer.first) * 5 / 4) << "drawn in the new font";
+
+    // A text far longer than any cell is cut with "…" at the cell's right padding.
+    view.grid().setTextMatrix(2, 1, QString(100000, QChar(0x957F)) + QStringLiteral("END"));
+    const QRect cell = view.visualCellRect(2, 1);
+    const int oneCharacter = std::max(12, QFontMetrics(big).horizontalAdvance(QChar(0x4E2D)) + 4);
+    const auto cut = ink(2, 1);
+    EXPECT_GE(cut.second, cell.right() - FlexGridView::TextPadding - oneCharacter);
+    EXPECT_LE(cut.second, cell.right());
+    EXPECT_EQ(view.cutTextAt(cell.center()).size(), 100003);
+
+    // A narrower column cuts what fitted before.
+    view.grid().setTextMatrix(3, 1, QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+    const auto wide = ink(3, 1);
+    view.grid().setColWidth(1, 1200);
+    const auto narrow = ink(3, 1);
+    EXPECT_LT(narrow.second, wide.second);
+    EXPECT_LE(narrow.second, view.visualCellRect(3, 1).right());
+}
+
 TEST_F(GridRead, DoubleClickOnABorderFitsTheColumnOnTheTextSorts)
 {
     int doubles = 0;

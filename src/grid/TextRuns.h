@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
+#include <QString>
+#include <utility>
+
+namespace nv {
+
+/// The cells' texts laid out once for drawing: a grid shows the same texts
+/// paint after paint (while a big table is read, scrolled or selected), and
+/// laying text out is most of a paint's cost. Each text is shaped once for
+/// both its width and its drawing. Kept for one font; at most MaxTexts texts
+/// (then it starts afresh).
+class TextRuns {
+public:
+    /// The text laid out in the font, ready for QPainter::drawStaticText;
+    /// valid until the next call.
+    const QStaticText &run(const QString &text, const QFont &font);
+    /// The text cut to `width` pixels with "…" at its end (QFontMetrics::elidedText), laid out.
+    const QStaticText &elided(const QString &text, int width, const QFont &font);
+    void clear()
+    {
+        m_runs.clear();
+        m_elided.clear();
+    }
+
+    static constexpr qsizetype MaxTexts = 8192;
+
+private:
+    QFont m_font;
+    QHash<QString, QStaticText> m_runs;
+    QHash<std::pair<QString, int>, QStaticText> m_elided;
+};
+
+} // namespace nv
