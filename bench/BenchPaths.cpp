@@ -95,6 +95,13 @@ private:
 };
 
 // Table mode on T, as the picker leaves it, then the load and one paint.
+// A server's session as the floor's: WarmStatement run on it, untimed.
+void warmSession(BenchSession &session)
+{
+    ResultSet rs;
+    rs.open(QString::fromLatin1(WarmStatement), session.session.accountSet.get());
+}
+
 bool loadBigTable(TableView &view)
 {
     view.setTableName(QStringLiteral("T"));
@@ -241,6 +248,7 @@ int respond(const QString &dict, const QString &connection, const QString &pidSq
         ResultSet rs;
         rs.open(pidSql, session.session.accountSet.get());
         pid = rs.value(0).toInt();
+        warmSession(session);
     }
     QElapsedTimer clock, sinceFirst, sinceCancel;
     FirstPaint first(view.viewGridView(), clock);
@@ -452,6 +460,7 @@ int serverLoad(const QString &dict, const QString &connection, QTextStream &out)
         view.resize(1280, 800);
         view.show();
         QCoreApplication::processEvents();
+        warmSession(session);
         // From the window as it stands before the load, as for SQLite (the
         // login, the driver's libraries and the window are not the load's).
         const qint64 rss0 = residentBytes();

@@ -5,6 +5,13 @@
 
 namespace nv::bench {
 
+/// The statement the table view runs for T, which the ODBC floor runs too.
+inline constexpr const char *ViewStatement = "select * from T where 1=1 ";
+/// Run on a server's session before anything is timed, by the program's
+/// children and the floor alike: the first statement with a condition in a
+/// Babelfish session takes it tens of milliseconds longer.
+inline constexpr const char *WarmStatement = "select * from T where 1=0";
+
 /// Resident memory of this process in bytes.
 qint64 residentBytes();
 

@@ -320,7 +320,8 @@ int main(int argc, char **argv)
         report("odbc_cancel_ms", odbcRespond.value(1).toDouble());
         // The same statement through the same driver and settings, in C.
         const QStringList pgFloorArgs{nv::mapConnectionString(nv::bench::pgString()).odbcString,
-                                      QStringLiteral("select * from T"), QString::number(ScreenRows)};
+                                      QString::fromLatin1(nv::bench::ViewStatement), QString::number(ScreenRows),
+                                      QStringLiteral("--warm"), QString::fromLatin1(nv::bench::WarmStatement)};
         const QStringList pgFloor = floorTool("norvane_odbc_floor", pgFloorArgs);
         if (!pgFloor.isEmpty()) {
             const double screenFloor = bestField("norvane_odbc_floor", pgFloorArgs, 1);
@@ -382,7 +383,8 @@ int main(int argc, char **argv)
     // The floor: the same statement through the same driver and connection
     // string (the same packet size), only SQLFetch, in C.
     const QStringList tdsFloorArgs{nv::mapConnectionString(nv::bench::tdsAccountString("nv_bench")).odbcString,
-                                   QStringLiteral("select * from T"), QString::number(ScreenRows)};
+                                   QString::fromLatin1(nv::bench::ViewStatement), QString::number(ScreenRows),
+                                   QStringLiteral("--warm"), QString::fromLatin1(nv::bench::WarmStatement)};
     // All share the server: the best of five runs each, taken in turns.
     double bcp = 1e30, login = 1e30, floorSecs = 1e30;
     QStringList tds;

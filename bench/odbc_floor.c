@@ -3,7 +3,11 @@
  * in the form the driver hands over at least cost (numbers and dates
  * binary, text as SQL_C_CHAR), and nothing done with the rows but SQLFetch.
  *
- *   norvane_odbc_floor CONNECTION SQL SCREEN_ROWS [cancel]
+ *   norvane_odbc_floor CONNECTION SQL SCREEN_ROWS [cancel] [--warm WARM_SQL]
+ *
+ * With --warm, WARM_SQL runs on the connection first, untimed, as the
+ * program's session has run statements before its load (a Babelfish session
+ * takes tens of milliseconds over the first statement with a condition).
  *
  * Prints "load_s first_screen_ms rows": from SQLExecDirect to the last
  * block, and to the first SCREEN_ROWS rows (its first fetch asks for as
@@ -59,7 +63,14 @@ int main(int argc, char **argv)
     if (argc < 4)
         return 2;
     const SQLULEN screen = (SQLULEN)atoi(argv[3]);
-    const int cancel = argc > 4 && strcmp(argv[4], "cancel") == 0;
+    int cancel = 0;
+    const char *warm = NULL;
+    for (int i = 4; i < argc; ++i) {
+        if (strcmp(argv[i], "cancel") == 0)
+            cancel = 1;
+        else if (strcmp(argv[i], "--warm") == 0 && i + 1 < argc)
+            warm = argv[++i];
+    }
     SQLHENV env;
     SQLHDBC dbc;
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
@@ -68,6 +79,13 @@ int main(int argc, char **argv)
     if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, NULL, (SQLCHAR *)argv[1], SQL_NTS, NULL, 0, NULL, SQL_DRIVER_NOPROMPT)))
         fail(SQL_HANDLE_DBC, dbc, "connect");
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &g_st);
+    if (warm) {
+        if (!SQL_SUCCEEDED(SQLExecDirect(g_st, (SQLCHAR *)warm, SQL_NTS)))
+            fail(SQL_HANDLE_STMT, g_st, "warm");
+        while (SQL_SUCCEEDED(SQLFetch(g_st)))
+            ;
+        SQLFreeStmt(g_st, SQL_CLOSE);
+    }
     SQLSetStmtAttr(g_st, SQL_ATTR_CURSOR_TYPE, (SQLPOINTER)SQL_CURSOR_FORWARD_ONLY, 0);
     SQLSetStmtAttr(g_st, SQL_ATTR_CONCURRENCY, (SQLPOINTER)SQL_CONCUR_READ_ONLY, 0);
     pthread_t thread;
