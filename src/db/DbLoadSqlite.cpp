@@ -185,11 +185,28 @@ struct ProgressHandler {
     }
 };
 
+// Whether the file holds its text as UTF-8 (SQLite's default; a file made
+// through the UTF-16 interface holds UTF-16, and every attached one the same).
+bool holdsUtf8(sqlite3 *db)
+{
+    sqlite3_stmt *st = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(db, "pragma encoding", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
+        const auto *name = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+        utf8 = name && qstrcmp(name, "UTF-8") == 0;
+    }
+    sqlite3_finalize(st);
+    return utf8;
+}
+
 } // namespace
 
 LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *progress, bool keepAll)
 {
     sqlite3 *db = handleOf(conn);
+    // Text of a UTF-8 file is taken as the bytes of the page: SQLite's text
+    // accessor would first copy it to end it with a zero.
+    const bool utf8File = holdsUtf8(db);
     LoadedResult r;
     ProgressTicker ticker(progress);
     qint64 rowsRead = 0;
@@ -298,6 +315,10 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
                 } else if (storage == SQLITE_BLOB) {
                     const void *b = sqlite3_column_blob(st.p, c);
                     cells->appendCell(QByteArrayView(static_cast<const char *>(b), sqlite3_column_bytes(st.p, c)));
+                } else if (utf8File) {
+                    const auto *t = static_cast<const char *>(sqlite3_column_blob(st.p, c));
+                    const int n = sqlite3_column_bytes(st.p, c);
+                    cells->appendCell(QByteArrayView(n > 0 ? t : "", n));
                 } else {
                     const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st.p, c));
                     cells->appendCell(QByteArrayView(t, sqlite3_column_bytes(st.p, c)));

@@ -88,6 +88,38 @@ TEST_F(DbSqlite, NullIsNotEmptyText)
     EXPECT_EQ(rs.cells()->text(2, 2), "备注");
 }
 
+TEST_F(DbSqlite, TextReadsExactlyWhateverEncodingTheFileHolds)
+{
+    // A file keeps its text as UTF-8 unless it was made through SQLite's
+    // UTF-16 interface; the reader takes UTF-8 text as it stands in the file.
+    const QString texts[] = {QStringLiteral("北京用友"), QString::fromUtf8("\xF0\xA0\x80\x80 非 BMP 𪚥"),
+                             QStringLiteral("O'Brien"), QString()};
+    for (const char *encoding : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+        SCOPED_TRACE(encoding);
+        const QString name = QStringLiteral("enc_%1").arg(QString::fromLatin1(encoding).remove(u'-'));
+        makeSqliteFile(dir.filePath(name + QStringLiteral(".sqlite")),
+                       {QStringLiteral("pragma encoding = '%1'").arg(QLatin1String(encoding)),
+                        "create table T (id int primary key, cText nvarchar(50), cEmpty text)",
+                        "insert into T values (1, '北京用友', '')",
+                        QStringLiteral("insert into T values (2, '%1', null)").arg(texts[1]),
+                        "insert into T values (3, 'O''Brien', '')", "insert into T values (4, null, '')"});
+        Connection c;
+        c.open(embeddedString(dir.path(), name));
+        ResultSet check;
+        check.open("pragma encoding", &c);
+        EXPECT_EQ(check.value(0).toString(), QString::fromLatin1(encoding));
+        ResultSet rs;
+        rs.open("select cText, cEmpty from T order by id", &c, ResultMode::Editable);
+        ASSERT_EQ(rs.recordCount(), 4);
+        for (int row = 0; row < 4; ++row) {
+            EXPECT_EQ(rs.cells()->text(row, 0), texts[row]) << row;
+            EXPECT_EQ(rs.isNullAt(row, 0), row == 3) << row;
+            EXPECT_EQ(rs.isNullAt(row, 1), row == 1) << row;
+            EXPECT_EQ(rs.cells()->text(row, 1), QString()) << row;
+        }
+    }
+}
+
 TEST_F(DbSqlite, MissingDatabaseFailsAndCreatesNothing)
 {
     Connection c;
