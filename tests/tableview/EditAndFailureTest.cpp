@@ -46,10 +46,11 @@ TEST_F(EditMode, LeavingEditModeShowsWhatTheDatabaseNowHolds)
     EXPECT_EQ(g.colWidth(0), 0);
     EXPECT_EQ(view->reloadPending(), filterFresh); // the filter dialog keeps its conditions
     // Nothing written this time: nothing read again.
-    const ResultSet *shown = g.dataSource().get();
+    // Held, so that a result made after it cannot take its address.
+    const std::shared_ptr<const ResultSet> shown = g.dataSource();
     view->toggleEditMode();
     view->toggleEditMode();
-    EXPECT_EQ(g.dataSource().get(), shown);
+    EXPECT_EQ(g.dataSource().get(), shown.get());
     view->refresh();
     EXPECT_EQ(g.textMatrix(3, 1), QStringLiteral("螺丝钉#"));
 
@@ -87,14 +88,15 @@ TEST_F(EditMode, ConflictingEditIsReportedAndKept)
     // Leaving edit mode or reloading would lose the edit: both wait.
     view->toggleEditMode();
     EXPECT_TRUE(view->isEditMode());
-    const ResultSet *before = view->viewGrid().dataSource().get();
+    // Held, so that a result made after it cannot take its address.
+    const std::shared_ptr<const ResultSet> before = view->viewGrid().dataSource();
     view->refresh();
-    EXPECT_EQ(view->viewGrid().dataSource().get(), before);
+    EXPECT_EQ(view->viewGrid().dataSource().get(), before.get());
     EXPECT_EQ(edit.gridModel().pendingRow(), row);
     // 否 drops the edit and reads the rows again: the other user's value shows.
     seam.answers = {ui::Answer::No};
     view->refresh();
-    EXPECT_NE(view->viewGrid().dataSource().get(), before);
+    EXPECT_NE(view->viewGrid().dataSource().get(), before.get());
     EXPECT_EQ(edit.gridModel().pendingRow(), -1);
     EXPECT_EQ(
         view->editGrid().model()->index(test::editRow(view->editGrid(), QStringLiteral("2")), 2).data().toString(),

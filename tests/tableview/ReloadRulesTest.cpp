@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <functional>
 
@@ -33,7 +34,8 @@ TEST_F(ReloadRules, EveryButton)
     EXPECT_EQ(v->viewGrid().rows(), 3 + 3);
 
     const QString gl = QStringLiteral(" And (cSysID = 'GL')");
-    FilterDialog *previousFilter = nullptr;
+    // The dialog before, followed: a new one may take the old one's address.
+    QPointer<FilterDialog> previousFilter;
     struct Step {
         const char *name;
         std::function<void()> act;
@@ -56,7 +58,8 @@ TEST_F(ReloadRules, EveryButton)
              previousFilter = lastFilter;
              filterAnswers(v, std::nullopt);
              v->openFilter();
-             EXPECT_EQ(lastFilter, previousFilter);
+             EXPECT_FALSE(previousFilter.isNull());
+             EXPECT_EQ(lastFilter, previousFilter.data());
          },
          true, gl, 0, false, 2},
         {"picker cancelled before any choice",
@@ -124,7 +127,7 @@ TEST_F(ReloadRules, EveryButton)
              previousFilter = lastFilter;
              filterAnswers(v, QStringLiteral(" And (id > 1)"));
              v->openFilter();
-             EXPECT_NE(lastFilter, previousFilter);
+             EXPECT_TRUE(previousFilter.isNull() || lastFilter != previousFilter.data());
          },
          true, QStringLiteral(" And (id > 1)"), 0, false, 2},
         {"picker cancelled after a choice reloads without the filter",
@@ -182,9 +185,10 @@ TEST_F(ReloadRules, EveryButton)
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
-        const ResultSet *before = v->viewGrid().dataSource().get();
+        // Held, so that a result made after it cannot take its address.
+        const std::shared_ptr<const ResultSet> before = v->viewGrid().dataSource();
         s.act();
-        EXPECT_EQ(v->viewGrid().dataSource().get() != before, s.reloads);
+        EXPECT_EQ(v->viewGrid().dataSource().get() != before.get(), s.reloads);
         EXPECT_EQ(v->condition(), s.condition);
         EXPECT_EQ(int(v->mode()), s.mode);
         EXPECT_EQ(v->reloadPending(), s.reload);

@@ -45,7 +45,8 @@ protected:
 TEST_F(ScriptWindowTest, RejectedScriptIsReportedAndCanBeCorrected)
 {
     auto view = makeView();
-    const ResultSet *before = view->viewGrid().dataSource().get();
+    // Held, so that a result made after it cannot take its address.
+    const std::shared_ptr<const ResultSet> before = view->viewGrid().dataSource();
     runScripts(*view, {QStringLiteral("selec * from Item"), QStringLiteral("select * from Item where id = 2")});
     ASSERT_FALSE(seam.messages.empty());
     const ui::Message &m = seam.messages.front();
@@ -53,7 +54,7 @@ TEST_F(ScriptWindowTest, RejectedScriptIsReportedAndCanBeCorrected)
     EXPECT_GT(m.text.size(), QStringLiteral("脚本有误，请查看！\r\n").size()); // the server's own text follows
     EXPECT_EQ(m.icon, ui::Icon::Exclamation);
     EXPECT_EQ(stayedOpen, QList<bool>({true, false}));
-    EXPECT_NE(view->viewGrid().dataSource().get(), before);
+    EXPECT_NE(view->viewGrid().dataSource().get(), before.get());
     EXPECT_EQ(view->mode(), TableView::Mode::Script);
     EXPECT_EQ(view->viewGrid().rows(), 4);
     EXPECT_EQ(view->viewGrid().textMatrix(3, 1), QStringLiteral("螺母"));
@@ -63,9 +64,10 @@ TEST_F(ScriptWindowTest, RejectedScriptIsReportedAndCanBeCorrected)
 TEST_F(ScriptWindowTest, RejectedScriptChangesNothingInTheView)
 {
     auto view = makeView();
-    const ResultSet *before = view->viewGrid().dataSource().get();
+    // Held, so that a result made after it cannot take its address.
+    const std::shared_ptr<const ResultSet> before = view->viewGrid().dataSource();
     runScripts(*view, {QStringLiteral("update Nowhere set x = 1")});
-    EXPECT_EQ(view->viewGrid().dataSource().get(), before);
+    EXPECT_EQ(view->viewGrid().dataSource().get(), before.get());
     EXPECT_EQ(view->mode(), TableView::Mode::Table);
     EXPECT_TRUE(view->script().isEmpty());
 }
@@ -104,9 +106,10 @@ TEST_F(ScriptWindowTest, TestScriptClosesItsTrialWhenNotKept)
 TEST_F(ScriptWindowTest, ExitBeforeAnyScriptDoesNotReload)
 {
     auto view = makeView();
-    const ResultSet *before = view->viewGrid().dataSource().get();
+    // Held, so that a result made after it cannot take its address.
+    const std::shared_ptr<const ResultSet> before = view->viewGrid().dataSource();
     runScripts(*view, {});
-    EXPECT_EQ(view->viewGrid().dataSource().get(), before);
+    EXPECT_EQ(view->viewGrid().dataSource().get(), before.get());
     EXPECT_TRUE(seam.messages.empty());
 }
 

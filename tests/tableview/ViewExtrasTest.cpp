@@ -363,7 +363,8 @@ TEST_F(ViewExtras, AStoppedScriptTrialIsNoResultAndTheWindowKeepsTheScript)
     makeBig(20000);
     auto view = makeView();
     const FlexGrid &g = view->viewGrid();
-    const ResultSet *shown = g.dataSource().get();
+    // Held, so that a result made after it cannot take its address.
+    const std::shared_ptr<const ResultSet> shown = g.dataSource();
     const QString script = QStringLiteral("select id, cName from Big order by id desc");
     StopAfter stop(3000);
     view->setLoadProgress(&stop);
@@ -389,7 +390,7 @@ TEST_F(ViewExtras, AStoppedScriptTrialIsNoResultAndTheWindowKeepsTheScript)
     // Nothing was accepted: the view still shows its table.
     EXPECT_EQ(view->mode(), TableView::Mode::Table);
     EXPECT_TRUE(view->script().isEmpty());
-    EXPECT_EQ(g.dataSource().get(), shown);
+    EXPECT_EQ(g.dataSource().get(), shown.get());
     EXPECT_FALSE(view->rowCountText().contains(U("已取消读取"))) << view->rowCountText().toStdString();
 
     // Run to its end, the same script is accepted and shown whole.

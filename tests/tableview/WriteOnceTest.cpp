@@ -63,11 +63,12 @@ TEST_F(WriteOnce, AScriptThatChangesDataAndReturnsRowsKeepsItsResult)
     view->openScriptWindow();
     ASSERT_EQ(scalar("acc", "select iQty from Item where id = 2"), QStringLiteral("21"));
     ASSERT_EQ(view->mode(), TableView::Mode::Script);
-    const ResultSet *shown = view->viewGrid().dataSource().get();
+    // Held, so that a result made after it cannot take its address.
+    const std::shared_ptr<const ResultSet> shown = view->viewGrid().dataSource();
     view->refresh();
     view->refresh();
     EXPECT_EQ(scalar("acc", "select iQty from Item where id = 2"), QStringLiteral("21"));
-    EXPECT_EQ(view->viewGrid().dataSource().get(), shown); // the result of the run, shown again
+    EXPECT_EQ(view->viewGrid().dataSource().get(), shown.get()); // the result of the run, shown again
 }
 
 TEST_F(WriteOnce, AReadingSelectRunsAgainOnAReload)
