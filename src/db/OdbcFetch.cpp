@@ -3,7 +3,9 @@
 #include "db/Connection.h"
 #include "db/DbJob.h"
 #include "db/DbTypes.h"
+#include "db/FetchAhead.h"
 #include "db/LoadProgress.h"
+#include "db/OdbcBlocks.h"
 #include "db/OdbcCells.h"
 
 #include <algorithm>
@@ -15,7 +17,8 @@
 
 // Rows are fetched a block at a time into buffers bound per column (a
 // thousand rows per call instead of one call per cell), and each cell's
-// text goes straight into the CellStore. Columns without a useful size
+// text goes straight into the CellStore; the next block is fetched while
+// the last one is stored (OdbcBlocks.h). Columns without a useful size
 // (text, memo, image) are read cell by cell; a bound cell that comes back cut
 // off is read again whole.
 
@@ -136,22 +139,17 @@ private:
             throw diagError(m_st);
     }
 
+    // A row at a time into the bound buffers.
     bool readBound(SQLULEN rows)
     {
+        if (rows > 1)
+            return readBlocks(rows);
         SQLULEN fetched = 0;
-        std::vector<SQLUSMALLINT> status(rows);
-        // The first fetch asks for a screenful, the later ones for whole blocks.
-        SQLULEN asked = std::min<SQLULEN>(rows, FirstFetchRows);
-        if (rows > 1) {
-            setAttr(SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)));
-            setAttr(SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(asked));
-            setAttr(SQL_ATTR_ROW_STATUS_PTR, status.data());
-        }
         setAttr(SQL_ATTR_ROWS_FETCHED_PTR, &fetched);
         for (size_t c = 0; c < m_cols.size(); ++c) {
             Column &col = m_cols[c];
-            col.buf.resize(size_t(col.width) * rows);
-            col.ind.resize(rows);
+            col.buf.resize(size_t(col.width));
+            col.ind.resize(1);
             if (!SQL_SUCCEEDED(
                     api().SQLBindCol(m_st, SQLUSMALLINT(c + 1), col.cType, col.buf.data(), col.width, col.ind.data())))
                 throw diagError(m_st);
@@ -167,66 +165,96 @@ private:
                 break;
             if (!SQL_SUCCEEDED(rc))
                 throw diagError(m_st);
-            if (asked < rows) {
-                asked = rows;
-                setAttr(SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(asked));
-            }
-            for (SQLULEN i = 0; i < fetched && complete; ++i) {
-                if (rows > 1 && status[i] == SQL_ROW_ERROR)
-                    throw diagError(m_st);
-                if (!m_ticker.row(cells.rowCount())) {
-                    complete = false;
-                    break;
-                }
-                bool positioned = rows == 1;
-                for (size_t c = 0; c < m_cols.size(); ++c) {
-                    const Column &col = m_cols[c];
-                    const SQLLEN ind = col.ind[i];
-                    if (ind == SQL_NULL_DATA) {
-                        cells.appendNull();
-                        continue;
-                    }
-                    const char *at = col.buf.data() + size_t(col.width) * i;
-                    if (!truncated(col, ind)) {
-                        if (col.kind == Kind::Bytes || col.kind == Kind::Binary) {
-                            cells.appendCell(QByteArrayView(at, qsizetype(ind)));
-                            continue;
-                        }
-                        if (col.kind == Kind::Integer) {
-                            SQLBIGINT v;
-                            std::memcpy(&v, at, sizeof v);
-                            char digits[24];
-                            const auto res = std::to_chars(digits, digits + sizeof digits, v);
-                            cells.appendCell(QByteArrayView(digits, res.ptr - digits));
-                            continue;
-                        }
-                        formatCell(col, at, ind, text);
-                    } else {
-                        // Cut off in the buffer: read the whole value from the row.
-                        if (!positioned) {
-                            if (!SQL_SUCCEEDED(
-                                    api().SQLSetPos(m_st, SQLSETPOSIROW(i + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
-                                throw diagError(m_st);
-                            positioned = true;
-                        }
-                        if (!getCell(m_st, SQLUSMALLINT(c + 1), col, text, scratch)) {
-                            cells.appendNull();
-                            continue;
-                        }
-                    }
-                    cells.appendCell(QByteArrayView(text.data(), qsizetype(text.size())));
-                }
-            }
-            if (!complete)
+            if (fetched == 0)
+                continue;
+            if (!m_ticker.row(cells.rowCount())) {
+                complete = false;
                 break;
+            }
+            for (size_t c = 0; c < m_cols.size(); ++c) {
+                const Column &col = m_cols[c];
+                const SQLLEN ind = col.ind[0];
+                if (ind == SQL_NULL_DATA) {
+                    cells.appendNull();
+                } else if (!truncated(col, ind)) {
+                    appendBoundCell(cells, col, col.buf.data(), ind, text);
+                } else if (getCell(m_st, SQLUSMALLINT(c + 1), col, text, scratch)) {
+                    // Cut off in the buffer: the whole value, from the row.
+                    cells.appendCell(QByteArrayView(text.data(), qsizetype(text.size())));
+                } else {
+                    cells.appendNull();
+                }
+            }
         }
         api().SQLFreeStmt(m_st, SQL_UNBIND);
         api().SQLSetStmtAttr(m_st, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-        if (rows > 1) {
-            api().SQLSetStmtAttr(m_st, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
-            api().SQLSetStmtAttr(m_st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
-        }
         return complete;
+    }
+
+    // Blocks of rows into two sets of bound buffers, the statement left as
+    // it was found on every way out.
+    bool readBlocks(SQLULEN rows)
+    {
+        struct Unbind {
+            SQLHSTMT st;
+            ~Unbind()
+            {
+                api().SQLFreeStmt(st, SQL_UNBIND);
+                api().SQLSetStmtAttr(st, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+                api().SQLSetStmtAttr(st, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+                api().SQLSetStmtAttr(st, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+            }
+        } unbind{m_st};
+        m_target.st = m_st;
+        m_target.cols = &m_cols;
+        m_target.status.assign(rows, SQL_ROW_SUCCESS);
+        m_target.bound = nullptr;
+        m_sets.resize(2);
+        for (BoundBlock &b : m_sets)
+            b.allocate(m_cols, rows);
+        // The first fetch asks for a screenful, the later ones for whole blocks.
+        const SQLULEN asked = std::min<SQLULEN>(rows, FirstFetchRows);
+        setAttr(SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)));
+        setAttr(SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(asked));
+        setAttr(SQL_ATTR_ROW_STATUS_PTR, m_target.status.data());
+        setAttr(SQL_ATTR_ROWS_FETCHED_PTR, &m_target.fetched);
+        CellStore &cells = *m_r.cells;
+        BoundBlock &first = m_sets[0];
+        fetchBlock(m_target, first);
+        if (!storeBlock(first, m_cols, cells, m_ticker, m_r.messages))
+            return false;
+        if (first.end)
+            return true;
+        if (asked < rows)
+            setAttr(SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows));
+        if (first.rows < asked) {
+            // Fewer rows than asked for: the end is near, not worth a thread.
+            for (;;) {
+                fetchBlock(m_target, first);
+                if (!storeBlock(first, m_cols, cells, m_ticker, m_r.messages))
+                    return false;
+                if (first.end)
+                    return true;
+            }
+        }
+        // From the second block on, the statement fetches the next block on
+        // a thread of its own while the last one is stored here (the ticker
+        // and the store stay on this thread). Only that thread uses the
+        // statement until it has ended.
+        FetchAhead ahead(int(m_sets.size()), [this](int slot) {
+            BoundBlock &b = m_sets[slot];
+            b.claim();
+            fetchBlock(m_target, b);
+            return !b.end && !b.error;
+        });
+        for (;;) {
+            const BoundBlock &b = m_sets[ahead.next()];
+            if (!storeBlock(b, m_cols, cells, m_ticker, m_r.messages))
+                return false;
+            if (b.end)
+                return true;
+            ahead.release();
+        }
     }
 
     bool readUnbound()
@@ -257,6 +285,8 @@ private:
     LoadedResult &m_r;
     ProgressTicker &m_ticker;
     std::vector<Column> m_cols;
+    FetchTarget m_target;
+    std::vector<BoundBlock> m_sets;
     int m_utf8Bytes = -1;
     bool m_blocks;
     bool m_utf8Text;
