@@ -34,7 +34,7 @@ TEST_F(ReloadRules, EveryButton)
     EXPECT_EQ(v->viewGrid().rows(), 3 + 3);
 
     const QString gl = QStringLiteral(" And (cSysID = 'GL')");
-    // The dialog before, followed: a new one may take the old one's address.
+    // The dialog before, followed: null once it is gone.
     QPointer<FilterDialog> previousFilter;
     struct Step {
         const char *name;

@@ -218,7 +218,7 @@ void TableViewTest::filterAnswers(TableView *view, const std::optional<QString> 
 {
     seam.onDialog = [this, view, condition](QDialog &d) {
         lastFilter = dynamic_cast<FilterDialog *>(&d);
-        EXPECT_NE(lastFilter, nullptr);
+        EXPECT_FALSE(lastFilter.isNull());
         EXPECT_EQ(lastFilter ? lastFilter->viewGrid() : nullptr, &view->viewGrid());
         if (condition)
             view->setCondition(*condition);

@@ -3,6 +3,7 @@
 #include "session/Session.h"
 #include "support/TestSeam.h"
 
+#include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -54,7 +55,8 @@ protected:
     /// seam.messages to unguardedQuestions, so that the messages are those of the run.
     void scriptAnswers(const QString &script);
     std::vector<ui::Message> unguardedQuestions;
-    FilterDialog *lastFilter = nullptr;
+    /// The filter dialog last shown; null once it is gone (a new one may take its address).
+    QPointer<FilterDialog> lastFilter;
     /// The text the script window was opened with.
     QString prefilled;
 
