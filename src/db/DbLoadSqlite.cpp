@@ -205,8 +205,9 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
 {
     sqlite3 *db = handleOf(conn);
     // Text of a UTF-8 file is taken as the bytes of the page: SQLite's text
-    // accessor would first copy it to end it with a zero.
-    const bool utf8File = holdsUtf8(db);
+    // accessor would first copy it to end it with a zero. Asked at the first
+    // text cell (-1: not yet).
+    int utf8File = -1;
     LoadedResult r;
     ProgressTicker ticker(progress);
     qint64 rowsRead = 0;
@@ -315,13 +316,13 @@ LoadedResult loadSqlite(Connection &conn, const QString &sql, LoadProgress *prog
                 } else if (storage == SQLITE_BLOB) {
                     const void *b = sqlite3_column_blob(st.p, c);
                     cells->appendCell(QByteArrayView(static_cast<const char *>(b), sqlite3_column_bytes(st.p, c)));
-                } else if (utf8File) {
-                    const auto *t = static_cast<const char *>(sqlite3_column_blob(st.p, c));
+                } else {
+                    if (utf8File < 0)
+                        utf8File = holdsUtf8(db) ? 1 : 0;
+                    const char *t = utf8File ? static_cast<const char *>(sqlite3_column_blob(st.p, c))
+                                             : reinterpret_cast<const char *>(sqlite3_column_text(st.p, c));
                     const int n = sqlite3_column_bytes(st.p, c);
                     cells->appendCell(QByteArrayView(n > 0 ? t : "", n));
-                } else {
-                    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st.p, c));
-                    cells->appendCell(QByteArrayView(t, sqlite3_column_bytes(st.p, c)));
                 }
             }
             ++rowsRead;

@@ -235,6 +235,7 @@ void FlexGridView::paintEvent(QPaintEvent *)
     const int fixed = m_grid->fixedRows();
     const QColor selectedText(Qt::white);
     const QColor normalText = palette().color(QPalette::Text);
+    m_runs.setFont(font());
     // The lines go on last, in two strokes: a screen of cells is drawn many
     // times a second while a big table is read and scrolled.
     std::vector<QLine> gridLines, fixedLines;
@@ -270,7 +271,7 @@ void FlexGridView::paintEvent(QPaintEvent *)
             const QStaticText *run = nullptr;
             int width = 0;
             if (line.size() <= most) {
-                run = &m_runs.run(line, font());
+                run = &m_runs.run(line);
                 width = int(std::ceil(run->size().width()));
             }
             if (!run || width > room.width()) {
@@ -280,7 +281,7 @@ void FlexGridView::paintEvent(QPaintEvent *)
                         head.chop(1);
                     head += QChar(0x2026);
                 }
-                run = &m_runs.elided(head, room.width(), font());
+                run = &m_runs.elided(head, room.width());
                 width = int(std::ceil(run->size().width()));
             }
             // Centred by the line's own height: a line with Chinese text is

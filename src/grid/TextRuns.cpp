@@ -18,33 +18,33 @@ QStaticText laidOut(const QString &text, const QFont &font)
 
 } // namespace
 
-const QStaticText &TextRuns::run(const QString &text, const QFont &font)
+void TextRuns::setFont(const QFont &font)
 {
-    if (font != m_font) {
-        clear();
-        m_font = font;
-    }
+    if (font == m_font)
+        return;
+    clear();
+    m_font = font;
+}
+
+const QStaticText &TextRuns::run(const QString &text)
+{
     auto it = m_runs.find(text);
     if (it != m_runs.end())
         return *it;
     if (m_runs.size() >= MaxTexts)
         m_runs.clear();
-    return *m_runs.insert(text, laidOut(text, font));
+    return *m_runs.insert(text, laidOut(text, m_font));
 }
 
-const QStaticText &TextRuns::elided(const QString &text, int width, const QFont &font)
+const QStaticText &TextRuns::elided(const QString &text, int width)
 {
-    if (font != m_font) {
-        clear();
-        m_font = font;
-    }
     const std::pair<QString, int> key(text, width);
     auto it = m_elided.find(key);
     if (it != m_elided.end())
         return *it;
     if (m_elided.size() >= MaxTexts)
         m_elided.clear();
-    return *m_elided.insert(key, laidOut(QFontMetrics(font).elidedText(text, Qt::ElideRight, width), font));
+    return *m_elided.insert(key, laidOut(QFontMetrics(m_font).elidedText(text, Qt::ElideRight, width), m_font));
 }
 
 } // namespace nv

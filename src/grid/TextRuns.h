@@ -15,11 +15,12 @@ namespace nv {
 /// (then it starts afresh).
 class TextRuns {
 public:
-    /// The text laid out in the font, ready for QPainter::drawStaticText;
-    /// valid until the next call.
-    const QStaticText &run(const QString &text, const QFont &font);
+    /// The font the texts are laid out in (a new one starts afresh).
+    void setFont(const QFont &font);
+    /// The text laid out, ready for QPainter::drawStaticText; valid until the next call.
+    const QStaticText &run(const QString &text);
     /// The text cut to `width` pixels with "…" at its end (QFontMetrics::elidedText), laid out.
-    const QStaticText &elided(const QString &text, int width, const QFont &font);
+    const QStaticText &elided(const QString &text, int width);
     void clear()
     {
         m_runs.clear();
